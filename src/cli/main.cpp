@@ -1,0 +1,46 @@
+// kestrum-cli: the command-line front end over the same core as the wizard.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "cli/Commands.h"
+
+namespace {
+
+struct Command {
+  std::string_view name;
+  int (*run)(const kestrum::cli::Args&);
+  std::string_view usage;
+};
+
+constexpr Command kCommands[] = {
+    {"inspect", kestrum::cli::Inspect, "inspect PACKAGE.csv [--json]   show the items of a data package"},
+};
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to, "usage: kestrum-cli COMMAND [ARGS]\n\ncommands:\n");
+  for (const auto& c : kCommands) std::fprintf(to, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintUsage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? kestrum::cli::kExitUsage : kestrum::cli::kExitOk;
+  }
+  for (const auto& c : kCommands) {
+    if (c.name != argv[1]) continue;
+    try {
+      return c.run(kestrum::cli::Args(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kestrum-cli: %s\n", e.what());
+      return kestrum::cli::kExitFailure;
+    }
+  }
+  std::fprintf(stderr, "kestrum-cli: unknown command '%s'\n\n", argv[1]);
+  PrintUsage(stderr);
+  return kestrum::cli::kExitUsage;
+}

@@ -1,0 +1,380 @@
+#include "package/PackageFormat.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+
+namespace kestrum {
+
+const std::string kTitleColumn = "\xB1\xA6\xB1\xB4\xC3\xFB\xB3\xC6";
+const std::string kDescriptionColumn = "\xB1\xA6\xB1\xB4\xC3\xE8\xCA\xF6";
+
+namespace {
+
+constexpr size_t kColumnLineMinLength = 81;  // "longer than 80 bytes", break included
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
+
+size_t LineLengthWithBreak(std::string_view text) {
+  const size_t lf = text.find('\n');
+  return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+struct CodeDeleter {
+  void operator()(pcre2_code* c) const { pcre2_code_free(c); }
+};
+struct MatchDataDeleter {
+  void operator()(pcre2_match_data* m) const { pcre2_match_data_free(m); }
+};
+struct MatchContextDeleter {
+  void operator()(pcre2_match_context* m) const { pcre2_match_context_free(m); }
+};
+
+// A compiled pattern with the options the package reader uses.
+class Regex {
+ public:
+  Regex(std::string_view pattern, uint32_t extraOptions) {
+    int err = 0;
+    PCRE2_SIZE offset = 0;
+    code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                              PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_UNGREEDY | extraOptions, &err, &offset, nullptr));
+    if (!code_) {
+      PCRE2_UCHAR msg[256];
+      pcre2_get_error_message(err, msg, sizeof msg);
+      throw std::invalid_argument("bad regular expression at " + std::to_string(offset) + ": " +
+                                  reinterpret_cast<const char*>(msg));
+    }
+    pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE);  // falls back to the interpreter
+    data_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
+    // A lazy ".*" over a large package counts one step per byte; the default
+    // limits would make a long but valid match fail.
+    context_.reset(pcre2_match_context_create(nullptr));
+    pcre2_set_match_limit(context_.get(), UINT32_MAX);
+    pcre2_set_depth_limit(context_.get(), UINT32_MAX);
+  }
+
+  // Start and end of the match at or after offset, or false.
+  bool Match(std::string_view subject, size_t offset, size_t& start, size_t& end) {
+    const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset, 0,
+                               data_.get(), context_.get());
+    if (rc < 0) {
+      if (rc == PCRE2_ERROR_NOMATCH) return false;
+      PCRE2_UCHAR msg[256];
+      pcre2_get_error_message(rc, msg, sizeof msg);
+      throw std::runtime_error(std::string("regular expression failed: ") + reinterpret_cast<const char*>(msg));
+    }
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data_.get());
+    start = ov[0];
+    end = ov[1];
+    return true;
+  }
+
+ private:
+  std::unique_ptr<pcre2_code, CodeDeleter> code_;
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
+  std::unique_ptr<pcre2_match_context, MatchContextDeleter> context_;
+};
+
+}  // namespace
+
+std::string ReadPackageText(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  if (std::filesystem::is_directory(path, ec))
+    throw std::runtime_error("Cannot open file \"" + path.string() + "\". Is a directory");
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+  std::string bytes;
+  const std::streamoff size = in.tellg();
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    if (in.gcount() != size) throw std::runtime_error("Cannot read file \"" + path.string() + "\".");
+  }
+
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    std::string text = text::GbkFromUtf16Le(std::string_view(bytes).substr(2));
+    if (!text.empty()) return text;
+  }
+  return bytes;
+}
+
+std::string ReplaceAllMatches(std::string text, std::string_view pattern, std::string_view replacement) {
+  Regex regex(pattern, 0);
+  const std::string_view subject(text);
+  size_t start = 0, end = 0;
+  if (!regex.Match(subject, 0, start, end)) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  do {
+    out.append(subject.substr(copied, start - copied));
+    out.append(replacement);
+    copied = end;
+    size_t next = end;
+    if (end == start) {  // an empty match: step over one character
+      if (end == subject.size()) break;
+      out.push_back(subject[end]);
+      copied = next = end + 1;
+    }
+    if (next > subject.size() || !regex.Match(subject, next, start, end)) break;
+  } while (true);
+  out.append(subject.substr(copied));
+  return out;
+}
+
+std::string StripPictureReferences(std::string text) {
+  // A match is "|http://", the nearest "taobao" behind it and the nearest ";"
+  // behind that. So a match can start only where some "taobao" with a ";"
+  // after it still lies ahead, and every such start does match. Finding that
+  // last usable "taobao" first lets each match run anchored, costing only its
+  // own length: the same matches as the plain search, in linear time.
+  constexpr std::string_view kLead = "|http://";
+  constexpr std::string_view kTaobao = "taobao";
+  const std::string_view subject(text);
+  const size_t lastSemicolon = subject.rfind(';');
+  if (lastSemicolon == std::string_view::npos || lastSemicolon < kTaobao.size()) return text;
+  const size_t lastTaobao = subject.rfind(kTaobao, lastSemicolon - kTaobao.size());
+  if (lastTaobao == std::string_view::npos || lastTaobao < kLead.size()) return text;
+  const size_t lastStart = lastTaobao - kLead.size();
+
+  Regex anchored(kPictureReferencePattern, PCRE2_ANCHORED);
+  std::string out;
+  size_t copied = 0;
+  for (size_t s = subject.find(kLead); s != std::string_view::npos && s <= lastStart; s = subject.find(kLead, copied)) {
+    size_t start = 0, end = 0;
+    if (!anchored.Match(subject, s, start, end)) break;  // cannot happen, see above
+    if (out.empty()) out.reserve(text.size());
+    out.append(subject.substr(copied, s - copied));
+    out.append(kPictureReferenceReplacement);
+    copied = end;
+  }
+  if (copied == 0) return text;
+  out.append(subject.substr(copied));
+  return out;
+}
+
+bool ParseHeader(std::string_view& text, RunTables& tables) {
+  std::string& head = tables.csvHeadLines;
+  head.clear();
+  std::string_view columnLine;
+  bool found = false;
+  size_t p = LineLengthWithBreak(text);
+  while (!text.empty() && p > 0) {
+    const std::string_view line = text.substr(0, p);
+    if (Contains(line, kTitleColumn) && Contains(line, kDescriptionColumn) && line.size() >= kColumnLineMinLength) {
+      columnLine = line;
+      text.remove_prefix(p);
+      found = true;
+      break;
+    }
+    // Joining and trimming the whole as lines come: a blank line adds nothing.
+    const std::string_view trimmed = Trim(line);
+    if (!trimmed.empty()) {
+      if (!head.empty()) head += "\r\n";
+      head += trimmed;
+    }
+    text.remove_prefix(p);
+    p = LineLengthWithBreak(text);
+  }
+  if (!found) return false;
+
+  tables.csvSeparator = Contains(columnLine, "\t") ? "\t" : ",";
+  if (tables.csvColumns)
+    tables.csvColumns->clear();
+  else
+    tables.csvColumns.emplace();
+  SplitText(Trim(columnLine), tables.csvSeparator, *tables.csvColumns);
+  return true;
+}
+
+void SplitText(std::string_view text, std::string_view separator, std::vector<std::string>& list) {
+  if (!separator.empty()) {
+    for (size_t pos = text.find(separator); pos != std::string_view::npos; pos = text.find(separator)) {
+      list.emplace_back(text.substr(0, pos));
+      text.remove_prefix(pos + separator.size());
+    }
+  }
+  if (!text.empty()) list.emplace_back(text);
+}
+
+void SkipLineBreak(std::string_view& text) {
+  if (text.size() >= 2 && text[0] == '\r' && text[1] == '\n')
+    text.remove_prefix(2);
+  else if (!text.empty() && (text[0] == '\n' || text[0] == '\r'))
+    text.remove_prefix(1);
+}
+
+std::string_view ReadField(std::string_view& text, char separator) {
+  if (text.empty()) return {};
+  const char first = text[0];
+  if (first == '\r' || first == '\n') {
+    SkipLineBreak(text);
+    return {};
+  }
+  if (first == separator) {
+    text.remove_prefix(1);
+    return {};
+  }
+
+  const size_t n = text.size();
+  size_t e = n;  // length of the field
+  if (first == '"') {
+    // Ends at the first quote not followed by another; a doubled quote belongs to the field.
+    for (size_t i = 1; i < n;) {
+      const void* q = std::memchr(text.data() + i, '"', n - i);
+      if (!q) break;
+      i = static_cast<size_t>(static_cast<const char*>(q) - text.data());
+      if (i + 1 < n && text[i + 1] == '"') {
+        i += 2;
+        continue;
+      }
+      e = i + 1;
+      break;
+    }
+  } else {
+    for (size_t i = 1; i < n; ++i) {
+      const char c = text[i];
+      if (c == separator || c == '\r' || c == '\n') {
+        e = i;
+        break;
+      }
+    }
+  }
+
+  const std::string_view field = text.substr(0, e);
+  // The character behind the field is consumed, whatever it is; a separator
+  // right before a line break leaves the break for the row's empty last field.
+  if (n < e + 2) {
+    text = {};
+  } else if (text[e] == separator && (text[e + 1] == '\r' || text[e + 1] == '\n')) {
+    text.remove_prefix(e + 1);
+  } else {
+    text.remove_prefix(e + 1);
+    SkipLineBreak(text);
+  }
+  return field;
+}
+
+int RoundedPercent(size_t done, size_t total) {
+  if (total == 0) return 0;
+  // Extended precision and the default rounding mode: halves go to even.
+  const long double percent = static_cast<long double>(done) / static_cast<long double>(total) * 100.0L;
+  return static_cast<int>(std::nearbyintl(percent));
+}
+
+void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report) {
+  std::vector<baobeiStru>& list = tables.baobeiList;
+  list.clear();
+  const std::vector<std::string> noColumns;
+  const std::vector<std::string>& columns = tables.csvColumns ? *tables.csvColumns : noColumns;
+  const size_t n = columns.size();
+  const char separator = tables.csvSeparator.empty() ? ',' : tables.csvSeparator[0];
+  auto indexOf = [&](const std::string& name) -> long {
+    for (size_t k = 0; k < n; ++k)
+      if (columns[k] == name) return static_cast<long>(k);
+    return -1;
+  };
+  const long t = indexOf(kTitleColumn);
+  const long d = indexOf(kDescriptionColumn);
+
+  // Remembers a non-blank character known to lie ahead, so the end-of-data
+  // test after each record does not rescan a long blank run again and again.
+  const char* nonBlankAhead = nullptr;
+  auto restIsBlank = [&](std::string_view rest) {
+    if (nonBlankAhead && nonBlankAhead >= rest.data()) return false;
+    for (const char& c : rest)
+      if (!IsBlank(c)) {
+        nonBlankAhead = &c;
+        return false;
+      }
+    return true;
+  };
+
+  long i = 0;
+  bool due = true;
+  while (!text.empty() && n > 0) {
+    if (report) report(RoundedPercent(total - text.size(), total));
+    if (due) {
+      baobeiStru& item = list.emplace_back();
+      item.status = "0";
+      item.rowNo = std::to_string(list.size() - 1);
+      due = false;
+    }
+    if (i == 0) SkipLineBreak(text);
+    const std::string_view field = ReadField(text, separator);
+    baobeiStru& item = list.back();
+    if (i == t) item.title.assign(field);
+    if (i == d) {
+      item.description.assign(field);
+    } else if (i < d) {
+      item.headCols.append(field);
+      item.headCols.push_back(separator);
+    } else {
+      item.tailCols.push_back(separator);
+      item.tailCols.append(field);
+    }
+    ++i;
+    if (i == static_cast<long>(n)) {
+      i = 0;
+      due = true;
+      if (restIsBlank(text)) break;
+    }
+  }
+  // A record cut short by the end of the file counts only from 20 fields on.
+  if (i > 0 && i < 20) list.pop_back();
+  tables.baobeiCount = static_cast<int32_t>(list.size());
+}
+
+void SavePackage(const RunTables& tables) {
+  if (!tables.csvColumns) return;
+  size_t size = tables.csvHeadLines.size() + 2;
+  for (const auto& c : *tables.csvColumns) size += c.size() + 1;
+  for (const auto& b : tables.baobeiList) size += 2 + b.headCols.size() + b.description.size() + b.tailCols.size();
+
+  std::string out;
+  out.reserve(size + 2);
+  if (!Trim(tables.csvHeadLines).empty()) {
+    out += tables.csvHeadLines;
+    out += "\r\n";
+  }
+  const auto& columns = *tables.csvColumns;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (k > 0) out += tables.csvSeparator;
+    out += columns[k];
+  }
+  for (const auto& b : tables.baobeiList) {
+    out += "\r\n";
+    out += b.headCols;
+    out += b.description;
+    out += b.tailCols;
+  }
+  out += '\r';  // CR LF with its last character dropped
+  WriteUnicodeText(tables.csvFileName, out, true);
+}
+
+void WriteUnicodeText(const std::filesystem::path& path, std::string_view text, bool withBom) {
+  if (text.empty()) return;
+  const std::string wide = text::Utf16LeFromGbk(text);
+  platform::WriteFileAtomically(path, {withBom ? std::string_view("\xFF\xFE", 2) : std::string_view(), wide});
+}
+
+}  // namespace kestrum

@@ -1,0 +1,60 @@
+#pragma once
+// Reading and writing the item data package exactly as the listing assistant
+// exports it. Fields keep their quotes so rows can be written back byte for
+// byte, apart from the rewritten descriptions.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/RunTables.h"
+
+namespace kestrum {
+
+// GBK texts of the two column names the reader looks for.
+extern const std::string kTitleColumn;        // "宝贝名称"
+extern const std::string kDescriptionColumn;  // "宝贝描述"
+
+// Pattern and replacement that cut picture references down before parsing.
+inline constexpr std::string_view kPictureReferencePattern = "\\|http\\:\\/\\/.*taobao.*;";
+inline constexpr std::string_view kPictureReferenceReplacement = "|;";
+
+// The working text: UTF-16LE behind FF FE converted to GBK, otherwise the
+// bytes as they are. A missing file gives an empty text; a file that exists
+// but cannot be read throws std::runtime_error.
+std::string ReadPackageText(const std::filesystem::path& path);
+
+// Every match of a PCRE2 pattern (multi-line, dot-all, ungreedy,
+// case-sensitive) replaced, left to right, by the literal replacement.
+std::string ReplaceAllMatches(std::string text, std::string_view pattern, std::string_view replacement);
+
+// ReplaceAllMatches with the picture-reference pattern, in time linear in the
+// text: a plain search could rescan to the end for every reference that has
+// no later "taobao".
+std::string StripPictureReferences(std::string text);
+
+// The functions below consume their text from the front through a view.
+bool ParseHeader(std::string_view& text, RunTables& tables);
+void SplitText(std::string_view text, std::string_view separator, std::vector<std::string>& list);
+void SkipLineBreak(std::string_view& text);
+std::string_view ReadField(std::string_view& text, char separator);
+
+// Receives the whole percentage of the text consumed, before each field.
+using PercentFn = std::function<void(int percent)>;
+void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report = {});
+
+// Rewrites tables.csvFileName with the current descriptions; does nothing
+// when no header was ever parsed. Throws when the file cannot be written.
+void SavePackage(const RunTables& tables);
+
+// Writes GBK text as UTF-16LE, optionally behind FF FE. An empty text leaves
+// the file alone. Atomic: on failure it throws and the old file stays whole.
+void WriteUnicodeText(const std::filesystem::path& path, std::string_view text, bool withBom);
+
+// Whole percentage with halves rounded to even.
+int RoundedPercent(size_t done, size_t total);
+
+}  // namespace kestrum

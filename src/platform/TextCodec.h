@@ -1,0 +1,25 @@
+#pragma once
+// The one place where text changes encoding. Inside the core every text is a
+// code page 936 (GBK) byte string; it becomes UTF-16LE at the package file,
+// UTF-8 at the photo service and at the screen.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrum::text {
+
+// Lenient conversions: a character the target cannot hold, or a malformed
+// input sequence, becomes one "?" and the conversion goes on.
+std::string GbkFromUtf16Le(std::string_view utf16le);
+std::string Utf16LeFromGbk(std::string_view gbk);
+std::string Utf8FromGbk(std::string_view gbk);
+std::string GbkFromUtf8(std::string_view utf8);
+
+// Strict decoding of UTF-8: nullopt when the input is not valid UTF-8.
+// Characters GBK cannot hold still become "?".
+std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8);
+
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace kestrum::text

@@ -1,0 +1,407 @@
+#include "package/PackageFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "package/PackageLoader.h"
+
+namespace kestrum {
+namespace {
+
+using test::G;
+using test::ReadFile;
+using test::TempDir;
+using test::Utf16;
+using test::WriteFile;
+
+// The stripping is a linear rewrite of the plain regex replacement, so every
+// case is checked against both.
+TEST(PictureReferences, StrippingCases) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"taobao reference", "a|http://img.taobao.com/x.jpg;b", "a|;b"},
+      {"one match spans both references", "|http://a.com/1.jpg;|http://img.taobao.com/2.jpg;z", "|;z"},
+      {"second reference alone", "x|http://img.taobao.com/2.jpg;y", "x|;y"},
+      {"earlier reference swallowed up to a later taobao", "x|http://a.com/1.jpg;y|http://taobao/2.jpg;", "x|;"},
+      {"no later taobao stays", "|http://a.com/1.jpg;", "|http://a.com/1.jpg;"},
+      {"taobao only before stays", "taobao;|http://a.com/1.jpg;", "taobao;|http://a.com/1.jpg;"},
+      {"no semicolon after taobao", "|http://a.taobao.com/x", "|http://a.taobao.com/x"},
+      {"spans lines and fields", "|http://a\r\n\"b\"\ttaobao\r\nc;d", "|;d"},
+      {"case-sensitive scheme", "|HTTP://taobao;", "|HTTP://taobao;"},
+      {"case-sensitive host", "|http://TAOBAO.com;", "|http://TAOBAO.com;"},
+      {"taobao right after the scheme", "|http://taobao;", "|;"},
+      {"nearest semicolon after taobao", "|http://x;y.taobao/z;w;", "|;w;"},
+      {"https is not matched", "|https://img.taobao.com/a;", "|https://img.taobao.com/a;"},
+      {"several in a row", "|http://taobao/1;|http://taobao/2;", "|;|;"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplaceAllMatches(c.in, kPictureReferencePattern, kPictureReferenceReplacement), c.out) << c.name;
+    EXPECT_EQ(StripPictureReferences(c.in), c.out) << c.name;
+  }
+}
+
+TEST(PictureReferences, LinearStripAgreesWithRegexOnRandomTexts) {
+  const std::vector<std::string> tokens = {"|http://", "taobao", ";", "|", "http://", "x", "\r\n", "tao", "bao", "\t"};
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::string s;
+    const int n = static_cast<int>(rng() % 24);
+    for (int k = 0; k < n; ++k) s += tokens[rng() % tokens.size()];
+    ASSERT_EQ(StripPictureReferences(s), ReplaceAllMatches(s, kPictureReferencePattern, "|;")) << s;
+  }
+}
+
+TEST(PictureReferences, ReplaceAllMatchesGeneral) {
+  EXPECT_EQ(ReplaceAllMatches("aXbXc", "X", "--"), "a--b--c");
+  EXPECT_EQ(ReplaceAllMatches("abc", "z", "--"), "abc");
+  EXPECT_EQ(ReplaceAllMatches("ab", "x*", "-"), "-a-b-");  // empty matches step on
+  EXPECT_EQ(ReplaceAllMatches("a$1b", "1", "$0"), "a$$0b");  // the replacement is literal
+  EXPECT_THROW(ReplaceAllMatches("x", "(", ""), std::invalid_argument);
+}
+
+TEST(ReadField, CutsFieldsAsTheReaderDoes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    char sep;
+    std::string field, rest;
+  };
+  const Case cases[] = {
+      {"empty", "", '\t', "", ""},
+      {"plain then separator", "ab\tcd", '\t', "ab", "cd"},
+      {"plain at the end", "ab", '\t', "ab", ""},
+      {"one character", "a", '\t', "a", ""},
+      {"leading separator is an empty field", "\tcd", '\t', "", "cd"},
+      {"leading CR LF is an empty field", "\r\nx", '\t', "", "x"},
+      {"leading lone CR", "\rx", '\t', "", "x"},
+      {"plain ended by CR LF", "ab\r\ncd", '\t', "ab", "cd"},
+      {"plain ended by lone LF", "ab\ncd", '\t', "ab", "cd"},
+      {"separator before a break keeps the break", "ab\t\r\ncd", '\t', "ab", "\r\ncd"},
+      {"quoted keeps quotes", "\"a\tb\"\tc", '\t', "\"a\tb\"", "c"},
+      {"doubled quotes stay", "\"a\"\"b\"\"\",c", ',', "\"a\"\"b\"\"\"", "c"},
+      {"quoted with embedded break", "\"x\r\ny\"\r\nz", '\t', "\"x\r\ny\"", "z"},
+      {"unclosed quote runs to the end", "\"abc\tdef", '\t', "\"abc\tdef", ""},
+      {"doubled quote at the very end", "\"abc\"\"", '\t', "\"abc\"\"", ""},
+      {"quoted then other character loses it", "\"t\"x\td", '\t', "\"t\"", "\td"},
+      {"comma package ignores tabs", "a\tb,c", ',', "a\tb", "c"},
+      {"terminator is the last character", "ab\t", '\t', "ab", ""},
+  };
+  for (const auto& c : cases) {
+    std::string_view text(c.text);
+    EXPECT_EQ(ReadField(text, c.sep), c.field) << c.name;
+    EXPECT_EQ(text, c.rest) << c.name;
+  }
+}
+
+TEST(SplitAndSkip, Basics) {
+  std::vector<std::string> list;
+  SplitText("a,,b,", ",", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"a", "", "b"}));
+  list.clear();
+  SplitText("a,b,c", ",", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"a", "b", "c"}));
+
+  for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"\r\nx", "x"}, {"\nx", "x"}, {"\rx", "x"}, {"\n\nx", "\nx"}, {"x", "x"}, {"", ""}}) {
+    std::string_view v(in);
+    SkipLineBreak(v);
+    EXPECT_EQ(v, out) << in;
+  }
+}
+
+TEST(Percent, HalvesGoToEven) {
+  struct Case {
+    size_t done, total;
+    int percent;
+  };
+  const Case cases[] = {{0, 10, 0}, {10, 10, 100}, {1, 8, 12}, {3, 8, 38}, {5, 200, 2}, {3, 200, 2}, {2, 3, 67}, {0, 0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(RoundedPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+}
+
+// A column-name line padded to `length` bytes including its CR LF.
+std::string ColumnLine(const std::vector<std::string>& names, const std::string& sep, size_t length = 0) {
+  std::string line;
+  for (size_t k = 0; k < names.size(); ++k) line += (k ? sep : "") + G(names[k]);
+  if (length) line.append(length - line.size() - 2, 'x');
+  return line + "\r\n";
+}
+
+const std::vector<std::string> kFive = {"编号", "宝贝名称", "宝贝描述", "价格", "备注_padding_so_the_line_is_longer_than_eighty_bytes"};
+
+struct Loaded {
+  bool ok;
+  RunTables tables;
+};
+
+Loaded LoadBytes(const TempDir& dir, const std::string& bytes) {
+  Loaded r{false, {}};
+  r.tables.csvFileName = dir / "shop.csv";
+  WriteFile(r.tables.csvFileName, bytes);
+  r.ok = LoadPackage(r.tables);
+  return r;
+}
+
+TEST(ParseHeader, FindsTheColumnLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool found;
+    std::string headLines, separator;
+    size_t columns;
+  };
+  const std::string names = G("宝贝名称") + "\t" + G("宝贝描述") + "\t";
+  const Case cases[] = {
+      {"80 bytes is too short", names + std::string(80 - 18 - 2, 'x') + "\r\n1\r\n", false,
+       names + std::string(80 - 20, 'x') + "\r\n1", "", 0},
+      {"81 bytes is found", names + std::string(81 - 18 - 2, 'x') + "\r\n", true, "", "\t", 3},
+      {"tab wins over comma", ColumnLine({"a,b", "宝贝名称", "宝贝描述"}, "\t", 90), true, "", "\t", 3},
+      {"comma without tab", ColumnLine({"a", "宝贝名称", "宝贝描述"}, ",", 90), true, "", ",", 3},
+      {"head lines trimmed, blank ones dropped", "  version 1.0 \r\n\r\n \t\r\nx y\r\n" + ColumnLine(kFive, "\t"), true,
+       "version 1.0\r\nx y", "\t", 5},
+      {"lone CR lines are not lines", "head\r" + ColumnLine(kFive, "\t").substr(0, 60) + "\r", false, "", "", 0},
+      {"last line without break is never examined", ColumnLine(kFive, "\t").substr(0, ColumnLine(kFive, "\t").size() - 2), false, "", "", 0},
+      {"needs both names", ColumnLine({"宝贝名称", "描述"}, "\t", 100), false,
+       ColumnLine({"宝贝名称", "描述"}, "\t", 100).substr(0, 98), "", 0},
+  };
+  for (const auto& c : cases) {
+    RunTables tables;
+    std::string_view text(c.text);
+    EXPECT_EQ(ParseHeader(text, tables), c.found) << c.name;
+    EXPECT_EQ(tables.csvHeadLines, c.headLines) << c.name;
+    EXPECT_EQ(tables.csvSeparator, c.separator) << c.name;
+    EXPECT_EQ(tables.csvColumns.has_value(), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(tables.csvColumns->size(), c.columns) << c.name;
+    }
+  }
+}
+
+TEST(ParseHeader, FailureKeepsTheLastGoodPackage) {
+  TempDir dir;
+  Loaded good = LoadBytes(dir, Utf16("") + text::Utf16LeFromGbk(ColumnLine(kFive, "\t") + "1\tt\td\t2\t3\r\n"));
+  ASSERT_TRUE(good.ok);
+  RunTables& tables = good.tables;
+  WriteFile(tables.csvFileName, "just a line\r\n");
+  EXPECT_FALSE(LoadPackage(tables));
+  EXPECT_EQ(tables.baobeiCount, 1);
+  EXPECT_EQ(tables.csvColumns->size(), 5u);
+  EXPECT_EQ(tables.csvHeadLines, "just a line");
+}
+
+struct Item {
+  std::string title, headCols, description, tailCols;
+  bool operator==(const Item&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Item& i) {
+  return os << "{" << i.title << " | " << i.headCols << " | " << i.description << " | " << i.tailCols << "}";
+}
+
+std::vector<Item> Items(const RunTables& t) {
+  std::vector<Item> items;
+  for (const auto& b : t.baobeiList) items.push_back({b.title, b.headCols, b.description, b.tailCols});
+  return items;
+}
+
+TEST(ParseRecords, CutsRecordsByCountingFields) {
+  struct Case {
+    const char* name;
+    std::string body;  // GBK, after the five-column header
+    std::vector<Item> items;
+  };
+  const Case cases[] = {
+      {"plain rows",
+       "1\tt1\t<p>d1</p>\t9.9\tn1\r\n2\tt2\td2\t1\tn2\r\n",
+       {{"t1", "1\tt1\t", "<p>d1</p>", "\t9.9\tn1"}, {"t2", "2\tt2\t", "d2", "\t1\tn2"}}},
+      {"quoted fields with doubled quotes and breaks",
+       "1\t\"a \"\"b\"\"\"\t\"<p>x\r\ny\tz</p>\"\t2\t3\r\n",
+       {{"\"a \"\"b\"\"\"", "1\t\"a \"\"b\"\"\"\t", "\"<p>x\r\ny\tz</p>\"", "\t2\t3"}}},
+      {"rows ending in a tab and CR LF",
+       "1\tt\td\t2\t\r\n2\tu\te\t3\t\r\n",
+       {{"t", "1\tt\t", "d", "\t2\t"}, {"u", "2\tu\t", "e", "\t3\t"}}},
+      {"lone CR at the end", "1\tt\td\t2\tn\r", {{"t", "1\tt\t", "d", "\t2\tn"}}},
+      {"short last record dropped", "1\tt\td\t2\tn\r\n3\tt3\td3", {{"t", "1\tt\t", "d", "\t2\tn"}}},
+      {"quoted field followed by a stray character",
+       "1\t\"t\"x\td\t2\t3",
+       {{"\"t\"", "1\t\"t\"\t", "", "\td\t2"}}},
+      {"blank lines between rows", "1\tt\td\t2\tn\r\n\r\n\r\n", {{"t", "1\tt\t", "d", "\t2\tn"}}},
+      {"lone LF rows", "1\tt\td\t2\tn\n2\tu\te\t3\tm\n", {{"t", "1\tt\t", "d", "\t2\tn"}, {"u", "2\tu\t", "e", "\t3\tm"}}},
+      {"chinese text", G("1\t连衣裙\t<img src=\"a.jpg\">\t2\t备注\r\n"),
+       {{G("连衣裙"), G("1\t连衣裙\t"), "<img src=\"a.jpg\">", G("\t2\t备注")}}},
+      {"empty package", "", {}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    Loaded r = LoadBytes(dir, Utf16("") + text::Utf16LeFromGbk(ColumnLine(kFive, "\t") + c.body));
+    ASSERT_TRUE(r.ok) << c.name;
+    EXPECT_EQ(Items(r.tables), c.items) << c.name;
+    EXPECT_EQ(r.tables.baobeiCount, static_cast<int>(c.items.size())) << c.name;
+    for (size_t k = 0; k < r.tables.baobeiList.size(); ++k) {
+      EXPECT_EQ(r.tables.baobeiList[k].rowNo, std::to_string(k));
+      EXPECT_EQ(r.tables.baobeiList[k].status, "0");
+    }
+  }
+}
+
+TEST(ParseRecords, ShortLastRecordStaysFromTwentyFields) {
+  std::vector<std::string> names = {"宝贝名称", "宝贝描述"};
+  for (int k = 2; k < 25; ++k) names.push_back("c" + std::to_string(k));
+  TempDir dir;
+  for (int fields : {1, 19, 20, 24}) {
+    std::string body = "t0\td0";
+    for (int k = 2; k < 25; ++k) body += "\tv" + std::to_string(k);
+    body += "\r\nt1";
+    for (int k = 1; k < fields; ++k) body += "\tw" + std::to_string(k);
+    Loaded r = LoadBytes(dir, ColumnLine(names, "\t"));
+    r = LoadBytes(dir, ColumnLine(names, "\t") + body);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.tables.baobeiCount, fields >= 20 ? 2 : 1) << fields;
+    if (fields >= 20) {
+      const auto& last = r.tables.baobeiList[1];
+      EXPECT_EQ(last.title, "t1");
+      EXPECT_EQ(last.description, "w1");
+      // Missing fields are empty: 25 columns, so 22 separators behind the description.
+      EXPECT_EQ(std::count(last.tailCols.begin(), last.tailCols.end(), '\t'), fields - 2);
+    }
+  }
+}
+
+TEST(ParseRecords, QuotedColumnNamesAreNotRecognised) {
+  TempDir dir;
+  Loaded r = LoadBytes(dir, ColumnLine({"\"宝贝名称\"", "\"宝贝描述\"", "x"}, ",", 90) + "a,b,c\r\n");
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.tables.baobeiCount, 1);
+  const auto& item = r.tables.baobeiList[0];
+  EXPECT_EQ(item.title, "");
+  EXPECT_EQ(item.description, "");
+  EXPECT_EQ(item.headCols, "");
+  EXPECT_EQ(item.tailCols, ",a,b,c");
+}
+
+TEST(ParseRecords, ReportsRisingPercentages) {
+  RunTables tables;
+  std::string text = ColumnLine(kFive, "\t") + "1\tt\td\t2\tn\r\n2\tu\te\t3\tm\r\n";
+  const size_t total = text.size();
+  std::string_view rest(text);
+  ASSERT_TRUE(ParseHeader(rest, tables));
+  std::vector<int> seen;
+  ParseRecords(rest, total, tables, [&](int p) { seen.push_back(p); });
+  ASSERT_EQ(seen.size(), 10u);  // one report before each field
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.front(), RoundedPercent(total - rest.size(), total));
+  EXPECT_LT(seen.back(), 100);
+}
+
+TEST(ReadPackageText, Encodings) {
+  struct Case {
+    const char* name;
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"UTF-16LE behind FF FE", Utf16("宝贝\r\n"), G("宝贝\r\n")},
+      {"FE FF is 8-bit text", "\xFE\xFF" "ab", "\xFE\xFF" "ab"},
+      {"no mark is 8-bit text", G("宝贝,x"), G("宝贝,x")},
+      {"only the mark", "\xFF\xFE", "\xFF\xFE"},
+      {"odd last byte ignored", Utf16("ab") + "c", "ab"},
+      {"empty file", "", ""},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteFile(dir / "p.csv", c.bytes);
+    EXPECT_EQ(ReadPackageText(dir / "p.csv"), c.text) << c.name;
+  }
+  EXPECT_EQ(ReadPackageText(dir / "missing.csv"), "");
+  EXPECT_THROW(ReadPackageText(dir.path()), std::runtime_error);
+}
+
+TEST(SavePackage, WritesRowsBackByteForByte) {
+  struct Case {
+    const char* name;
+    std::string file;      // GBK text of the package as stored
+    std::string expected;  // GBK text written back
+  };
+  const std::string cols = ColumnLine(kFive, "\t");
+  const std::string colsTrimmed = cols.substr(0, cols.size() - 2);
+  const std::string rows = "1\t\"t \"\"x\"\"\"\t\"<p>a\r\nb</p>\"\t2\t\r\n2\tu\te\t3\tm\r\n";
+  const Case cases[] = {
+      {"rows, head lines trimmed", " head one \r\n\r\nhead two\r\n  " + cols + rows,
+       "head one\r\nhead two\r\n" + colsTrimmed + "\r\n1\t\"t \"\"x\"\"\"\t\"<p>a\r\nb</p>\"\t2\t\r\n2\tu\te\t3\tm\r"},
+      {"saved file reads back the same", colsTrimmed + "\r\n1\tt\td\t2\tn\r",
+       colsTrimmed + "\r\n1\tt\td\t2\tn\r"},
+      {"empty package", cols, colsTrimmed + "\r"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    for (bool unicode : {true, false}) {
+      Loaded r = LoadBytes(dir, unicode ? Utf16("") + text::Utf16LeFromGbk(c.file) : c.file);
+      ASSERT_TRUE(r.ok) << c.name;
+      SavePackage(r.tables);
+      EXPECT_EQ(ReadFile(r.tables.csvFileName), "\xFF\xFE" + text::Utf16LeFromGbk(c.expected)) << c.name;
+    }
+  }
+}
+
+TEST(SavePackage, RewrittenDescriptionAndRoundTrip) {
+  TempDir dir;
+  Loaded r = LoadBytes(dir, Utf16("") + text::Utf16LeFromGbk(ColumnLine(kFive, "\t") + "1\tt\t<img src=\"a\">\t2\tn\r\n"));
+  ASSERT_TRUE(r.ok);
+  r.tables.baobeiList[0].description = "<img src=\"b\">";
+  SavePackage(r.tables);
+  RunTables again;
+  again.csvFileName = r.tables.csvFileName;
+  ASSERT_TRUE(LoadPackage(again));
+  EXPECT_EQ(Items(again), (std::vector<Item>{{"t", "1\tt\t", "<img src=\"b\">", "\t2\tn"}}));
+}
+
+TEST(SavePackage, NothingWrittenWithoutAHeader) {
+  TempDir dir;
+  RunTables tables;
+  tables.csvFileName = dir / "never.csv";
+  SavePackage(tables);
+  EXPECT_FALSE(std::filesystem::exists(tables.csvFileName));
+}
+
+TEST(WriteUnicodeText, ReplacesWholeOrNotAtAll) {
+  TempDir dir;
+  const auto file = dir / "p.csv";
+  WriteUnicodeText(file, "", true);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  WriteUnicodeText(file, G("宝"), false);
+  EXPECT_EQ(ReadFile(file), "\x9D\x5B");
+  WriteUnicodeText(file, "ab", true);
+  EXPECT_EQ(ReadFile(file), std::string("\xFF\xFE" "a\0b\0", 6));
+
+  // A target that cannot be replaced raises an error and leaves no temporary file.
+  std::filesystem::create_directories(dir / "busy" / "inside");
+  EXPECT_THROW(WriteUnicodeText(dir / "busy", "x", true), std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "busy" / "inside"));
+  EXPECT_THROW(WriteUnicodeText(dir / "no" / "such" / "dir.csv", "x", true), std::runtime_error);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u);  // p.csv and busy
+}
+
+TEST(BackupPackage, CopiesOnceWithATimestamp) {
+  TempDir dir;
+  WriteFile(dir / "shop.csv", "data");
+  const auto when = std::chrono::system_clock::now();
+  const auto first = BackupPackage(dir / "shop.csv", dir / "csvbak", when);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->filename().string().size(), std::string("bakcsv_20261212133610.csv").size());
+  EXPECT_EQ(ReadFile(*first), "data");
+  WriteFile(dir / "shop.csv", "changed");
+  EXPECT_FALSE(BackupPackage(dir / "shop.csv", dir / "csvbak", when));  // same second: no second copy
+  EXPECT_EQ(ReadFile(*first), "data");
+  EXPECT_FALSE(BackupPackage(dir / "missing.csv", dir / "csvbak", when + std::chrono::seconds(5)));
+}
+
+}  // namespace
+}  // namespace kestrum

@@ -1,0 +1,81 @@
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace kestrum::text;
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string utf16le;
+  std::string gbk;
+};
+
+TEST(TextCodec, Utf16LeToGbk) {
+  const DecodeCase cases[] = {
+      {"ascii", Bytes({'a', 0, 'b', 0}), "ab"},
+      {"chinese", Bytes({0x9D, 0x5B, 0x1D, 0x8D}), Bytes({0xB1, 0xA6, 0xB1, 0xB4})},  // 宝贝
+      {"not in the code page", Bytes({0x01, 0x0E, 'x', 0}), "?x"},                      // Thai ko kai
+      {"surrogate pair is one character", Bytes({0x3D, 0xD8, 0x00, 0xDE, 'y', 0}), "?y"},
+      {"lone surrogate", Bytes({0x00, 0xDC, 'z', 0}), "?z"},
+      {"odd last byte ignored", Bytes({'a', 0, 'b'}), "a"},
+      {"euro sign", Bytes({0xAC, 0x20}), Bytes({0x80})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GbkFromUtf16Le(c.utf16le), c.gbk) << c.name;
+}
+
+TEST(TextCodec, GbkToUtf16LeAndUtf8) {
+  struct Case {
+    const char* name;
+    std::string gbk, utf16le, utf8;
+  };
+  const Case cases[] = {
+      {"chinese", Bytes({0xB1, 0xA6, 0xB1, 0xB4}), Bytes({0x9D, 0x5B, 0x1D, 0x8D}), "宝贝"},
+      {"invalid lead byte goes on", Bytes({0xFF, 'a'}), Bytes({'?', 0, 'a', 0}), "?a"},
+      {"lead byte cut off at the end", Bytes({'a', 0xB1}), Bytes({'a', 0, '?', 0}), "a?"},
+      {"empty", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf16LeFromGbk(c.gbk), c.utf16le) << c.name;
+    EXPECT_EQ(Utf8FromGbk(c.gbk), c.utf8) << c.name;
+  }
+}
+
+TEST(TextCodec, Utf8ToGbk) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string lenient;
+    std::optional<std::string> strict;
+  };
+  const Case cases[] = {
+      {"chinese", "宝贝", Bytes({0xB1, 0xA6, 0xB1, 0xB4}), Bytes({0xB1, 0xA6, 0xB1, 0xB4})},
+      {"unmappable is one ?", "a😀b", "a?b", "a?b"},
+      {"invalid byte", Bytes({'a', 0xC3, 'b'}), "a?b", std::nullopt},
+      {"overlong form", Bytes({0xC0, 0xAF}), "??", std::nullopt},
+      {"truncated at the end", Bytes({'a', 0xE5, 0xAE}), "a?", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GbkFromUtf8(c.utf8), c.lenient) << c.name;
+    EXPECT_EQ(GbkFromUtf8Strict(c.utf8), c.strict) << c.name;
+  }
+}
+
+TEST(TextCodec, LargeTextRoundTrips) {
+  std::string gbk;
+  for (int i = 0; i < 200000; ++i) gbk += (i % 3 ? "\xB1\xA6" : "<img src=x>");
+  EXPECT_EQ(GbkFromUtf16Le(Utf16LeFromGbk(gbk)), gbk);
+  EXPECT_EQ(GbkFromUtf8(Utf8FromGbk(gbk)), gbk);
+}
+
+}  // namespace
