@@ -49,7 +49,9 @@ std::string MakePackage(int items, bool plainReferences) {
   std::string columns;
   for (int c = 0; c < 30; ++c) {
     columns += c ? "\t" : "";
-    columns += c == 0 ? text::GbkFromUtf8("宝贝名称") : c == 20 ? text::GbkFromUtf8("宝贝描述") : "col" + std::to_string(c);
+    columns += c == 0    ? text::GbkFromUtf8("宝贝名称")
+               : c == 20 ? text::GbkFromUtf8("宝贝描述")
+                         : "col" + std::to_string(c);
   }
   text += columns + "\r\n";
   for (int i = 0; i < items; ++i) {
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     std::printf("save %.4f\n", Seconds(start));
     return 0;
   }
-  std::fprintf(stderr, "usage: kestrum-bench-package generate OUT.csv ITEMS | load PACKAGE.csv | save PACKAGE.csv OUT.csv\n");
+  std::fprintf(stderr,
+               "usage: kestrum-bench-package generate OUT.csv ITEMS | load PACKAGE.csv | save PACKAGE.csv OUT.csv\n");
   return 2;
 }

@@ -1,9 +1,8 @@
 #include "package/PackageFormat.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <fcntl.h>
+#include <pcre2.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +25,9 @@ namespace {
 
 constexpr size_t kColumnLineMinLength = 81;  // "longer than 80 bytes", break included
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -34,7 +35,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view what) {
+  return text.find(what) != std::string_view::npos;
+}
 
 size_t LineLengthWithBreak(std::string_view text) {
   const size_t lf = text.find('\n');

@@ -15,9 +15,12 @@ enum class Encoding { Gbk, Utf16Le, Utf8 };
 
 const char* IconvName(Encoding e) {
   switch (e) {
-    case Encoding::Gbk: return "CP936";
-    case Encoding::Utf16Le: return "UTF-16LE";
-    case Encoding::Utf8: return "UTF-8";
+    case Encoding::Gbk:
+      return "CP936";
+    case Encoding::Utf16Le:
+      return "UTF-16LE";
+    case Encoding::Utf8:
+      return "UTF-8";
   }
   return "";
 }
@@ -50,8 +53,7 @@ size_t RejectedLength(Encoding from, const unsigned char* p, size_t left) {
       return 2;
     }
     case Encoding::Gbk:
-      if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F)
-        return 2;
+      if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F) return 2;
       return 1;
     case Encoding::Utf8: {
       // A well-formed sequence was refused because GBK lacks it; anything
@@ -150,9 +152,15 @@ std::string Lenient(Encoding from, Encoding to, std::string_view input) {
 std::string GbkFromUtf16Le(std::string_view utf16le) {
   return Lenient(Encoding::Utf16Le, Encoding::Gbk, utf16le.substr(0, utf16le.size() & ~size_t{1}));
 }
-std::string Utf16LeFromGbk(std::string_view gbk) { return Lenient(Encoding::Gbk, Encoding::Utf16Le, gbk); }
-std::string Utf8FromGbk(std::string_view gbk) { return Lenient(Encoding::Gbk, Encoding::Utf8, gbk); }
-std::string GbkFromUtf8(std::string_view utf8) { return Lenient(Encoding::Utf8, Encoding::Gbk, utf8); }
+std::string Utf16LeFromGbk(std::string_view gbk) {
+  return Lenient(Encoding::Gbk, Encoding::Utf16Le, gbk);
+}
+std::string Utf8FromGbk(std::string_view gbk) {
+  return Lenient(Encoding::Gbk, Encoding::Utf8, gbk);
+}
+std::string GbkFromUtf8(std::string_view utf8) {
+  return Lenient(Encoding::Utf8, Encoding::Gbk, utf8);
+}
 
 std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8) {
   if (!IsValidUtf8(utf8)) return std::nullopt;
@@ -179,13 +187,23 @@ bool IsValidUtf8(std::string_view bytes) {
   size_t i = 0, n = bytes.size();
   while (i < n) {
     const unsigned char c = p[i];
-    if (c < 0x80) { ++i; continue; }
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
     size_t len;
     unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-    else if ((c >> 4) == 0xE) { len = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c >> 4) == 0xE) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else
+      return false;
     if (i + len > n) return false;
     for (size_t k = 1; k < len; ++k) {
       if ((p[i + k] & 0xC0) != 0x80) return false;
