@@ -19,6 +19,7 @@
 #include <chrono>
 
 #include "app/Dialogs.h"
+#include "app/PagePictures.h"
 #include "app/ScreenText.h"
 #include "app/TfrmConfirmDir.h"
 #include "package/PackageLoader.h"
@@ -86,26 +87,38 @@ void TfrmMain::BuildPages() {
     return page;
   };
 
+  auto addPicture = [](QWidget* page, const char* file, int x, int y) {
+    auto* label = new QLabel(page);
+    label->setPixmap(PagePicture(file));
+    label->move(x, y);
+    label->adjustSize();
+    label->lower();
+    return label;
+  };
+
   QWidget* info = addPage("tabpageInfo");
-  (void)info;
+  addPicture(info, "intro-1.jpg", 6, 10);
+  addPicture(info, "intro-2.jpg", 401, 10);
 
   QWidget* login = addPage("tabpageLoginKestrum");
-  MakeLabel(login, QStringLiteral("用户名称(&U):"), 250, 150, 100, 22);
+  addPicture(login, "login-background.jpg", 0, 0);
+  MakeLabel(login, QStringLiteral("用户名称(&U):"), 420, 150, 100, 22);
   edtUser = new QLineEdit(login);
   edtUser->setObjectName("edtUser");
-  edtUser->setGeometry(350, 150, 200, 24);
-  MakeLabel(login, QStringLiteral("密码(&P):"), 250, 190, 100, 22);
+  edtUser->setGeometry(520, 150, 200, 24);
+  MakeLabel(login, QStringLiteral("密码(&P):"), 420, 190, 100, 22);
   edtPass = new QLineEdit(login);
   edtPass->setObjectName("edtPass");
-  edtPass->setGeometry(350, 190, 200, 24);
+  edtPass->setGeometry(520, 190, 200, 24);
   edtPass->setEchoMode(QLineEdit::Password);
   edtPass->setMaxLength(32);
   chkrember = new QCheckBox(QStringLiteral("记住用户名密码"), login);
   chkrember->setObjectName("chkrember");
-  chkrember->setGeometry(350, 226, 200, 22);
-  Label6 = MakeLink(login, QStringLiteral("注册帐号"), 560, 152, 80, 22, "Label6");
+  chkrember->setGeometry(520, 226, 200, 22);
+  Label6 = MakeLink(login, QStringLiteral("注册帐号"), 728, 152, 64, 22, "Label6");
 
   QWidget* package = addPage("tabpageLoginTaobao");
+  addPicture(package, "banner-package.jpg", 0, 0);
   edtfile = new QLineEdit(package);
   edtfile->setObjectName("edtfile");
   edtfile->setReadOnly(true);
@@ -130,6 +143,7 @@ void TfrmMain::BuildPages() {
             60, 270, 680, 22);
 
   QWidget* select = addPage("tabpageSelect");
+  addPicture(select, "banner-select.jpg", 0, 0);
   radioAll = new QRadioButton(QStringLiteral("自动处理数据包里的图片（推荐）"), select);
   radioAll->setObjectName("radioAll");
   radioAll->setGeometry(40, 90, 600, 24);
@@ -152,6 +166,7 @@ void TfrmMain::BuildPages() {
   connect(radioSelectSite, &QRadioButton::clicked, this, &TfrmMain::radioSelectSiteClick);
 
   QWidget* moving = addPage("tabpageMoving");
+  addPicture(moving, "banner-moving.jpg", 0, 0);
   BaobeiGrid = new QTableWidget(0, 2, moving);
   BaobeiGrid->setObjectName("BaobeiGrid");
   BaobeiGrid->setGeometry(8, 60, 781, 200);
@@ -176,11 +191,13 @@ void TfrmMain::BuildPages() {
   ProgressBar1->hide();
 
   QWidget* last = addPage("TabSheet1");
+  addPicture(last, "banner-finish.jpg", 0, 0);
+  addPicture(last, "finish-picture.jpg", 0, 56);
   btnCreatePackage = new QPushButton(QStringLiteral("导出分销数据包"), last);
   btnCreatePackage->setObjectName("btnCreatePackage");
   btnCreatePackage->setAutoDefault(false);
-  btnCreatePackage->setGeometry(300, 200, 200, 40);
-  Label3 = MakeLink(last, QStringLiteral("点击查看操作方法>>"), 320, 250, 200, 22, "Label3");
+  btnCreatePackage->setGeometry(298, 364, 200, 36);
+  Label3 = MakeLink(last, QStringLiteral("点击查看操作方法>>"), 512, 371, 200, 22, "Label3");
 }
 
 void TfrmMain::BuildBottomBar() {

@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "app/Dialogs.h"
+#include "app/PagePictures.h"
 #include "app/TfrmConfirmDir.h"
 #include "app/TfrmMain.h"
 
@@ -160,6 +161,37 @@ class WizardTest : public QObject {
     w.radioAll->click();
     QVERIFY(!w.siteList->isVisible());
     QVERIFY(!w.Label24->isVisible());
+  }
+
+  void PagePicturesDecode() {
+    for (const char* name : {"login-background.jpg", "banner-package.jpg", "banner-select.jpg", "banner-moving.jpg",
+                             "banner-finish.jpg", "finish-picture.jpg", "intro-1.jpg", "intro-2.jpg"}) {
+      const QPixmap picture = PagePicture(name);
+      QVERIFY2(!picture.isNull(), name);
+      QCOMPARE(picture.width() > 0, true);
+    }
+    QVERIFY(PagePicture("missing.jpg").isNull());
+  }
+
+  // With KESTRUM_SCREENSHOT_DIR set, saves every page the wizard shows, for
+  // the user guide.
+  void Screenshots() {
+    const QString dir = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
+    RunTables tables;
+    tables.websiteList = {{"1", test::G("春装新品"), "0"}, {"2", test::G("店铺首页"), "0"}};
+    TfrmMain w(tables);
+    w.show();
+    w.LoginDoneMessage();
+    Dialogs::SetNextFileName(KESTRUM_DEMO_DIR "/shop.csv");
+    w.btnSelectFile->click();
+    WaitForLoad(w);
+    for (int page : {tabpageLoginKestrum, tabpageLoginTaobao, tabpageSelect, tabpageMoving, TabSheet1}) {
+      w.SwitchToPage(page);
+      if (page == tabpageSelect) w.radioSelectSite->click();
+      QCoreApplication::processEvents();
+      QVERIFY(w.grab().save(QDir(dir).filePath(QString("page-%1.png").arg(page))));
+    }
   }
 
   void CloseAsksFirst() {
