@@ -10,12 +10,14 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
+#include <functional>
 
 #include "TestSupport.h"
 #include "app/Dialogs.h"
 #include "app/PagePictures.h"
 #include "app/TfrmConfirmDir.h"
 #include "app/TfrmMain.h"
+#include "app/Tfrmrepaire.h"
 
 using namespace kestrum;
 using namespace kestrum::app;
@@ -191,6 +193,41 @@ class WizardTest : public QObject {
       if (page == tabpageSelect) w.radioSelectSite->click();
       QCoreApplication::processEvents();
       QVERIFY(w.grab().save(QDir(dir).filePath(QString("page-%1.png").arg(page))));
+    }
+  }
+
+  void RepairDialogResults() {
+    struct Case {
+      const char* name;
+      std::function<void(Tfrmrepaire&)> act;
+      int result;
+    };
+    const Case cases[] = {
+        {"OK with the first option", [](Tfrmrepaire& d) { d.btnPrevious->click(); }, Tfrmrepaire::kRepair},
+        {"OK after choosing delete",
+         [](Tfrmrepaire& d) {
+           d.radiodelete->click();
+           d.btnPrevious->click();
+         },
+         Tfrmrepaire::kDelete},
+        {"back to repair",
+         [](Tfrmrepaire& d) {
+           d.radiodelete->click();
+           d.radiorepaire->click();
+           d.btnPrevious->click();
+         },
+         Tfrmrepaire::kRepair},
+        {"cancel button", [](Tfrmrepaire& d) { d.btnNext->click(); }, Tfrmrepaire::kCancel},
+        {"Enter cancels", [](Tfrmrepaire& d) { QTest::keyClick(&d, Qt::Key_Return); }, Tfrmrepaire::kCancel},
+        {"close box cancels", [](Tfrmrepaire& d) { d.close(); }, Tfrmrepaire::kCancel},
+    };
+    for (const auto& c : cases) {
+      Tfrmrepaire dialog(nullptr);
+      dialog.show();
+      int result = -1;
+      connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+      c.act(dialog);
+      QVERIFY2(result == c.result, c.name);
     }
   }
 
