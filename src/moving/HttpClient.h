@@ -18,7 +18,7 @@ struct HttpOptions {
   // Time allowed to open the connection.
   std::chrono::milliseconds connectTimeout{std::chrono::seconds(20)};
   // A transfer in which no byte moves either way for this long is given up.
-  std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+  std::chrono::milliseconds idleTimeout{std::chrono::seconds(120)};
   // A reply body above this size is a failure rather than a memory hog.
   size_t maxReplyBytes = size_t{64} << 20;
 };
