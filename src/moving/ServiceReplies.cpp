@@ -93,6 +93,13 @@ ReplyRead Failed(std::string message) {
   return {false, std::move(message)};
 }
 
+template <class Result>
+Result& MarkFailed(Result& result, std::string message) {
+  result.ok = false;
+  result.message = std::move(message);
+  return result;
+}
+
 constexpr const char* kNotXml = "The reply is not an XML document.";
 
 }  // namespace
@@ -150,18 +157,12 @@ ReplyRead ParseLoginReply(std::string_view text, RunTables& tables) {
 AnalysisList ReadAnalysisList(std::string_view text) {
   AnalysisList list;
   ReplyDocument doc(text);
-  if (!doc.Root()) {
-    list.ok = false;
-    list.message = kNotXml;
-    return list;
-  }
+  if (!doc.Root()) return MarkFailed(list, kNotXml);
   ForEachDescendant(doc.Root(), [&](pugi::xml_node node) {
     if (!IsElementNamed(node, "image")) return true;
     std::optional<std::string> address = ValueOf(node);
     if (!address) {
-      list.ok = false;
-      list.message = "An image element of the reply has no value.";
-      list.addresses.clear();
+      MarkFailed(list, "An image element of the reply has no value.").addresses.clear();
       return false;
     }
     list.addresses.push_back(std::move(*address));
@@ -173,18 +174,11 @@ AnalysisList ReadAnalysisList(std::string_view text) {
 NewAddress ReadNewAddress(std::string_view text) {
   NewAddress result;
   ReplyDocument doc(text);
-  if (!doc.Root()) {
-    result.ok = false;
-    result.message = kNotXml;
-    return result;
-  }
+  if (!doc.Root()) return MarkFailed(result, kNotXml);
   const pugi::xml_node image = FirstDescendantNamed(doc.Root(), "image");
   if (!image) return result;
   result.address = ValueOf(image);
-  if (!result.address) {
-    result.ok = false;
-    result.message = "The image element of the reply has no value.";
-  }
+  if (!result.address) MarkFailed(result, "The image element of the reply has no value.");
   return result;
 }
 

@@ -118,43 +118,44 @@ TEST(HttpClient, ASlowButLiveTransferIsNotCutByTheIdleTimeOut) {
   EXPECT_EQ(result.body, std::string(20, 'x'));
 }
 
-TEST(HttpClient, StopFromAnotherThreadEndsATransferAtOnce) {
-  LoopbackServer server(Always("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", Answer::Then::Drip));
-  HttpClient client;
-  Clock::time_point stoppedAt;
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(300ms);
-    stoppedAt = Clock::now();
-    client.Stop();
-  });
-  const HttpResult result = client.Post(server.BaseUrl() + "/x", "text/plain", "");
-  const auto ended = Clock::now();
-  stopper.join();
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(result.stopped);
-  EXPECT_LT(ended - stoppedAt, 500ms);
+TEST(HttpClient, AStopFromAnotherThreadEndsATransferAtOnce) {
+  struct Case {
+    const char* what;
+    Answer answer;
+    bool byToken;  // the worker's stop token rather than Stop()
+  };
+  const std::vector<Case> cases = {
+      {"slow transfer, Stop()", {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", Answer::Then::Drip}, false},
+      {"slow transfer, stop token", {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", Answer::Then::Drip}, true},
+      // Nothing arrives to wake the transfer up: the stop itself has to.
+      {"silent server, Stop()", {"", Answer::Then::Hang}, false},
+      {"silent server, stop token", {"", Answer::Then::Hang}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server([&c](const RecordedRequest&) { return c.answer; });
+    std::stop_source source;
+    HttpClient client({}, source.get_token());
+    Clock::time_point stoppedAt;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(200ms);
+      stoppedAt = Clock::now();
+      if (c.byToken)
+        source.request_stop();
+      else
+        client.Stop();
+    });
+    const HttpResult result = client.Post(server.BaseUrl() + "/x", "text/plain", "");
+    const auto ended = Clock::now();
+    stopper.join();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_LT(ended - stoppedAt, 500ms);
 
-  // A stopped client sends nothing more.
-  EXPECT_TRUE(client.Post(server.BaseUrl() + "/x", "text/plain", "").stopped);
-  EXPECT_EQ(server.Requests().size(), 1u);
-}
-
-TEST(HttpClient, AStopTokenEndsEvenASilentTransferAtOnce) {
-  // Nothing arrives to wake the transfer up: the stop itself has to.
-  LoopbackServer server(Always("", Answer::Then::Hang));
-  std::stop_source source;
-  HttpClient client({}, source.get_token());
-  Clock::time_point stoppedAt;
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(200ms);
-    stoppedAt = Clock::now();
-    source.request_stop();
-  });
-  const HttpResult result = client.Post(server.BaseUrl() + "/x", "text/plain", "");
-  const auto ended = Clock::now();
-  stopper.join();
-  EXPECT_TRUE(result.stopped);
-  EXPECT_LT(ended - stoppedAt, 500ms);
+    // A stopped client sends nothing more.
+    EXPECT_TRUE(client.Post(server.BaseUrl() + "/x", "text/plain", "").stopped);
+    EXPECT_EQ(server.Requests().size(), 1u);
+  }
 }
 
 TEST(HttpClient, CookiesLiveWithTheClientOnly) {

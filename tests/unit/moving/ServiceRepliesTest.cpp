@@ -160,57 +160,53 @@ TEST(ParseLoginReply, KeepsAlbumNamesInGbk) {
   EXPECT_EQ(tables.websiteList[0].siteName, G("相册一"));
 }
 
-TEST(ReadAnalysisList, GivesEveryImageInDocumentOrder) {
+// The analysis takes every "image" element, a transfer the first one only.
+TEST(ImageElements, AnalysisListAndNewAddress) {
   struct Case {
     const char* what;
     std::string text;
-    bool ok;
+    bool ok;  // for both readers
     std::vector<std::string> addresses;
+    std::optional<std::string> newAddress;
   };
   const std::vector<Case> cases = {
       {"three, one nested deeper",
        "<r><image>http://a/1.jpg</image><x><y><image>file:///C:/p 2.jpg</image></y></x><image>http://a/3.jpg</image></"
        "r>",
        true,
-       {"http://a/1.jpg", "file:///C:/p 2.jpg", "http://a/3.jpg"}},
-      {"image inside image", "<r><image>a<image>b</image></image></r>", true, {"a", "b"}},
-      {"none", "<r><other>x</other></r>", true, {}},
-      {"document element itself is not counted", "<image>a</image>", true, {}},
-      {"an error reply has none", "<r><error><c>1</c><m>m</m></error></r>", true, {}},
-      {"GBK address", G("<r><image>http://a/图片.jpg</image></r>"), true, {G("http://a/图片.jpg")}},
-      {"entities resolved", "<r><image>http://a/x.jpg?a=1&amp;b=2</image></r>", true, {"http://a/x.jpg?a=1&b=2"}},
-      {"an empty image element spoils the list", "<r><image>a</image><image/></r>", false, {}},
-      {"not XML", "", false, {}},
+       {"http://a/1.jpg", "file:///C:/p 2.jpg", "http://a/3.jpg"},
+       "http://a/1.jpg"},
+      {"two",
+       "<r><image>http://new/1.jpg</image><image>http://new/2.jpg</image></r>",
+       true,
+       {"http://new/1.jpg", "http://new/2.jpg"},
+       "http://new/1.jpg"},
+      {"image inside image", "<r><image>a<image>b</image></image></r>", true, {"a", "b"}, "a"},
+      {"none", "<r><other>x</other></r>", true, {}, std::nullopt},
+      {"document element itself is not counted", "<image>a</image>", true, {}, std::nullopt},
+      {"an error reply has none", "<r><error><c>1</c><m>m</m></error></r>", true, {}, std::nullopt},
+      {"GBK address",
+       G("<r><image>http://a/图片.jpg</image></r>"),
+       true,
+       {G("http://a/图片.jpg")},
+       G("http://a/图片.jpg")},
+      {"entities resolved",
+       "<r><image>http://a/x.jpg?a=1&amp;b=2</image></r>",
+       true,
+       {"http://a/x.jpg?a=1&b=2"},
+       "http://a/x.jpg?a=1&b=2"},
+      {"an empty image element cannot be read", "<r><image/><image>a</image></r>", false, {}, std::nullopt},
+      {"not XML", "moved", false, {}, std::nullopt},
+      {"empty", "", false, {}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const AnalysisList list = ReadAnalysisList(c.text);
     EXPECT_EQ(list.ok, c.ok);
     EXPECT_EQ(list.addresses, c.addresses);
-  }
-}
-
-TEST(ReadNewAddress, TakesTheFirstImage) {
-  struct Case {
-    const char* what;
-    std::string text;
-    bool ok;
-    std::optional<std::string> address;
-  };
-  const std::vector<Case> cases = {
-      {"one", "<r><image>http://new/1.jpg</image></r>", true, "http://new/1.jpg"},
-      {"two: the second is ignored", "<r><image>http://new/1.jpg</image><image>http://new/2.jpg</image></r>", true,
-       "http://new/1.jpg"},
-      {"nested", "<r><a><image>n</image></a></r>", true, "n"},
-      {"none", "<r><ok/></r>", true, std::nullopt},
-      {"empty image element", "<r><image/></r>", false, std::nullopt},
-      {"not XML", "moved", false, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     const NewAddress read = ReadNewAddress(c.text);
     EXPECT_EQ(read.ok, c.ok);
-    EXPECT_EQ(read.address, c.address);
+    EXPECT_EQ(read.address, c.newAddress);
   }
 }
 
