@@ -109,13 +109,9 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
   if (!share_ || !multi_) return fail("The HTTP client could not be created.");
   std::stop_callback wakeOnStop(stopToken_, [this] { Stop(); });
 
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
-  if (!easy) return fail("The HTTP client could not be created.");
-  CURL* h = easy.get();
-
+  // Declared before the easy handle, so they outlive it.
   Transfer t(this);
   char errorText[CURL_ERROR_SIZE] = {};
-
   Slist headers;
   auto addHeader = [&headers](const std::string& line) {
     if (curl_slist* grown = curl_slist_append(headers.get(), line.c_str())) {
@@ -129,6 +125,10 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
   addHeader("Connection: keep-alive");
   addHeader("Content-Type: " + std::string(contentType));
   addHeader("Expect:");  // no "100-continue" round trip, and no header the service never saw
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+  if (!easy) return fail("The HTTP client could not be created.");
+  CURL* h = easy.get();
 
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
