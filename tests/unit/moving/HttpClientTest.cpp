@@ -2,7 +2,11 @@
 // oversized replies, silence, cookies, connections and a stop from another
 // thread.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
@@ -90,6 +94,34 @@ TEST(HttpClient, NobodyListeningIsAFailure) {
   const HttpResult result = client.Post("http://127.0.0.1:" + std::to_string(port) + "/x", "text/plain", "");
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.error.empty());
+}
+
+TEST(HttpClient, AConnectionThatIsNeverAcceptedTimesOut) {
+  // A listener with a full backlog that never accepts: the handshake stalls.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  HttpOptions options;
+  options.connectTimeout = 300ms;
+  options.idleTimeout = 1s;
+  HttpClient client(options);
+  const auto start = Clock::now();
+  const HttpResult result =
+      client.Post("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x", "text/plain", "");
+  EXPECT_FALSE(result.ok);
+  EXPECT_LT(Clock::now() - start, 3s);
+  for (int fd : fillers) close(fd);
+  close(listener);
 }
 
 TEST(HttpClient, ASilentServerTimesOut) {
