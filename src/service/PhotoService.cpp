@@ -184,7 +184,7 @@ bool PhotoService::Authorize(const std::string* session, Caller& caller, httplib
   bool expired = (it->second.expiresByTime && std::chrono::steady_clock::now() >= it->second.expires) ||
                  (account->sessionTransfers != 0 && it->second.transfers >= account->sessionTransfers);
   if (expired) {
-    sessions_.erase(it);
+    // Kept, so that every later request of this session hears the same reason.
     Error(res, codes::kSessionExpired, "会话已过期，请重新登录。");
     return false;
   }
