@@ -47,7 +47,7 @@ TEST(PictureAddresses, FindsPicturesInDocumentOrder) {
 TEST(PictureAddresses, GlobMatchesWholeAddress) {
   struct Case {
     const char* pattern;
-    const char* text;
+    std::string text;
     bool match;
   } cases[] = {
       {"http://a/shop/*", "http://a/shop/x/y.jpg", true},
@@ -58,7 +58,7 @@ TEST(PictureAddresses, GlobMatchesWholeAddress) {
       {"http://a/b", "http://a/b", true},
       {"http://a/b", "http://a/bc", false},
       {"file:///C:/*/*.jpg", "file:///C:/pics/x.jpg", true},
-      {"*a*a*a*a*a*b", std::string(200, 'a').c_str(), false},
+      {"*a*a*a*a*a*b", std::string(200, 'a'), false},
   };
   for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
