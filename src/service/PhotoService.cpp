@@ -37,6 +37,11 @@ void Error(httplib::Response& res, const char* code, const std::string& message)
   Reply(res, ErrorReply(code, message));
 }
 
+// Messages of the replies that more than one request gives.
+constexpr const char* kBadRequest = "请求格式错误。";
+constexpr const char* kSuspended = "帐号已被冻结，请联系客服。";
+constexpr const char* kSpaceFull = "图片空间已满，请清理后再试。";
+
 std::string NewSessionId() {
   std::random_device rd;
   static const char* kHex = "0123456789abcdef";
@@ -154,7 +159,7 @@ void PhotoService::Routes() {
     if (res.status == 413)
       Error(res, codes::kTooLarge, "请求过大。");
     else if (res.status == 400)
-      Error(res, codes::kBadEncoding, "请求格式错误。");
+      Error(res, codes::kBadEncoding, kBadRequest);
   });
   s.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
     std::string what = "unknown";
@@ -173,6 +178,11 @@ void PhotoService::Routes() {
   });
 }
 
+bool PhotoService::IsSuspended(const AccountConfig& account) {
+  return account.suspended ||
+         (account.suspendAfterTransfers != 0 && storedByAccount_[account.user] >= account.suspendAfterTransfers);
+}
+
 bool PhotoService::Authorize(const std::string* session, Caller& caller, httplib::Response& res) {
   std::lock_guard lock(mutex_);
   auto it = session && !session->empty() ? sessions_.find(*session) : sessions_.end();
@@ -188,9 +198,8 @@ bool PhotoService::Authorize(const std::string* session, Caller& caller, httplib
     Error(res, codes::kSessionExpired, "会话已过期，请重新登录。");
     return false;
   }
-  if (account->suspended ||
-      (account->suspendAfterTransfers != 0 && storedByAccount_[account->user] >= account->suspendAfterTransfers)) {
-    Error(res, codes::kAccountSuspended, "帐号已被冻结，请联系客服。");
+  if (IsSuspended(*account)) {
+    Error(res, codes::kAccountSuspended, kSuspended);
     return false;
   }
   caller.account = account;
@@ -200,18 +209,16 @@ bool PhotoService::Authorize(const std::string* session, Caller& caller, httplib
 
 void PhotoService::Login(const httplib::Request& req, httplib::Response& res) {
   auto form = FormBody::Parse(req.body);
-  if (!form) return Error(res, codes::kBadEncoding, "请求格式错误。");
+  if (!form) return Error(res, codes::kBadEncoding, kBadRequest);
   auto user = FormDecoded(form->Find("username"));
   auto password = FormDecoded(form->Find("password"));
-  if (!user || !password) return Error(res, codes::kBadEncoding, "请求格式错误。");
+  if (!user || !password) return Error(res, codes::kBadEncoding, kBadRequest);
   if (user->empty()) return Error(res, codes::kMissingField, "请输入用户名。");
   const AccountConfig* account = config_.FindAccount(*user);
   if (!account || account->password != *password) return Error(res, codes::kBadLogin, "用户名或密码错误。");
   {
     std::lock_guard lock(mutex_);
-    if (account->suspended ||
-        (account->suspendAfterTransfers != 0 && storedByAccount_[account->user] >= account->suspendAfterTransfers))
-      return Error(res, codes::kAccountSuspended, "帐号已被冻结，请联系客服。");
+    if (IsSuspended(*account)) return Error(res, codes::kAccountSuspended, kSuspended);
   }
   Session session;
   session.user = account->user;
@@ -232,7 +239,7 @@ void PhotoService::Login(const httplib::Request& req, httplib::Response& res) {
 
 void PhotoService::Analysis(const httplib::Request& req, httplib::Response& res) {
   auto form = FormBody::Parse(req.body);
-  if (!form) return Error(res, codes::kBadEncoding, "请求格式错误。");
+  if (!form) return Error(res, codes::kBadEncoding, kBadRequest);
   Caller caller;
   if (!Authorize(form->Find("session"), caller, res)) return;
   auto content = FormDecoded(form->Find("content"));
@@ -273,7 +280,7 @@ void PhotoService::Analysis(const httplib::Request& req, httplib::Response& res)
 
 void PhotoService::Download(const httplib::Request& req, httplib::Response& res) {
   auto form = FormBody::Parse(req.body);
-  if (!form) return Error(res, codes::kBadEncoding, "请求格式错误。");
+  if (!form) return Error(res, codes::kBadEncoding, kBadRequest);
   Caller caller;
   if (!Authorize(form->Find("session"), caller, res)) return;
   const std::string* image = form->Find("image");
@@ -285,7 +292,7 @@ void PhotoService::Download(const httplib::Request& req, httplib::Response& res)
   PictureStore::Usage usage = store_.UsageOf(FolderForAccount(caller.account->user));
   if ((caller.account->quotaPictures != 0 && usage.pictures >= caller.account->quotaPictures) ||
       (caller.account->quotaBytes != 0 && usage.bytes >= caller.account->quotaBytes))
-    return Error(res, codes::kAlbumSpaceFull, "图片空间已满，请清理后再试。");
+    return Error(res, codes::kAlbumSpaceFull, kSpaceFull);
 
   FetchLimits limits{config_.fetchAllowHosts, config_.maxPictureBytes, config_.fetchTimeoutSeconds};
   FetchResult fetched = FetchPicture(*address, limits);
@@ -322,7 +329,7 @@ void PhotoService::StorePicture(const Caller& caller, std::string_view origin, s
                              caller.account->quotaPictures);
   switch (stored.outcome) {
     case PictureStore::Outcome::QuotaFull:
-      return Error(res, codes::kAlbumSpaceFull, "图片空间已满，请清理后再试。");
+      return Error(res, codes::kAlbumSpaceFull, kSpaceFull);
     case PictureStore::Outcome::WriteFailed:
       return Error(res, codes::kStoreFailed, "图片保存失败。");
     case PictureStore::Outcome::Stored:

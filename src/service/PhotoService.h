@@ -88,6 +88,7 @@ class PhotoService {
 
   // Checks the session and the account; on failure writes the error reply and returns false.
   bool Authorize(const std::string* session, Caller& caller, httplib::Response& res);
+  bool IsSuspended(const AccountConfig& account);  // mutex_ held
   // Stores a picture for the caller and answers with its new address or an error.
   void StorePicture(const Caller& caller, std::string_view origin, std::string_view bytes, httplib::Response& res);
   std::string ReplaceImageUrl() const;
