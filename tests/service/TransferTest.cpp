@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -178,6 +179,21 @@ TEST(Transfer, StopCodes) {
   NewAddressOf(suspended.Upload(session, "p.jpg", JpegBytes("u")));
   Reply login = suspended.Post("/moving2/login", FormBodyOf({{"username", "seller"}, {"password", "pw"}}));
   EXPECT_EQ(ErrorOf(login.body).first, "50120");
+}
+
+TEST(Transfer, ConcurrentUploadsCannotOverrunTheQuota) {
+  RunningService service(Config(R"(, "quotaPictures": 3)"));
+  std::string session = service.Login("seller", "pw");
+  std::vector<std::string> codes(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < codes.size(); ++i)
+    threads.emplace_back([&, i] { codes[i] = ErrorOf(service.Upload(session, "p.jpg", JpegBytes("c")).body).first; });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), ""), 3);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "30019"), 5);
+  size_t stored = 0;
+  for (const auto& e : std::filesystem::directory_iterator(service.DataDir() / "seller")) stored += e.is_regular_file();
+  EXPECT_EQ(stored, 3u);
 }
 
 TEST(Transfer, QuotaCountsPicturesFromEarlierRuns) {
