@@ -14,7 +14,7 @@ TEST(JpegImage, DecodesAPagePicture) {
 }
 
 TEST(JpegImage, RejectsWhatIsNoJpeg) {
-  for (const std::string bytes : {std::string(), std::string("GIF89a..."), std::string("\xFF\xD8\xFF", 3)})
+  for (const std::string& bytes : {std::string(), std::string("GIF89a..."), std::string("\xFF\xD8\xFF", 3)})
     EXPECT_THROW(DecodeJpeg(bytes), std::runtime_error) << bytes.size();
 }
 
