@@ -1,12 +1,15 @@
 #include "package/PackageFormat.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <fcntl.h>
 #include <pcre2.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -22,7 +25,9 @@ namespace {
 
 constexpr size_t kColumnLineMinLength = 81;  // "longer than 80 bytes", break included
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -30,7 +35,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view what) {
+  return text.find(what) != std::string_view::npos;
+}
 
 size_t LineLengthWithBreak(std::string_view text) {
   const size_t lf = text.find('\n');
@@ -97,24 +104,34 @@ class Regex {
 std::string ReadPackageText(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
-  if (std::filesystem::is_directory(path, ec))
-    throw std::runtime_error("Cannot open file \"" + path.string() + "\". Is a directory");
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
-  std::string bytes;
-  const std::streamoff size = in.tellg();
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(bytes.data(), size);
-    if (in.gcount() != size) throw std::runtime_error("Cannot read file \"" + path.string() + "\".");
+  auto fail = [&](int err) {
+    return std::runtime_error("Cannot open file \"" + path.string() + "\". " + std::strerror(err));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    throw fail(err);
   }
-
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    std::string text = text::GbkFromUtf16Le(std::string_view(bytes).substr(2));
-    if (!text.empty()) return text;
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return {};
   }
-  return bytes;
+  // Mapped rather than copied: the bytes are needed only until they are
+  // decoded, and a copy of a large package costs as much as the decoding.
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  const int mapErr = errno;
+  ::close(fd);
+  if (map == MAP_FAILED) throw fail(mapErr);
+  const std::string_view bytes(static_cast<const char*>(map), size);
+  std::string text;
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') text = text::GbkFromUtf16Le(bytes.substr(2));
+  if (text.empty()) text.assign(bytes);
+  ::munmap(map, size);
+  return text;
 }
 
 std::string ReplaceAllMatches(std::string text, std::string_view pattern, std::string_view replacement) {
@@ -156,20 +173,23 @@ std::string StripPictureReferences(std::string text) {
   if (lastTaobao == std::string_view::npos || lastTaobao < kLead.size()) return text;
   const size_t lastStart = lastTaobao - kLead.size();
 
+  // Each replacement is shorter than its match, so the result is written over
+  // the text in place, always behind where the search reads.
   Regex anchored(kPictureReferencePattern, PCRE2_ANCHORED);
-  std::string out;
-  size_t copied = 0;
+  size_t written = 0, copied = 0;
   for (size_t s = subject.find(kLead); s != std::string_view::npos && s <= lastStart; s = subject.find(kLead, copied)) {
     size_t start = 0, end = 0;
     if (!anchored.Match(subject, s, start, end)) break;  // cannot happen, see above
-    if (out.empty()) out.reserve(text.size());
-    out.append(subject.substr(copied, s - copied));
-    out.append(kPictureReferenceReplacement);
+    if (written != copied) std::memmove(text.data() + written, text.data() + copied, s - copied);
+    written += s - copied;
+    text.replace(written, kPictureReferenceReplacement.size(), kPictureReferenceReplacement);
+    written += kPictureReferenceReplacement.size();
     copied = end;
   }
   if (copied == 0) return text;
-  out.append(subject.substr(copied));
-  return out;
+  std::memmove(text.data() + written, text.data() + copied, text.size() - copied);
+  text.resize(written + text.size() - copied);
+  return text;
 }
 
 bool ParseHeader(std::string_view& text, RunTables& tables) {
@@ -373,8 +393,16 @@ void SavePackage(const RunTables& tables) {
 
 void WriteUnicodeText(const std::filesystem::path& path, std::string_view text, bool withBom) {
   if (text.empty()) return;
-  const std::string wide = text::Utf16LeFromGbk(text);
-  platform::WriteFileAtomically(path, {withBom ? std::string_view("\xFF\xFE", 2) : std::string_view(), wide});
+  // Piece by piece, so a large package never needs its whole UTF-16 form in memory.
+  constexpr size_t kPiece = 1 << 20;
+  platform::AtomicFileWriter writer(path);
+  if (withBom) writer.Write("\xFF\xFE");
+  while (!text.empty()) {
+    const size_t cut = text::GbkCutPoint(text, kPiece);
+    writer.Write(text::Utf16LeFromGbk(text.substr(0, cut)));
+    text.remove_prefix(cut);
+  }
+  writer.Commit();
 }
 
 }  // namespace kestrum

@@ -33,7 +33,7 @@ struct baobeiStru {
 
 // One album of the photo-service account.
 struct websiteStru {
-  std::string siteId;    // "allsite" stands for all pictures of the shop
+  std::string siteId;  // "allsite" stands for all pictures of the shop
   std::string siteName;
   std::string siteFlag;  // always "0"
 };

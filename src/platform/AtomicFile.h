@@ -5,11 +5,32 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace kestrum::platform {
 
-// Throws std::runtime_error with the system's reason; the old file stays whole.
+// Errors throw std::runtime_error with the system's reason; until Commit()
+// succeeds the target is untouched, and a writer destroyed without Commit()
+// removes its temporary file.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Write(std::string_view data);
+  void Commit();
+
+ private:
+  [[noreturn]] void Fail(int err);
+
+  std::filesystem::path target_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
 void WriteFileAtomically(const std::filesystem::path& target, std::initializer_list<std::string_view> parts);
 
 }  // namespace kestrum::platform

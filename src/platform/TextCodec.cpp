@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace kestrum::text {
@@ -12,9 +15,12 @@ enum class Encoding { Gbk, Utf16Le, Utf8 };
 
 const char* IconvName(Encoding e) {
   switch (e) {
-    case Encoding::Gbk: return "CP936";
-    case Encoding::Utf16Le: return "UTF-16LE";
-    case Encoding::Utf8: return "UTF-8";
+    case Encoding::Gbk:
+      return "CP936";
+    case Encoding::Utf16Le:
+      return "UTF-16LE";
+    case Encoding::Utf8:
+      return "UTF-8";
   }
   return "";
 }
@@ -47,8 +53,7 @@ size_t RejectedLength(Encoding from, const unsigned char* p, size_t left) {
       return 2;
     }
     case Encoding::Gbk:
-      if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F)
-        return 2;
+      if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F) return 2;
       return 1;
     case Encoding::Utf8: {
       // A well-formed sequence was refused because GBK lacks it; anything
@@ -72,20 +77,50 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
 
   std::string Run(std::string_view input) {
-    std::string out;
-    // Worst cases: GBK -> UTF-16LE doubles, GBK -> UTF-8 may grow by half.
-    out.resize(input.size() * (to_ == Encoding::Utf16Le ? 2 : to_ == Encoding::Utf8 ? 2 : 1) + 16);
-    char* in = const_cast<char*>(input.data());
-    size_t inLeft = input.size();
-    size_t written = 0;
+    out_.resize(OutputBound(input));
+    written_ = 0;
+    ConvertRun(input);
+    out_.resize(written_);
+    return std::move(out_);
+  }
+
+ private:
+  // A tight bound matters for large packages: every page of the output
+  // buffer that resize() touches costs a page fault, used or not.
+  size_t OutputBound(std::string_view in) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    size_t bound = 16;
+    // Branch-free loops, so the compiler can vectorise them.
+    if (from_ == Encoding::Utf16Le) {
+      const size_t extra = to_ == Encoding::Utf8 ? 2 : 1;
+      size_t wideUnits = 0;
+      for (size_t i = 0; i + 1 < in.size(); i += 2) wideUnits += (p[i + 1] | (p[i] & 0x80)) != 0;
+      bound += in.size() / 2 + wideUnits * extra;
+    } else if (from_ == Encoding::Gbk && to_ == Encoding::Utf16Le) {
+      size_t high = 0;  // a pair of high bytes gives one unit
+      for (size_t i = 0; i < in.size(); ++i) high += p[i] >> 7;
+      bound += 2 * in.size() - high + 2;  // + a lone lead byte at the end
+    } else {
+      bound += in.size() * 2;
+    }
+    return bound;
+  }
+
+  void EnsureRoom(size_t bytes) {
+    if (out_.size() - written_ < bytes) out_.resize(written_ + bytes + out_.size() / 8 + 64);
+  }
+
+  void ConvertRun(std::string_view run) {
+    char* in = const_cast<char*>(run.data());
+    size_t inLeft = run.size();
     while (inLeft > 0) {
-      char* outPtr = out.data() + written;
-      size_t outLeft = out.size() - written;
+      char* outPtr = out_.data() + written_;
+      size_t outLeft = out_.size() - written_;
       const size_t rc = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
-      written = out.size() - outLeft;
+      written_ = out_.size() - outLeft;
       if (rc != static_cast<size_t>(-1)) break;
       if (errno == E2BIG) {
-        out.resize(out.size() + inLeft * 2 + 64);
+        EnsureRoom(inLeft * 2 + 64);
         continue;
       }
       if (errno != EILSEQ && errno != EINVAL) break;
@@ -93,19 +128,18 @@ class Converter {
       const auto* p = reinterpret_cast<const unsigned char*>(in);
       const size_t skip = errno == EINVAL ? inLeft : RejectedLength(from_, p, inLeft);
       const std::string_view rep = Replacement(to_);
-      if (out.size() - written < rep.size()) out.resize(out.size() + 64);
-      out.replace(written, rep.size(), rep);
-      written += rep.size();
+      EnsureRoom(rep.size());
+      out_.replace(written_, rep.size(), rep);
+      written_ += rep.size();
       in += skip;
       inLeft -= skip;
     }
-    out.resize(written);
-    return out;
   }
 
- private:
   Encoding from_, to_;
   iconv_t cd_;
+  std::string out_;
+  size_t written_ = 0;
 };
 
 std::string Lenient(Encoding from, Encoding to, std::string_view input) {
@@ -118,9 +152,15 @@ std::string Lenient(Encoding from, Encoding to, std::string_view input) {
 std::string GbkFromUtf16Le(std::string_view utf16le) {
   return Lenient(Encoding::Utf16Le, Encoding::Gbk, utf16le.substr(0, utf16le.size() & ~size_t{1}));
 }
-std::string Utf16LeFromGbk(std::string_view gbk) { return Lenient(Encoding::Gbk, Encoding::Utf16Le, gbk); }
-std::string Utf8FromGbk(std::string_view gbk) { return Lenient(Encoding::Gbk, Encoding::Utf8, gbk); }
-std::string GbkFromUtf8(std::string_view utf8) { return Lenient(Encoding::Utf8, Encoding::Gbk, utf8); }
+std::string Utf16LeFromGbk(std::string_view gbk) {
+  return Lenient(Encoding::Gbk, Encoding::Utf16Le, gbk);
+}
+std::string Utf8FromGbk(std::string_view gbk) {
+  return Lenient(Encoding::Gbk, Encoding::Utf8, gbk);
+}
+std::string GbkFromUtf8(std::string_view utf8) {
+  return Lenient(Encoding::Utf8, Encoding::Gbk, utf8);
+}
 
 std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8) {
   if (!IsValidUtf8(utf8)) return std::nullopt;
@@ -128,18 +168,42 @@ std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8) {
   return Converter(Encoding::Utf8, Encoding::Gbk).Run(utf8);
 }
 
+size_t GbkCutPoint(std::string_view gbk, size_t limit) {
+  if (limit >= gbk.size()) return gbk.size();
+  limit = std::max<size_t>(limit, 2);
+  // A byte below 0x40 is neither a lead nor a trail byte: a cut behind it is safe.
+  for (size_t i = limit; i > limit / 2; --i)
+    if (static_cast<unsigned char>(gbk[i - 1]) < 0x40) return i;
+  size_t cut = 0;
+  for (size_t i = 0; i < limit;) {
+    i += static_cast<unsigned char>(gbk[i]) >= 0x81 ? 2 : 1;
+    if (i <= limit) cut = i;
+  }
+  return cut;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t i = 0, n = bytes.size();
   while (i < n) {
     const unsigned char c = p[i];
-    if (c < 0x80) { ++i; continue; }
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
     size_t len;
     unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-    else if ((c >> 4) == 0xE) { len = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c >> 4) == 0xE) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else
+      return false;
     if (i + len > n) return false;
     for (size_t k = 1; k < len; ++k) {
       if ((p[i + k] & 0xC0) != 0x80) return false;

@@ -22,4 +22,9 @@ std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view bytes);
 
+// A length of at most `limit` (and at least one character when the text is
+// not empty) after which a GBK text can be cut without splitting a character,
+// for converting a large text piece by piece.
+size_t GbkCutPoint(std::string_view gbk, size_t limit);
+
 }  // namespace kestrum::text

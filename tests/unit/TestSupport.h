@@ -13,7 +13,9 @@
 namespace kestrum::test {
 
 // The GBK working text of a UTF-8 literal, so fixtures can be written readably.
-inline std::string G(std::string_view utf8) { return text::GbkFromUtf8(utf8); }
+inline std::string G(std::string_view utf8) {
+  return text::GbkFromUtf8(utf8);
+}
 
 inline std::string Utf16(std::string_view utf8, bool bom = true) {
   return (bom ? std::string("\xFF\xFE", 2) : std::string()) + text::Utf16LeFromGbk(G(utf8));

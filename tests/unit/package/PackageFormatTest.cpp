@@ -1,5 +1,3 @@
-#include "package/PackageFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "package/PackageFormat.h"
 #include "package/PackageLoader.h"
 
 namespace kestrum {
@@ -62,7 +61,7 @@ TEST(PictureReferences, LinearStripAgreesWithRegexOnRandomTexts) {
 TEST(PictureReferences, ReplaceAllMatchesGeneral) {
   EXPECT_EQ(ReplaceAllMatches("aXbXc", "X", "--"), "a--b--c");
   EXPECT_EQ(ReplaceAllMatches("abc", "z", "--"), "abc");
-  EXPECT_EQ(ReplaceAllMatches("ab", "x*", "-"), "-a-b-");  // empty matches step on
+  EXPECT_EQ(ReplaceAllMatches("ab", "x*", "-"), "-a-b-");    // empty matches step on
   EXPECT_EQ(ReplaceAllMatches("a$1b", "1", "$0"), "a$$0b");  // the replacement is literal
   EXPECT_THROW(ReplaceAllMatches("x", "(", ""), std::invalid_argument);
 }
@@ -122,7 +121,8 @@ TEST(Percent, HalvesGoToEven) {
     size_t done, total;
     int percent;
   };
-  const Case cases[] = {{0, 10, 0}, {10, 10, 100}, {1, 8, 12}, {3, 8, 38}, {5, 200, 2}, {3, 200, 2}, {2, 3, 67}, {0, 0, 0}};
+  const Case cases[] = {{0, 10, 0},  {10, 10, 100}, {1, 8, 12}, {3, 8, 38},
+                        {5, 200, 2}, {3, 200, 2},   {2, 3, 67}, {0, 0, 0}};
   for (const auto& c : cases) EXPECT_EQ(RoundedPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
 }
 
@@ -134,7 +134,8 @@ std::string ColumnLine(const std::vector<std::string>& names, const std::string&
   return line + "\r\n";
 }
 
-const std::vector<std::string> kFive = {"编号", "宝贝名称", "宝贝描述", "价格", "备注_padding_so_the_line_is_longer_than_eighty_bytes"};
+const std::vector<std::string> kFive = {"编号", "宝贝名称", "宝贝描述", "价格",
+                                        "备注_padding_so_the_line_is_longer_than_eighty_bytes"};
 
 struct Loaded {
   bool ok;
@@ -167,7 +168,8 @@ TEST(ParseHeader, FindsTheColumnLine) {
       {"head lines trimmed, blank ones dropped", "  version 1.0 \r\n\r\n \t\r\nx y\r\n" + ColumnLine(kFive, "\t"), true,
        "version 1.0\r\nx y", "\t", 5},
       {"lone CR lines are not lines", "head\r" + ColumnLine(kFive, "\t").substr(0, 60) + "\r", false, "", "", 0},
-      {"last line without break is never examined", ColumnLine(kFive, "\t").substr(0, ColumnLine(kFive, "\t").size() - 2), false, "", "", 0},
+      {"last line without break is never examined",
+       ColumnLine(kFive, "\t").substr(0, ColumnLine(kFive, "\t").size() - 2), false, "", "", 0},
       {"needs both names", ColumnLine({"宝贝名称", "描述"}, "\t", 100), false,
        ColumnLine({"宝贝名称", "描述"}, "\t", 100).substr(0, 98), "", 0},
   };
@@ -229,12 +231,13 @@ TEST(ParseRecords, CutsRecordsByCountingFields) {
        {{"t", "1\tt\t", "d", "\t2\t"}, {"u", "2\tu\t", "e", "\t3\t"}}},
       {"lone CR at the end", "1\tt\td\t2\tn\r", {{"t", "1\tt\t", "d", "\t2\tn"}}},
       {"short last record dropped", "1\tt\td\t2\tn\r\n3\tt3\td3", {{"t", "1\tt\t", "d", "\t2\tn"}}},
-      {"quoted field followed by a stray character",
-       "1\t\"t\"x\td\t2\t3",
-       {{"\"t\"", "1\t\"t\"\t", "", "\td\t2"}}},
+      {"quoted field followed by a stray character", "1\t\"t\"x\td\t2\t3", {{"\"t\"", "1\t\"t\"\t", "", "\td\t2"}}},
       {"blank lines between rows", "1\tt\td\t2\tn\r\n\r\n\r\n", {{"t", "1\tt\t", "d", "\t2\tn"}}},
-      {"lone LF rows", "1\tt\td\t2\tn\n2\tu\te\t3\tm\n", {{"t", "1\tt\t", "d", "\t2\tn"}, {"u", "2\tu\t", "e", "\t3\tm"}}},
-      {"chinese text", G("1\t连衣裙\t<img src=\"a.jpg\">\t2\t备注\r\n"),
+      {"lone LF rows",
+       "1\tt\td\t2\tn\n2\tu\te\t3\tm\n",
+       {{"t", "1\tt\t", "d", "\t2\tn"}, {"u", "2\tu\t", "e", "\t3\tm"}}},
+      {"chinese text",
+       G("1\t连衣裙\t<img src=\"a.jpg\">\t2\t备注\r\n"),
        {{G("连衣裙"), G("1\t连衣裙\t"), "<img src=\"a.jpg\">", G("\t2\t备注")}}},
       {"empty package", "", {}},
   };
@@ -307,7 +310,11 @@ TEST(ReadPackageText, Encodings) {
   };
   const Case cases[] = {
       {"UTF-16LE behind FF FE", Utf16("宝贝\r\n"), G("宝贝\r\n")},
-      {"FE FF is 8-bit text", "\xFE\xFF" "ab", "\xFE\xFF" "ab"},
+      {"FE FF is 8-bit text",
+       "\xFE\xFF"
+       "ab",
+       "\xFE\xFF"
+       "ab"},
       {"no mark is 8-bit text", G("宝贝,x"), G("宝贝,x")},
       {"only the mark", "\xFF\xFE", "\xFF\xFE"},
       {"odd last byte ignored", Utf16("ab") + "c", "ab"},
@@ -334,8 +341,7 @@ TEST(SavePackage, WritesRowsBackByteForByte) {
   const Case cases[] = {
       {"rows, head lines trimmed", " head one \r\n\r\nhead two\r\n  " + cols + rows,
        "head one\r\nhead two\r\n" + colsTrimmed + "\r\n1\t\"t \"\"x\"\"\"\t\"<p>a\r\nb</p>\"\t2\t\r\n2\tu\te\t3\tm\r"},
-      {"saved file reads back the same", colsTrimmed + "\r\n1\tt\td\t2\tn\r",
-       colsTrimmed + "\r\n1\tt\td\t2\tn\r"},
+      {"saved file reads back the same", colsTrimmed + "\r\n1\tt\td\t2\tn\r", colsTrimmed + "\r\n1\tt\td\t2\tn\r"},
       {"empty package", cols, colsTrimmed + "\r"},
   };
   TempDir dir;
@@ -351,7 +357,8 @@ TEST(SavePackage, WritesRowsBackByteForByte) {
 
 TEST(SavePackage, RewrittenDescriptionAndRoundTrip) {
   TempDir dir;
-  Loaded r = LoadBytes(dir, Utf16("") + text::Utf16LeFromGbk(ColumnLine(kFive, "\t") + "1\tt\t<img src=\"a\">\t2\tn\r\n"));
+  Loaded r =
+      LoadBytes(dir, Utf16("") + text::Utf16LeFromGbk(ColumnLine(kFive, "\t") + "1\tt\t<img src=\"a\">\t2\tn\r\n"));
   ASSERT_TRUE(r.ok);
   r.tables.baobeiList[0].description = "<img src=\"b\">";
   SavePackage(r.tables);
@@ -377,7 +384,9 @@ TEST(WriteUnicodeText, ReplacesWholeOrNotAtAll) {
   WriteUnicodeText(file, G("宝"), false);
   EXPECT_EQ(ReadFile(file), "\x9D\x5B");
   WriteUnicodeText(file, "ab", true);
-  EXPECT_EQ(ReadFile(file), std::string("\xFF\xFE" "a\0b\0", 6));
+  EXPECT_EQ(ReadFile(file), std::string("\xFF\xFE"
+                                        "a\0b\0",
+                                        6));
 
   // A target that cannot be replaced raises an error and leaves no temporary file.
   std::filesystem::create_directories(dir / "busy" / "inside");

@@ -1,9 +1,9 @@
-#include "platform/TextCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "platform/TextCodec.h"
 
 using namespace kestrum::text;
 
@@ -25,7 +25,7 @@ TEST(TextCodec, Utf16LeToGbk) {
   const DecodeCase cases[] = {
       {"ascii", Bytes({'a', 0, 'b', 0}), "ab"},
       {"chinese", Bytes({0x9D, 0x5B, 0x1D, 0x8D}), Bytes({0xB1, 0xA6, 0xB1, 0xB4})},  // 宝贝
-      {"not in the code page", Bytes({0x01, 0x0E, 'x', 0}), "?x"},                      // Thai ko kai
+      {"not in the code page", Bytes({0x01, 0x0E, 'x', 0}), "?x"},                    // Thai ko kai
       {"surrogate pair is one character", Bytes({0x3D, 0xD8, 0x00, 0xDE, 'y', 0}), "?y"},
       {"lone surrogate", Bytes({0x00, 0xDC, 'z', 0}), "?z"},
       {"odd last byte ignored", Bytes({'a', 0, 'b'}), "a"},

@@ -1,0 +1,43 @@
+#pragma once
+// Every modal question the wizard asks goes through here, so tests can
+// answer message boxes and file dialogs from a script instead of a person.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+namespace kestrum::app {
+
+struct MessageRecord {
+  QString text, caption;
+  QMessageBox::Icon icon;
+};
+
+class Dialogs {
+ public:
+  // A message box; returns the button pressed.
+  static QMessageBox::StandardButton Message(QWidget* owner, const QString& text, const QString& caption,
+                                             QMessageBox::Icon icon,
+                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+  // An empty text when the user cancels.
+  static QString OpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix);
+  static QString SaveFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix,
+                              const QString& initialPath);
+
+  // Test hooks: queued answers are used, in order, instead of showing
+  // anything; every message box is recorded.
+  static void SetNextAnswer(QMessageBox::StandardButton answer);
+  static void SetNextFileName(const QString& path);  // "" answers as a cancel
+  static const std::deque<MessageRecord>& Messages();
+  static void ResetForTests();
+
+ private:
+  static std::optional<QString> TakeFileName();
+};
+
+}  // namespace kestrum::app

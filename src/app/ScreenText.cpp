@@ -1,0 +1,17 @@
+#include "app/ScreenText.h"
+
+#include "platform/TextCodec.h"
+
+namespace kestrum::app {
+
+QString ToScreen(std::string_view gbk) {
+  const std::string utf8 = text::Utf8FromGbk(gbk);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string FromScreen(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  return text::GbkFromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+}  // namespace kestrum::app

@@ -1,0 +1,456 @@
+#include "app/TfrmMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <chrono>
+
+#include "app/Dialogs.h"
+#include "app/PagePictures.h"
+#include "app/ScreenText.h"
+#include "app/TfrmConfirmDir.h"
+#include "package/PackageLoader.h"
+
+namespace kestrum::app {
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name = nullptr) {
+  auto* label = new QLabel(text, parent);
+  if (name) label->setObjectName(name);
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+// A label that opens a page when clicked.
+QLabel* MakeLink(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name) {
+  QLabel* label = MakeLabel(parent, "<a href=\"#\">" + text.toHtmlEscaped() + "</a>", x, y, w, h, name);
+  label->setCursor(Qt::PointingHandCursor);
+  label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  return label;
+}
+
+// Backups go beside the program; a system-wide install is not writable, so
+// then they go to the user's data folder.
+QString BackupFolder() {
+  const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath("csvbak");
+  const QFileInfo programDir(QCoreApplication::applicationDirPath());
+  if (programDir.isWritable()) return besideProgram;
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath("csvbak");
+}
+
+}  // namespace
+
+QString TfrmMain::ApplicationTitle() {
+  return QStringLiteral("Kestrum搬家工具");
+}
+
+TfrmMain::TfrmMain(RunTables& tables, QWidget* parent) : QDialog(parent), tables_(tables) {
+  setObjectName("frmMain");
+  setWindowTitle(QStringLiteral("Kestrum数据包工具V3.0.4"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(797, 483);
+  BuildPages();
+  BuildBottomBar();
+
+  connect(this, &TfrmMain::LoadProgress, this, &TfrmMain::OnLoadProgress, Qt::QueuedConnection);
+  connect(this, &TfrmMain::LoadFinished, this, &TfrmMain::OnLoadFinished, Qt::QueuedConnection);
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+  JoinLoader();
+}
+
+void TfrmMain::BuildPages() {
+  PageControl = new QStackedWidget(this);
+  PageControl->setObjectName("PageControl");
+  PageControl->setGeometry(0, 0, 797, 420);
+
+  auto addPage = [&](const char* name) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    PageControl->addWidget(page);
+    return page;
+  };
+
+  auto addPicture = [](QWidget* page, const char* file, int x, int y) {
+    auto* label = new QLabel(page);
+    label->setPixmap(PagePicture(file));
+    label->move(x, y);
+    label->adjustSize();
+    label->lower();
+    return label;
+  };
+
+  QWidget* info = addPage("tabpageInfo");
+  addPicture(info, "intro-1.jpg", 6, 10);
+  addPicture(info, "intro-2.jpg", 401, 10);
+
+  QWidget* login = addPage("tabpageLoginKestrum");
+  addPicture(login, "login-background.jpg", 0, 0);
+  MakeLabel(login, QStringLiteral("用户名称(&U):"), 420, 150, 100, 22);
+  edtUser = new QLineEdit(login);
+  edtUser->setObjectName("edtUser");
+  edtUser->setGeometry(520, 150, 200, 24);
+  MakeLabel(login, QStringLiteral("密码(&P):"), 420, 190, 100, 22);
+  edtPass = new QLineEdit(login);
+  edtPass->setObjectName("edtPass");
+  edtPass->setGeometry(520, 190, 200, 24);
+  edtPass->setEchoMode(QLineEdit::Password);
+  edtPass->setMaxLength(32);
+  chkrember = new QCheckBox(QStringLiteral("记住用户名密码"), login);
+  chkrember->setObjectName("chkrember");
+  chkrember->setGeometry(520, 226, 200, 22);
+  Label6 = MakeLink(login, QStringLiteral("注册帐号"), 728, 152, 64, 22, "Label6");
+
+  QWidget* package = addPage("tabpageLoginTaobao");
+  addPicture(package, "banner-package.jpg", 0, 0);
+  edtfile = new QLineEdit(package);
+  edtfile->setObjectName("edtfile");
+  edtfile->setReadOnly(true);
+  edtfile->setGeometry(60, 180, 540, 26);
+  btnSelectFile = new QPushButton(QStringLiteral("选择csv文件"), package);
+  btnSelectFile->setObjectName("btnSelectFile");
+  btnSelectFile->setAutoDefault(false);
+  btnSelectFile->setGeometry(610, 179, 120, 28);
+  Label25 = MakeLink(package, QStringLiteral("提示：不知道如何导出CSV文件请看教程。"), 60, 220, 400, 22, "Label25");
+
+  QWidget* message = addPage("TabPageMessage");
+  MakeLabel(message, QStringLiteral("发现上一次未完成的搬家记录："), 60, 100, 400, 22);
+  MakeLabel(message, QStringLiteral("搬家宝贝总数："), 80, 140, 120, 22);
+  MakeLabel(message, QStringLiteral("成 功："), 80, 170, 120, 22);
+  MakeLabel(message, QStringLiteral("失败："), 80, 200, 120, 22);
+  MakeLabel(message, QStringLiteral("未处理："), 80, 230, 120, 22);
+  lbltotalcount = MakeLabel(message, "0", 200, 140, 100, 22, "lbltotalcount");
+  lblsucccount = MakeLabel(message, "0", 200, 170, 100, 22, "lblsucccount");
+  lblfailcount = MakeLabel(message, "0", 200, 200, 100, 22, "lblfailcount");
+  lblnotdealcount = MakeLabel(message, "0", 200, 230, 100, 22, "lblnotdealcount");
+  MakeLabel(message, QStringLiteral("点击继续搬家，继续执行上一次未完成的搬家。点击重新搬家，重新选择要搬家的图片。"),
+            60, 270, 680, 22);
+
+  QWidget* select = addPage("tabpageSelect");
+  addPicture(select, "banner-select.jpg", 0, 0);
+  radioAll = new QRadioButton(QStringLiteral("自动处理数据包里的图片（推荐）"), select);
+  radioAll->setObjectName("radioAll");
+  radioAll->setGeometry(40, 90, 600, 24);
+  radioAll->setStyleSheet("color: green; font-weight: bold;");
+  radioSelectSite =
+      new QRadioButton(QStringLiteral("手工选择,工具将只处理数据包里存放在选中相册中的图片(不推荐)"), select);
+  radioSelectSite->setObjectName("radioSelectSite");
+  radioSelectSite->setGeometry(40, 120, 600, 24);
+  radioSelectSite->setStyleSheet("color: grey; font-weight: bold;");
+  siteList = new QTreeWidget(select);
+  siteList->setObjectName("siteList");
+  siteList->setGeometry(60, 150, 500, 230);
+  siteList->setHeaderLabels({QStringLiteral("相册列表")});
+  siteList->setRootIsDecorated(false);
+  siteList->hide();
+  Label24 = MakeLabel(select, QStringLiteral("没有列出您的相册？选择搬店铺中的所有图片，或联系客服旺旺"), 60, 385, 600,
+                      22, "Label24");
+  Label24->hide();
+  connect(radioAll, &QRadioButton::clicked, this, &TfrmMain::radioAllClick);
+  connect(radioSelectSite, &QRadioButton::clicked, this, &TfrmMain::radioSelectSiteClick);
+
+  QWidget* moving = addPage("tabpageMoving");
+  addPicture(moving, "banner-moving.jpg", 0, 0);
+  BaobeiGrid = new QTableWidget(0, 2, moving);
+  BaobeiGrid->setObjectName("BaobeiGrid");
+  BaobeiGrid->setGeometry(8, 60, 781, 200);
+  BaobeiGrid->setColumnWidth(0, 639);
+  BaobeiGrid->setColumnWidth(1, 86);
+  BaobeiGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  BaobeiGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  BaobeiGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  BaobeiGrid->verticalHeader()->hide();
+  MakeLabel(moving, QStringLiteral("处理结果:"), 8, 264, 100, 20, "Label1");
+  memo1 = new QTextEdit(moving);
+  memo1->setObjectName("memo1");
+  memo1->setReadOnly(true);
+  memo1->setGeometry(8, 284, 781, 100);
+  memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Label5 = MakeLabel(moving, QStringLiteral("正在处理:"), 8, 390, 500, 22, "Label5");
+  Label5->setStyleSheet("font-weight: bold;");
+  lblstatus = MakeLabel(moving, QString(), 520, 390, 260, 22, "lblstatus");
+  ProgressBar1 = new QProgressBar(moving);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setGeometry(8, 30, 781, 20);
+  ProgressBar1->hide();
+
+  QWidget* last = addPage("TabSheet1");
+  addPicture(last, "banner-finish.jpg", 0, 0);
+  addPicture(last, "finish-picture.jpg", 0, 56);
+  btnCreatePackage = new QPushButton(QStringLiteral("导出分销数据包"), last);
+  btnCreatePackage->setObjectName("btnCreatePackage");
+  btnCreatePackage->setAutoDefault(false);
+  btnCreatePackage->setGeometry(298, 364, 200, 36);
+  Label3 = MakeLink(last, QStringLiteral("点击查看操作方法>>"), 512, 371, 200, 22, "Label3");
+}
+
+void TfrmMain::BuildBottomBar() {
+  btnrestart = new QPushButton(QStringLiteral("修复错误"), this);
+  btnrestart->setObjectName("btnrestart");
+  btnrestart->setAutoDefault(false);
+  btnrestart->setGeometry(380, 440, 90, 30);
+  btnPrevious = new QPushButton(QStringLiteral("上一步"), this);
+  btnPrevious->setObjectName("btnPrevious");
+  btnPrevious->setAutoDefault(false);
+  btnPrevious->setGeometry(480, 440, 90, 30);
+  btnNext = new QPushButton(QStringLiteral("下一步"), this);
+  btnNext->setObjectName("btnNext");
+  btnNext->setDefault(true);
+  btnNext->setGeometry(580, 440, 90, 30);
+  btncancel = new QPushButton(QStringLiteral("取消"), this);
+  btncancel->setObjectName("btncancel");
+  btncancel->setAutoDefault(false);
+  btncancel->setGeometry(690, 440, 90, 30);
+  Label26 = MakeLink(this, QStringLiteral("搬家教程及常见问题"), 12, 446, 150, 22, "Label26");
+  ImageWangWang = MakeLabel(this, QString(), 170, 444, 78, 22, "ImageWangWang");
+  ImageWangWang->setCursor(Qt::PointingHandCursor);
+  ImageQQ = MakeLabel(this, QString(), 256, 442, 74, 25, "ImageQQ");
+  ImageQQ->setCursor(Qt::PointingHandCursor);
+
+  connect(btnNext, &QPushButton::clicked, this, &TfrmMain::btnNextClick);
+  connect(btnPrevious, &QPushButton::clicked, this, &TfrmMain::btnPreviousClick);
+  connect(btncancel, &QPushButton::clicked, this, &QDialog::close);
+  connect(btnSelectFile, &QPushButton::clicked, this, &TfrmMain::btnSelectFileClick);
+}
+
+void TfrmMain::FormCreate() {
+  frmConfirmDir = new TfrmConfirmDir(this);
+  RefreshPercent();
+  BaobeiGrid->setHorizontalHeaderLabels({QStringLiteral("宝贝标题"), QStringLiteral("状态")});
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TfrmMain::FormShow() {
+  SwitchToPage(tabpageLoginKestrum);
+  FillSiteList();
+}
+
+void TfrmMain::SwitchToPage(int index) {
+  PageControl->setCurrentIndex(index);
+  UpdateButtons();
+}
+
+void TfrmMain::UpdateButtons() {
+  btnrestart->hide();
+  btncancel->setText(QStringLiteral("关闭"));
+  switch (PageControl->currentIndex()) {
+    case tabpageLoginKestrum:
+      btnPrevious->hide();
+      break;
+    case tabpageMoving:
+      btnPrevious->hide();
+      btnNext->setText(QStringLiteral("下一步"));
+      btnNext->setEnabled(false);
+      break;
+    case TabSheet1:
+      btnNext->hide();
+      btnNext->setText(QStringLiteral("处理其他"));
+      btnNext->setEnabled(true);
+      break;
+    case tabpageSelect:
+      btnPrevious->show();
+      btnPrevious->setText(QStringLiteral("上一步"));
+      btnNext->setText(QStringLiteral("开始搬家"));
+      break;
+    default:
+      btnPrevious->show();
+      btnPrevious->setText(QStringLiteral("上一步"));
+      btnNext->setText(QStringLiteral("下一步"));
+      break;
+  }
+}
+
+void TfrmMain::btnNextClick() {
+  // Enter reaches the default button only while it can be pressed.
+  if (!btnNext->isVisible() || !btnNext->isEnabled()) return;
+  switch (PageControl->currentIndex()) {
+    case tabpageLoginTaobao:
+      if (tables_.csvFileName.empty()) {
+        Dialogs::Message(this, QStringLiteral("请选择淘宝助理生成的CSV文件!"), QStringLiteral("错误"),
+                         QMessageBox::Critical);
+        return;
+      }
+      RefreshCounters();
+      SwitchToPage(tabpageSelect);
+      break;
+    case tabpageMoving:
+      UpdateButtons();
+      SwitchToPage(TabSheet1);
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmMain::btnPreviousClick() {
+  switch (PageControl->currentIndex()) {
+    case tabpageLoginTaobao:
+      SwitchToPage(tabpageLoginKestrum);
+      break;
+    case tabpageSelect:
+      SwitchToPage(tabpageLoginTaobao);  // the summary page is passed over
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmMain::LoginDoneMessage() {
+  FillSiteList();
+  SwitchToPage(tabpageLoginTaobao);
+}
+
+void TfrmMain::FillSiteList() {
+  if (siteList->topLevelItemCount() > 0) return;
+  radioAll->setChecked(true);
+  radioAllClick();
+  for (const auto& site : tables_.websiteList) AddSiteItem(ToScreen(site.siteName));
+}
+
+void TfrmMain::AddSiteItem(const QString& name) {
+  auto* item = new QTreeWidgetItem(siteList, {name});
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(0, Qt::Unchecked);
+  siteList->repaint();
+}
+
+void TfrmMain::radioSelectSiteClick() {
+  const bool chosen = radioSelectSite->isChecked();
+  siteList->setVisible(chosen);
+  Label24->hide();
+}
+
+void TfrmMain::radioAllClick() {
+  const bool chosen = radioSelectSite->isChecked();
+  siteList->setVisible(chosen);
+  Label24->setVisible(chosen);
+}
+
+void TfrmMain::btnSelectFileClick() {
+  // One load at a time works on the tables: a second choice waits for the first.
+  if (IsLoading()) return;
+  const QString path = Dialogs::OpenFileName(this, QStringLiteral("csv (*.csv)"), QStringLiteral("csv"));
+  if (path.isEmpty()) return;
+  btnNext->setEnabled(false);
+  btnPrevious->setEnabled(false);
+  btnSelectFile->setEnabled(false);
+  tables_.csvFileName = QFile::encodeName(path).toStdString();
+  BackupPackage(tables_.csvFileName, QFile::encodeName(BackupFolder()).toStdString(), std::chrono::system_clock::now());
+  edtfile->setText(path);
+  frmConfirmDir->ShowPercent(QStringLiteral("正在加载数据包..."), 0);
+  frmConfirmDir->show();
+  lastReported_ = -1;
+  JoinLoader();
+  loader_ = std::thread([this] {
+    bool ok = false;
+    try {
+      ok = LoadPackage(tables_, [this](int percent) {
+        // Only changes cross to the UI thread: a large package has millions of fields.
+        if (percent != lastReported_) {
+          lastReported_ = percent;
+          emit LoadProgress(percent);
+        }
+      });
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    emit LoadFinished(ok);
+  });
+}
+
+void TfrmMain::OnLoadProgress(int percent) {
+  frmConfirmDir->ShowPercent(QStringLiteral("正在加载数据包..."), percent);
+}
+
+void TfrmMain::OnLoadFinished(bool ok) {
+  JoinLoader();
+  btnSelectFile->setEnabled(true);
+  frmConfirmDir->hide();
+  if (!ok) {
+    Dialogs::Message(this, QStringLiteral("csv文件格式不合法!"), ApplicationTitle(), QMessageBox::NoIcon);
+    return;
+  }
+  FillGrid();
+  btnNext->setEnabled(true);
+  btnPrevious->setEnabled(true);
+}
+
+void TfrmMain::FillGrid() {
+  BaobeiGrid->setRowCount(tables_.baobeiCount);
+  for (int k = 0; k < tables_.baobeiCount; ++k) {
+    auto& item = tables_.baobeiList[static_cast<size_t>(k)];
+    item.repairCount = 0;
+    BaobeiGrid->setItem(k, 0, new QTableWidgetItem(ToScreen(item.title)));
+    BaobeiGrid->setItem(k, 1, new QTableWidgetItem(QString()));
+    BaobeiGrid->item(k, 1)->setTextAlignment(Qt::AlignCenter);
+  }
+}
+
+void TfrmMain::RefreshPercent() {
+  const int total = tables_.baobeiCount;
+  if (total < 0) return;
+  int settled = 0;
+  for (const auto& item : tables_.baobeiList) settled += item.status == "1" || item.status == "2";
+  ProgressBar1->setMaximum(total);
+  ProgressBar1->setValue(settled);
+  const int percent = total > 0 ? settled * 100 / total : 0;
+  lblstatus->setText(QStringLiteral("(处理百分比:%1%)").arg(percent));
+}
+
+void TfrmMain::RefreshCounters() {
+  const int total = tables_.baobeiCount;
+  if (total < 0) return;
+  int success = 0, failed = 0;
+  for (const auto& item : tables_.baobeiList) {
+    success += item.status == "1";
+    failed += item.status == "2";
+  }
+  ProgressBar1->setMaximum(total);
+  lbltotalcount->setText(QString::number(total));
+  lblsucccount->setText(QString::number(success));
+  lblfailcount->setText(QString::number(failed));
+  lblnotdealcount->setText(QString::number(total - success - failed));
+}
+
+void TfrmMain::reject() {
+  close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  const auto answer = Dialogs::Message(this, QStringLiteral("您确定要退出数据包工具吗?"), QStringLiteral("提示信息"),
+                                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (answer != QMessageBox::Yes) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TfrmMain::JoinLoader() {
+  if (loader_.joinable()) loader_.join();
+}
+
+}  // namespace kestrum::app

@@ -1,0 +1,122 @@
+#pragma once
+// The wizard's main window: a page control switched only by Next, Previous
+// and the login result, with the buttons and links below the pages.
+
+#include <QDialog>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "package/RunTables.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+class QTextEdit;
+class QTreeWidget;
+
+namespace kestrum::app {
+
+class TfrmConfirmDir;
+
+// Page indexes of the page control.
+enum WizardPage {
+  tabpageInfo = 0,
+  tabpageLoginKestrum = 1,
+  tabpageLoginTaobao = 2,
+  TabPageMessage = 3,
+  tabpageSelect = 4,
+  tabpageMoving = 5,
+  TabSheet1 = 6,
+};
+
+class TfrmMain : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmMain(RunTables& tables, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  static QString ApplicationTitle();
+
+  // Controls, named as the window's design names them.
+  QStackedWidget* PageControl;
+  QLineEdit* edtUser;
+  QLineEdit* edtPass;
+  QCheckBox* chkrember;
+  QLabel* Label6;
+  QLineEdit* edtfile;
+  QPushButton* btnSelectFile;
+  QLabel* Label25;
+  QLabel* lbltotalcount;
+  QLabel* lblsucccount;
+  QLabel* lblfailcount;
+  QLabel* lblnotdealcount;
+  QRadioButton* radioAll;
+  QRadioButton* radioSelectSite;
+  QTreeWidget* siteList;
+  QLabel* Label24;
+  QTableWidget* BaobeiGrid;
+  QTextEdit* memo1;
+  QLabel* Label5;
+  QLabel* lblstatus;
+  QProgressBar* ProgressBar1;
+  QPushButton* btnCreatePackage;
+  QLabel* Label3;
+  QPushButton* btnPrevious;
+  QPushButton* btnNext;
+  QPushButton* btncancel;
+  QPushButton* btnrestart;
+  QLabel* Label26;
+  QLabel* ImageWangWang;
+  QLabel* ImageQQ;
+  TfrmConfirmDir* frmConfirmDir;
+
+  void UpdateButtons();
+  void SwitchToPage(int index);
+  bool IsLoading() const { return loader_.joinable(); }
+
+ public slots:
+  void btnNextClick();
+  void btnPreviousClick();
+  void btnSelectFileClick();
+  void radioAllClick();
+  void radioSelectSiteClick();
+  // The login worker's "login done": albums, package page, buttons.
+  void LoginDoneMessage();
+
+ signals:
+  // The loader's reports, carried to the UI thread.
+  void LoadProgress(int percent);
+  void LoadFinished(bool ok);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void BuildPages();
+  void BuildBottomBar();
+  void FormCreate();
+  void FormShow();
+  void FillSiteList();
+  void AddSiteItem(const QString& name);
+  void OnLoadProgress(int percent);
+  void OnLoadFinished(bool ok);
+  void FillGrid();
+  void RefreshPercent();
+  void RefreshCounters();
+  void JoinLoader();
+
+  RunTables& tables_;
+  bool shown_ = false;
+  std::thread loader_;
+  int lastReported_ = -1;
+};
+
+}  // namespace kestrum::app

@@ -1,0 +1,253 @@
+// The wizard's pages, buttons and loading, driven through the real window.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+
+#include "TestSupport.h"
+#include "app/Dialogs.h"
+#include "app/PagePictures.h"
+#include "app/TfrmConfirmDir.h"
+#include "app/TfrmMain.h"
+#include "app/Tfrmrepaire.h"
+
+using namespace kestrum;
+using namespace kestrum::app;
+
+class WizardTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // Waits until the loader has reported its end to the window.
+  static void WaitForLoad(TfrmMain& w) {
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsLoading() && w.btnSelectFile->isEnabled(), 10000);
+  }
+
+ private slots:
+  void init() { Dialogs::ResetForTests(); }
+
+  void StartsOnTheLoginPage() {
+    RunTables tables;
+    TfrmMain w(tables);
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kestrum数据包工具V3.0.4"));
+    QCOMPARE(w.size(), QSize(797, 483));
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
+    QVERIFY(!w.btnPrevious->isVisible());
+    QVERIFY(!w.btnrestart->isVisible());
+    QCOMPARE(w.btncancel->text(), QStringLiteral("关闭"));
+    QVERIFY(w.radioAll->isChecked());
+    QVERIFY(!w.siteList->isVisible());
+    QCOMPARE(w.lblstatus->text(), QStringLiteral("(处理百分比:0%)"));
+    QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(0)->text(), QStringLiteral("宝贝标题"));
+    QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(1)->text(), QStringLiteral("状态"));
+  }
+
+  void ButtonsFollowThePage() {
+    RunTables tables;
+    TfrmMain w(tables);
+    w.show();
+    struct Row {
+      int page;
+      bool previousShown;
+      QString nextText;
+      bool nextShown;
+    };
+    const Row rows[] = {
+        {tabpageLoginTaobao, true, QStringLiteral("下一步"), true},
+        {tabpageSelect, true, QStringLiteral("开始搬家"), true},
+        {tabpageMoving, false, QStringLiteral("下一步"), true},
+        {TabSheet1, false, QStringLiteral("处理其他"), false},
+    };
+    for (const auto& r : rows) {
+      w.SwitchToPage(r.page);
+      QCOMPARE(w.btnPrevious->isVisible(), r.previousShown);
+      QCOMPARE(w.btnNext->text(), r.nextText);
+      QCOMPARE(w.btnNext->isVisible(), r.nextShown);
+      QCOMPARE(w.btncancel->text(), QStringLiteral("关闭"));
+    }
+    w.SwitchToPage(tabpageMoving);
+    QVERIFY(!w.btnNext->isEnabled());
+  }
+
+  void LoginDoneGoesToThePackagePageWithTheAlbums() {
+    RunTables tables;
+    tables.websiteList = {{"1", test::G("春装"), "0"}, {"2", test::G("夏装"), "0"}};
+    TfrmMain w(tables);
+    w.show();
+    w.LoginDoneMessage();
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
+    QCOMPARE(w.siteList->topLevelItemCount(), 2);
+    QCOMPARE(w.siteList->topLevelItem(1)->text(0), QStringLiteral("夏装"));
+    // A second login does not fill the list again.
+    tables.websiteList.push_back({"3", "x", "0"});
+    w.LoginDoneMessage();
+    QCOMPARE(w.siteList->topLevelItemCount(), 2);
+  }
+
+  void NextWithoutAPackageIsRefused() {
+    RunTables tables;
+    TfrmMain w(tables);
+    w.show();
+    w.SwitchToPage(tabpageLoginTaobao);
+    w.btnNext->click();
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
+    QCOMPARE(Dialogs::Messages().size(), size_t(1));
+    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("请选择淘宝助理生成的CSV文件!"));
+    QCOMPARE(Dialogs::Messages().back().caption, QStringLiteral("错误"));
+  }
+
+  void LoadingFillsTheGridAndNextSkipsTheSummaryPage() {
+    RunTables tables;
+    TfrmMain w(tables);
+    w.show();
+    w.SwitchToPage(tabpageLoginTaobao);
+    Dialogs::SetNextFileName(KESTRUM_DEMO_DIR "/shop.csv");
+    w.btnSelectFile->click();
+    WaitForLoad(w);
+    QVERIFY(!w.frmConfirmDir->isVisible());
+    QCOMPARE(w.edtfile->text(), QStringLiteral(KESTRUM_DEMO_DIR "/shop.csv"));
+    QCOMPARE(w.BaobeiGrid->rowCount(), 3);
+    QCOMPARE(w.BaobeiGrid->item(2, 0)->text(), QStringLiteral("\"陶瓷茶具套装 家用\""));
+    QVERIFY(w.btnNext->isEnabled());
+    w.btnNext->click();
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageSelect));
+    w.btnPrevious->click();
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
+  }
+
+  void ABadPackageKeepsTheButtonsDisabled() {
+    test::TempDir dir;
+    test::WriteFile(dir / "bad.csv", "no column line\r\n");
+    RunTables tables;
+    TfrmMain w(tables);
+    w.show();
+    w.SwitchToPage(tabpageLoginTaobao);
+    Dialogs::SetNextFileName(QString::fromStdString((dir / "bad.csv").string()));
+    w.btnSelectFile->click();
+    WaitForLoad(w);
+    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("csv文件格式不合法!"));
+    QCOMPARE(Dialogs::Messages().back().caption, TfrmMain::ApplicationTitle());
+    QVERIFY(!w.btnNext->isEnabled());
+    QVERIFY(!w.btnPrevious->isEnabled());
+  }
+
+  void CancellingTheOpenDialogChangesNothing() {
+    RunTables tables;
+    TfrmMain w(tables);
+    w.show();
+    w.SwitchToPage(tabpageLoginTaobao);
+    Dialogs::SetNextFileName(QString());
+    w.btnSelectFile->click();
+    QVERIFY(w.btnNext->isEnabled());
+    QVERIFY(w.edtfile->text().isEmpty());
+    QVERIFY(tables.csvFileName.empty());
+  }
+
+  void AlbumRadiosShowAndHideTheList() {
+    RunTables tables;
+    TfrmMain w(tables);
+    w.show();
+    w.SwitchToPage(tabpageSelect);
+    w.radioSelectSite->click();
+    QVERIFY(w.siteList->isVisible());
+    QVERIFY(!w.Label24->isVisible());
+    w.radioAll->click();
+    QVERIFY(!w.siteList->isVisible());
+    QVERIFY(!w.Label24->isVisible());
+  }
+
+  void PagePicturesDecode() {
+    for (const char* name : {"login-background.jpg", "banner-package.jpg", "banner-select.jpg", "banner-moving.jpg",
+                             "banner-finish.jpg", "finish-picture.jpg", "intro-1.jpg", "intro-2.jpg"}) {
+      const QPixmap picture = PagePicture(name);
+      QVERIFY2(!picture.isNull(), name);
+      QCOMPARE(picture.width() > 0, true);
+    }
+    QVERIFY(PagePicture("missing.jpg").isNull());
+  }
+
+  // With KESTRUM_SCREENSHOT_DIR set, saves every page the wizard shows, for
+  // the user guide.
+  void Screenshots() {
+    const QString dir = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
+    RunTables tables;
+    tables.websiteList = {{"1", test::G("春装新品"), "0"}, {"2", test::G("店铺首页"), "0"}};
+    TfrmMain w(tables);
+    w.show();
+    w.LoginDoneMessage();
+    Dialogs::SetNextFileName(KESTRUM_DEMO_DIR "/shop.csv");
+    w.btnSelectFile->click();
+    WaitForLoad(w);
+    for (int page : {tabpageLoginKestrum, tabpageLoginTaobao, tabpageSelect, tabpageMoving, TabSheet1}) {
+      w.SwitchToPage(page);
+      if (page == tabpageSelect) w.radioSelectSite->click();
+      QCoreApplication::processEvents();
+      QVERIFY(w.grab().save(QDir(dir).filePath(QString("page-%1.png").arg(page))));
+    }
+  }
+
+  void RepairDialogResults() {
+    struct Case {
+      const char* name;
+      std::function<void(Tfrmrepaire&)> act;
+      int result;
+    };
+    const Case cases[] = {
+        {"OK with the first option", [](Tfrmrepaire& d) { d.btnPrevious->click(); }, Tfrmrepaire::kRepair},
+        {"OK after choosing delete",
+         [](Tfrmrepaire& d) {
+           d.radiodelete->click();
+           d.btnPrevious->click();
+         },
+         Tfrmrepaire::kDelete},
+        {"back to repair",
+         [](Tfrmrepaire& d) {
+           d.radiodelete->click();
+           d.radiorepaire->click();
+           d.btnPrevious->click();
+         },
+         Tfrmrepaire::kRepair},
+        {"cancel button", [](Tfrmrepaire& d) { d.btnNext->click(); }, Tfrmrepaire::kCancel},
+        {"Enter cancels", [](Tfrmrepaire& d) { QTest::keyClick(&d, Qt::Key_Return); }, Tfrmrepaire::kCancel},
+        {"close box cancels", [](Tfrmrepaire& d) { d.close(); }, Tfrmrepaire::kCancel},
+    };
+    for (const auto& c : cases) {
+      Tfrmrepaire dialog(nullptr);
+      dialog.show();
+      int result = -1;
+      connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+      c.act(dialog);
+      QVERIFY2(result == c.result, c.name);
+    }
+  }
+
+  void CloseAsksFirst() {
+    RunTables tables;
+    TfrmMain w(tables);
+    w.show();
+    Dialogs::SetNextAnswer(QMessageBox::No);
+    w.btncancel->click();
+    QVERIFY(w.isVisible());
+    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("您确定要退出数据包工具吗?"));
+    QCOMPARE(Dialogs::Messages().back().caption, QStringLiteral("提示信息"));
+    QTest::keyClick(&w, Qt::Key_Escape);  // Esc asks the same question
+    QCOMPARE(Dialogs::Messages().size(), size_t(2));
+    QVERIFY(w.isVisible());
+    Dialogs::SetNextAnswer(QMessageBox::Yes);
+    w.btncancel->click();
+    QVERIFY(!w.isVisible());
+  }
+};
+
+QTEST_MAIN(WizardTest)
+#include "WizardTest.moc"
