@@ -58,8 +58,11 @@ TEST(SettingsStore, StoreThatCannotBeWrittenBehavesAsAMissingKey) {
   } catch (const SettingsError& e) {
     EXPECT_STREQ(e.what(), "Failed to create key software\\kestrum\\kestrummove");
   }
+}
 
+TEST(SettingsStore, ReadOnlyFileReadsAsAMissingKeyAndIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  TempDir dir;
   const SettingsStore readOnly(dir / "ro.conf");
   readOnly.WriteSetting(kKey, "username", "kept");
   fs::permissions(readOnly.path(), fs::perms::owner_read);
