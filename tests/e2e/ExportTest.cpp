@@ -31,25 +31,14 @@ TEST(CliExport, WritesTheArchiveAndReplacesOnlyWithForce) {
 TEST(CliExport, Failures) {
   TempDir dir;
   WriteFile(dir / "alone.csv", "csv");
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    std::string errHas;
-  };
-  const Case cases[] = {
+  ExpectFailures({
       {"no folder beside the CSV",
        {"export", (dir / "alone.csv").string(), (dir / "o.zip").string()},
        1,
        "数据包不完整，完整数据包包括一个csv文件和一个同名文件夹"},
       {"archive missing", {"export", (dir / "alone.csv").string()}, 2, "usage"},
       {"unknown option", {"export", "a.csv", "b.zip", "--nope"}, 2, "usage"},
-  };
-  for (const auto& c : cases) {
-    const CliResult r = RunCli(c.args);
-    EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.name << ": " << r.err;
-  }
+  });
 }
 
 }  // namespace

@@ -9,10 +9,7 @@
 namespace kestrum {
 namespace {
 
-using test::G;
-using test::ReadFile;
-using test::TempDir;
-using test::WriteFile;
+using namespace test;
 
 // A settings file as it lies on disk (UTF-8 JSON) and what the login page shows.
 TEST(RememberedLogin, StoredValuesAndWhatTheLoginPageGets) {
