@@ -1,6 +1,7 @@
 // Times the export of a generated data package (about 200 MB: JPEG pictures
 // in item folders, some HTML text and the CSV file) against `zip -r -6 -q` of
-// the same files, and prints the ratio. Usage: kestrum_export_bench [MB] [ROUNDS]
+// the same files, and prints the ratio.
+// Usage: kestrum_export_bench [MB] [ROUNDS] [THREADS]  (THREADS 0: one per core)
 
 // jpeglib.h needs size_t and FILE declared first.
 // clang-format off
@@ -136,6 +137,8 @@ double Seconds(Clock::time_point from) {
 int main(int argc, char** argv) {
   const uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+  kestrum::ParallelDeflate::Options options;
+  options.threads = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
   const fs::path dir = fs::temp_directory_path() / ("kestrum-export-bench-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
 
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
       fs::remove(oursNow ? ours : theirs);
       const auto t = Clock::now();
       if (oursNow) {
-        const kestrum::ExportResult r = kestrum::ExportPackage(csv, ours, true);
+        const kestrum::ExportResult r = kestrum::ExportPackage(csv, ours, true, nullptr, options);
         bestOurs = std::min(bestOurs, Seconds(t));
         if (r.status != kestrum::ExportStatus::Done) {
           std::fprintf(stderr, "export failed\n");
