@@ -1,0 +1,65 @@
+#pragma once
+// The one HTTP client of the photo-service requests, over libcurl. Every POST
+// goes out as HTTP/1.0 with a fixed header set on a connection of its own;
+// redirects are not followed; cookies live as long as the client object. Any
+// failure of the exchange, a status other than 2xx, a time-out and a stop are
+// all transport failures that carry a message text.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace kestrum {
+
+struct HttpOptions {
+  // Time allowed to open the connection.
+  std::chrono::milliseconds connectTimeout{std::chrono::seconds(20)};
+  // A transfer in which no byte moves either way for this long is given up.
+  std::chrono::milliseconds idleTimeout{std::chrono::seconds(120)};
+  // A reply body above this size is a failure rather than a memory hog.
+  size_t maxReplyBytes = size_t{64} << 20;
+};
+
+struct HttpResult {
+  bool ok = false;       // the whole reply arrived with a 2xx status
+  bool stopped = false;  // the failure was a stop request
+  long status = 0;       // HTTP status, 0 when none arrived
+  std::string body;      // the reply body, only when ok
+  std::string error;     // the failure's message, only when not ok
+};
+
+class HttpClient {
+ public:
+  // stop: an outside stop request (for example the worker thread's) that ends
+  // a transfer in flight like Stop() does.
+  explicit HttpClient(HttpOptions options = {}, std::stop_token stop = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  HttpResult Post(const std::string& url, std::string_view contentType, std::string_view body);
+
+  // Safe from any thread while the client exists: the transfer in flight ends
+  // at once, and every later Post fails without sending.
+  void Stop();
+  bool Stopped() const;
+
+  static constexpr std::string_view kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
+ private:
+  struct Transfer;
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static int OnProgress(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
+
+  HttpOptions options_;
+  std::stop_token stopToken_;
+  std::atomic<bool> stopped_{false};
+  void* share_ = nullptr;  // CURLSH*: the client's cookie store, shared by its transfers
+  void* multi_ = nullptr;  // CURLM*: lets Stop() wake a waiting transfer
+};
+
+}  // namespace kestrum

@@ -1,0 +1,56 @@
+#include "moving/Login.h"
+
+#include "moving/ServiceReplies.h"
+#include "moving/ServiceRequests.h"
+
+namespace kestrum {
+
+bool LoginCallback(int resultCode, std::string_view text, RunTables& tables, LoginView& view, std::string& failure) {
+  // The result code is not looked at: a failure's message is no XML, so it
+  // reads as an unreadable reply whose message is the text itself.
+  (void)resultCode;
+  const ErrorObject error = ParseErrorReply(text);
+  if (!error.code.empty()) {
+    view.ShowLoginError(error.message);
+    return true;
+  }
+  const ReplyRead read = ParseLoginReply(text, tables);
+  if (!read.ok) {
+    failure = read.message;
+    return false;
+  }
+  view.LoginDone();
+  return true;
+}
+
+LoginRunner::LoginRunner(RunTables& tables, LoginView& view, std::string baseUrl, HttpOptions options)
+    : tables_(tables), view_(view), baseUrl_(std::move(baseUrl)), options_(options) {}
+
+LoginRunner::~LoginRunner() {
+  std::lock_guard lock(threadsMutex_);
+  for (auto& t : threads_) t.request_stop();
+  threads_.clear();  // joins
+}
+
+void LoginRunner::Start(std::string userName, std::string password) {
+  std::lock_guard lock(threadsMutex_);
+  threads_.emplace_back([this, userName = std::move(userName), password = std::move(password)](std::stop_token stop) {
+    Execute(userName, password, stop);
+  });
+}
+
+void LoginRunner::Execute(const std::string& userName, const std::string& password, std::stop_token stop) {
+  HttpClient client(options_, stop);
+  const ServiceReply reply = RequestLogin(client, baseUrl_, userName, password);
+  if (reply.stopped) return;  // the program is closing
+  std::lock_guard lock(tablesMutex_);
+  std::string failure;
+  if (!reply.delivered) {
+    failure = reply.failure;
+  } else if (LoginCallback(kLoginReplied, reply.text, tables_, view_, failure)) {
+    return;
+  }
+  LoginCallback(kLoginFailed, failure, tables_, view_, failure);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,19 @@
+#pragma once
+// The body of a picture upload: one file part in multipart/form-data.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace kestrum {
+
+// "--------" followed by month, day, two-digit year, hour, minute, second and
+// milliseconds of the local time: 23 characters.
+std::string MultipartBoundary(std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+
+// The part header with the field name, the file name and its media type, the
+// file's bytes unchanged, and the closing line.
+std::string MultipartBody(std::string_view boundary, std::string_view fieldName, std::string_view fileName,
+                          std::string_view mediaType, std::string_view fileBytes);
+
+}  // namespace kestrum

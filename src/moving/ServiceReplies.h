@@ -1,0 +1,60 @@
+#pragma once
+// Reading the photo service's XML replies. The readers are positional: apart
+// from the tag names "error" and "image" they look only at the order of child
+// nodes, and whitespace between elements is a node like any other. Texts in
+// and out are GBK.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/RunTables.h"
+
+namespace kestrum {
+
+// code: "" no error, "000" unreadable reply, otherwise the service's code.
+// message: the service's message; for "000" the whole reply text.
+struct ErrorObject {
+  std::string code;
+  std::string message;
+};
+
+inline constexpr std::string_view kUnreadableReplyCode = "000";
+// Never sent by the service: recorded when a transfer's exchange fails.
+inline constexpr std::string_view kNetworkFailureCode = "10060";
+
+// "30010", "30019" and "50120" end a moving run.
+bool IsStopCode(std::string_view code);
+
+// Body bytes (UTF-8) to the reply text: invalid UTF-8 gives "", and
+// everything up to and including the first XML declaration is dropped.
+std::string ReadReplyText(std::string_view body);
+
+// Never fails: an unreadable reply becomes code "000" with the text as message.
+ErrorObject ParseErrorReply(std::string_view text);
+
+struct ReplyRead {
+  bool ok = true;
+  std::string message;  // why reading failed
+};
+
+// Sets sessionId, appends the albums to websiteList (never emptied first) and
+// sets replaceImageUrl. Stops at the first missing node with ok false and a
+// message; what was read before it stays in tables.
+ReplyRead ParseLoginReply(std::string_view text, RunTables& tables);
+
+// The values of every element named "image", in document order.
+struct AnalysisList : ReplyRead {
+  std::vector<std::string> addresses;
+};
+AnalysisList ReadAnalysisList(std::string_view text);
+
+// The value of the first element named "image" of a transfer reply; no such
+// element means no new address.
+struct NewAddress : ReplyRead {
+  std::optional<std::string> address;
+};
+NewAddress ReadNewAddress(std::string_view text);
+
+}  // namespace kestrum

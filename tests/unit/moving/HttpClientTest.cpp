@@ -1,0 +1,249 @@
+// How the client treats what comes back: statuses, redirects, broken and
+// oversized replies, silence, cookies, connections and a stop from another
+// thread.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "LoopbackServer.h"
+#include "moving/HttpClient.h"
+
+namespace kestrum {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Answer;
+using test::HttpReply;
+using test::LoopbackServer;
+using test::RecordedRequest;
+using Clock = std::chrono::steady_clock;
+
+LoopbackServer::Handler Always(std::string bytes, Answer::Then then = Answer::Then::Close) {
+  return [bytes, then](const RecordedRequest&) { return Answer{bytes, then}; };
+}
+
+HttpResult PostTo(const LoopbackServer& server, HttpOptions options = {}) {
+  HttpClient client(options);
+  return client.Post(server.BaseUrl() + "/x", "application/x-www-form-urlencoded", "a=1");
+}
+
+TEST(HttpClient, OnlyACompleteSuccessfulReplyIsDelivered) {
+  const std::string big(3 << 20, '\xA5');
+  struct Case {
+    const char* what;
+    std::string reply;
+    bool ok;
+    std::string bodyOrMessage;  // the body when ok, a part of the message otherwise
+  };
+  const std::vector<Case> cases = {
+      {"200", HttpReply(200, "OK", "<r/>"), true, "<r/>"},
+      {"204 without body", HttpReply(204, "No Content", ""), true, ""},
+      {"large binary body", HttpReply(200, "OK", big), true, big},
+      {"body up to the end of the connection", "HTTP/1.0 200 OK\r\n\r\nuntil close", true, "until close"},
+      {"redirect is not followed", HttpReply(302, "Found", "", "Location: /elsewhere\r\n"), false,
+       "HTTP/1.1 302 Found"},
+      {"not found", HttpReply(404, "Not Found", "<html/>"), false, "HTTP/1.1 404 Not Found"},
+      {"server error", HttpReply(500, "Internal Server Error", "boom"), false, "HTTP/1.1 500 Internal Server Error"},
+      {"body shorter than announced", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", false, ""},
+      {"not HTTP at all", "garbage\r\n\r\n", false, ""},
+      {"connection closed without a reply", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server(Always(c.reply));
+    const HttpResult result = PostTo(server);
+    EXPECT_EQ(result.ok, c.ok) << result.error;
+    EXPECT_FALSE(result.stopped);
+    if (c.ok) {
+      EXPECT_TRUE(result.body == c.bodyOrMessage);
+      EXPECT_TRUE(result.error.empty());
+    } else {
+      EXPECT_TRUE(result.body.empty());
+      EXPECT_FALSE(result.error.empty());
+      EXPECT_NE(result.error.find(c.bodyOrMessage), std::string::npos) << result.error;
+    }
+    EXPECT_EQ(server.Requests().size(), 1u);  // nothing followed, nothing retried
+  }
+}
+
+TEST(HttpClient, RepliesAboveTheLimitFail) {
+  const std::string body(5000, 'x');
+  for (const std::string& reply : {HttpReply(200, "OK", body), "HTTP/1.0 200 OK\r\n\r\n" + body}) {
+    LoopbackServer server(Always(reply));
+    HttpOptions options;
+    options.maxReplyBytes = 1000;
+    const HttpResult result = PostTo(server, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("larger than 1000 bytes"), std::string::npos) << result.error;
+  }
+}
+
+TEST(HttpClient, NobodyListeningIsAFailure) {
+  int port;
+  {
+    LoopbackServer gone;
+    port = gone.Port();
+  }
+  HttpClient client;
+  const HttpResult result = client.Post("http://127.0.0.1:" + std::to_string(port) + "/x", "text/plain", "");
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.error.empty());
+}
+
+TEST(HttpClient, AConnectionThatIsNeverAcceptedTimesOut) {
+  // A listener with a full backlog that never accepts: the handshake stalls.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  HttpOptions options;
+  options.connectTimeout = 300ms;
+  options.idleTimeout = 1s;
+  HttpClient client(options);
+  const auto start = Clock::now();
+  const HttpResult result =
+      client.Post("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x", "text/plain", "");
+  EXPECT_FALSE(result.ok);
+  EXPECT_LT(Clock::now() - start, 3s);
+  for (int fd : fillers) close(fd);
+  close(listener);
+}
+
+TEST(HttpClient, ASilentServerTimesOut) {
+  for (const std::string& before : {std::string(), std::string("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab")}) {
+    LoopbackServer server(Always(before, Answer::Then::Hang));
+    HttpOptions options;
+    options.idleTimeout = 300ms;
+    const auto start = Clock::now();
+    const HttpResult result = PostTo(server, options);
+    const auto took = Clock::now() - start;
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("Timed out"), std::string::npos) << result.error;
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 3s);
+  }
+}
+
+TEST(HttpClient, ASlowButLiveTransferIsNotCutByTheIdleTimeOut) {
+  // Headers, then one byte every 50 ms for a second: never 300 ms of silence.
+  std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n";
+  LoopbackServer server(Always(head, Answer::Then::Drip));
+  HttpOptions options;
+  options.idleTimeout = 300ms;
+  const HttpResult result = PostTo(server, options);
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.body, std::string(20, 'x'));
+}
+
+TEST(HttpClient, AStopFromAnotherThreadEndsATransferAtOnce) {
+  struct Case {
+    const char* what;
+    Answer answer;
+    bool byToken;  // the worker's stop token rather than Stop()
+  };
+  const std::vector<Case> cases = {
+      {"slow transfer, Stop()", {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", Answer::Then::Drip}, false},
+      {"slow transfer, stop token", {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", Answer::Then::Drip}, true},
+      // Nothing arrives to wake the transfer up: the stop itself has to.
+      {"silent server, Stop()", {"", Answer::Then::Hang}, false},
+      {"silent server, stop token", {"", Answer::Then::Hang}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server([&c](const RecordedRequest&) { return c.answer; });
+    std::stop_source source;
+    HttpClient client({}, source.get_token());
+    Clock::time_point stoppedAt;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(200ms);
+      stoppedAt = Clock::now();
+      if (c.byToken)
+        source.request_stop();
+      else
+        client.Stop();
+    });
+    const HttpResult result = client.Post(server.BaseUrl() + "/x", "text/plain", "");
+    const auto ended = Clock::now();
+    stopper.join();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_LT(ended - stoppedAt, 500ms);
+
+    // A stopped client sends nothing more.
+    EXPECT_TRUE(client.Post(server.BaseUrl() + "/x", "text/plain", "").stopped);
+    EXPECT_EQ(server.Requests().size(), 1u);
+  }
+}
+
+TEST(HttpClient, CookiesLiveWithTheClientOnly) {
+  LoopbackServer server([](const RecordedRequest& r) {
+    return Answer{HttpReply(200, "OK", "ok", r.Header("Cookie").empty() ? "Set-Cookie: sid=abc; Path=/\r\n" : "")};
+  });
+  {
+    HttpClient client;
+    ASSERT_TRUE(client.Post(server.BaseUrl() + "/a", "text/plain", "").ok);
+    ASSERT_TRUE(client.Post(server.BaseUrl() + "/b", "text/plain", "").ok);
+  }
+  HttpClient another;
+  ASSERT_TRUE(another.Post(server.BaseUrl() + "/c", "text/plain", "").ok);
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].Header("Cookie"), "");
+  EXPECT_EQ(requests[1].Header("Cookie"), "sid=abc");
+  EXPECT_EQ(requests[2].Header("Cookie"), "");
+}
+
+TEST(HttpClient, EveryPostOpensItsOwnConnection) {
+  // The server offers to keep the connection; the client must not reuse it.
+  LoopbackServer server(Always(HttpReply(200, "OK", "ok", "Connection: keep-alive\r\n"), Answer::Then::KeepAlive));
+  HttpClient client;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Post(server.BaseUrl() + "/x", "text/plain", "").ok);
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].connection, 1);
+  EXPECT_EQ(requests[1].connection, 2);
+  EXPECT_EQ(requests[2].connection, 3);
+}
+
+TEST(HttpClient, LargeBodyGoesOutWithoutExpectAndWhole) {
+  LoopbackServer server;
+  HttpClient client;
+  const std::string body(2 << 20, 'b');
+  ASSERT_TRUE(client.Post(server.BaseUrl() + "/x", "text/plain", body).ok);
+  const RecordedRequest r = server.Requests().at(0);
+  EXPECT_EQ(r.Header("Expect"), "");
+  EXPECT_EQ(r.Header("Transfer-Encoding"), "");
+  EXPECT_TRUE(r.body == body);
+}
+
+TEST(HttpClient, IgnoresProxySettingsOfTheEnvironment) {
+  LoopbackServer server;
+  const char* saved = std::getenv("http_proxy");
+  const std::string keep = saved ? saved : "";
+  setenv("http_proxy", "http://127.0.0.1:1", 1);
+  const HttpResult result = PostTo(server);
+  if (saved)
+    setenv("http_proxy", keep.c_str(), 1);
+  else
+    unsetenv("http_proxy");
+  EXPECT_TRUE(result.ok) << result.error;
+}
+
+}  // namespace
+}  // namespace kestrum
