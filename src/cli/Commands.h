@@ -10,6 +10,7 @@ namespace kestrum::cli {
 using Args = std::vector<std::string>;
 
 int Inspect(const Args& args);
+int Export(const Args& args);
 
 // Exit statuses shared by the commands.
 inline constexpr int kExitOk = 0;

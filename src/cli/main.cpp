@@ -17,6 +17,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"inspect", kestrum::cli::Inspect, "inspect PACKAGE.csv [--json]   show the items of a data package"},
+    {"export", kestrum::cli::Export, "export PACKAGE.csv OUT.zip [--force]   pack a data package into a zip archive"},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs kestrum-cli as a child process and collects what it printed.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -38,6 +39,24 @@ inline CliResult RunCli(const std::vector<std::string>& args) {
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.err = ReadFile(dir / "err");
   return r;
+}
+
+// A run that must fail: its exit status and a part of what it says on stderr.
+struct CliFailure {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string errHas;
+};
+
+// Failures print nothing on stdout.
+inline void ExpectFailures(const std::vector<CliFailure>& cases) {
+  for (const auto& c : cases) {
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.name;
+  }
 }
 
 }  // namespace kestrum::test

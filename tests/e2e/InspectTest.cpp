@@ -25,26 +25,14 @@ TEST(CliInspect, DemoPackageAsJson) {
 TEST(CliInspect, Failures) {
   TempDir dir;
   WriteFile(dir / "bad.csv", "no column line here\r\n");
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    std::string errHas;
-  };
-  const Case cases[] = {
+  ExpectFailures({
       {"missing file", {"inspect", (dir / "missing.csv").string()}, 1, "No such file"},
       {"a folder", {"inspect", dir.path().string()}, 1, "cannot open"},
       {"no column-name line", {"inspect", (dir / "bad.csv").string()}, 1, "csv文件格式不合法!"},
       {"no file named", {"inspect"}, 2, "usage"},
       {"unknown option", {"inspect", "x.csv", "--nope"}, 2, "usage"},
       {"unknown command", {"frobnicate"}, 2, "unknown command"},
-  };
-  for (const auto& c : cases) {
-    const CliResult r = RunCli(c.args);
-    EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_TRUE(r.out.empty()) << c.name;
-  }
+  });
 }
 
 TEST(CliInspect, TableListsEveryItem) {

@@ -1,0 +1,23 @@
+#include "output/RememberedLogin.h"
+
+namespace kestrum {
+
+bool IsRememberTicked(std::string_view rember) {
+  return !rember.empty() && rember != "0";
+}
+
+RememberedLogin ReadRememberedLogin(const platform::SettingsStore& store) {
+  RememberedLogin login;
+  login.username = store.ReadSetting(kSettingsKey, "username");
+  login.password = store.ReadSetting(kSettingsKey, "password");
+  login.remember = IsRememberTicked(store.ReadSetting(kSettingsKey, "rember"));
+  return login;
+}
+
+void WriteRememberedLogin(const platform::SettingsStore& store, const RememberedLogin& login) {
+  store.WriteSetting(kSettingsKey, "username", login.remember ? login.username : "");
+  store.WriteSetting(kSettingsKey, "password", login.remember ? login.password : "");
+  store.WriteSetting(kSettingsKey, "rember", login.remember ? "1" : "0");
+}
+
+}  // namespace kestrum

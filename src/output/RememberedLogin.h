@@ -1,0 +1,31 @@
+#pragma once
+// The photo-service login the seller asked us to remember: read when the main
+// window is set up, written every time Next is pressed on the login page.
+
+#include <string>
+#include <string_view>
+
+#include "platform/SettingsStore.h"
+
+namespace kestrum {
+
+inline constexpr std::string_view kSettingsKey = "software\\kestrum\\kestrummove";
+
+struct RememberedLogin {
+  std::string username;   // GBK, as in edtUser
+  std::string password;   // GBK, as in edtPass; stored in clear
+  bool remember = false;  // chkrember
+};
+
+// The "rember" value ticks the box unless it is empty or "0".
+bool IsRememberTicked(std::string_view rember);
+
+// Reads "username", "password" and "rember" in this order. The name and the
+// password are filled in whatever the flag says. Throws platform::SettingsError.
+RememberedLogin ReadRememberedLogin(const platform::SettingsStore& store);
+
+// With the box ticked stores the name, the password and "1"; without it
+// overwrites them with empty text and stores "0". Throws platform::SettingsError.
+void WriteRememberedLogin(const platform::SettingsStore& store, const RememberedLogin& login);
+
+}  // namespace kestrum

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "output/PackageExport.h"
+
+namespace kestrum {
+namespace {
+
+using test::G;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+// What an archive holds, read back through libzip (which checks every CRC).
+struct ZipContent {
+  std::map<std::string, std::string> files;
+  std::set<std::string> dirs;
+  bool allDeflated = true;
+  std::string error;
+
+  std::set<std::string> Names() const {
+    std::set<std::string> names = dirs;
+    for (const auto& [name, data] : files) names.insert(name);
+    return names;
+  }
+};
+
+ZipContent ReadZip(const fs::path& path) {
+  ZipContent content;
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!za) {
+    content.error = "cannot open archive, libzip error " + std::to_string(err);
+    return content;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+    std::string name = st.name;
+    if (name.ends_with('/')) {
+      content.dirs.insert(name);
+      continue;
+    }
+    if (st.comp_method != ZIP_CM_DEFLATE) content.allDeflated = false;
+    std::string data(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    const zip_int64_t n = f ? zip_fread(f, data.data(), data.size()) : -1;
+    if (n != static_cast<zip_int64_t>(data.size()) || (f && zip_fclose(f) != 0)) content.error = "cannot read " + name;
+    content.files[name] = data;
+  }
+  zip_discard(za);
+  return content;
+}
+
+bool UnzipTestPasses(const fs::path& archive) {
+  return std::system(("unzip -tqq '" + archive.string() + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A package on disk: "name/" makes a folder, anything else a file.
+void MakeTree(const fs::path& root, const std::map<std::string, std::string>& tree) {
+  for (const auto& [name, data] : tree) {
+    if (name.ends_with('/')) {
+      fs::create_directories(root / name);
+    } else {
+      fs::create_directories((root / name).parent_path());
+      WriteFile(root / name, data);
+    }
+  }
+}
+
+std::string Noise(size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    // Half text, half noise, so the compressor has something to find and something not to.
+    s[i] = (i / 4096) % 2 ? static_cast<char>(rng()) : "<p>picture </p>\n"[i % 16];
+  }
+  return s;
+}
+
+class Recorder : public ExportProgress {
+ public:
+  void FilePercentDone(int percent) override { calls.push_back({'F', percent}); }
+  void TotalPercentDone(int percent) override { calls.push_back({'T', percent}); }
+  std::vector<std::pair<char, int>> calls;
+};
+
+TEST(PackageExport, DerivesNamesFromThePackagePath) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* extension;
+    const char* stem;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/home/s/shop.csv", "/home/s/", ".csv", "shop", "/home/s/shop"},
+      {"/home/s/b.csv.csv", "/home/s/", ".csv", "b", "/home/s/b"},     // every occurrence goes
+      {"/home/s/a.csvx.csv", "/home/s/", ".csv", "ax", "/home/s/ax"},  // also inside the name
+      {"/home/s/shop.CSV.csv", "/home/s/", ".csv", "shop.CSV", "/home/s/shop.CSV"},
+      {"shop.csv", "", ".csv", "shop", "shop"},
+      {"/home/s.d/shop", "/home/s.d/", "", "shop", "/home/s.d/shop"},
+      {"/home/s/.csv", "/home/s/", ".csv", "", "/home/s/"},
+      {"", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const PackagePaths p = DerivePackagePaths(c.path);
+    EXPECT_EQ(p.csv, c.path);
+    EXPECT_EQ(p.dir, c.dir) << c.path;
+    EXPECT_EQ(p.extension, c.extension) << c.path;
+    EXPECT_EQ(p.stem, c.stem) << c.path;
+    EXPECT_EQ(p.folder, c.folder) << c.path;
+  }
+}
+
+TEST(PackageExport, PacksTheCsvAndItsFolder) {
+  TempDir dir;
+  MakeTree(dir.path(), {{"shop.csv", "csv data"}, {"shop/a.jpg", "picture a"}, {"shop/sub/b.jpg", "picture b"}});
+  const fs::path zip = dir / "out.zip";
+  Recorder progress;
+
+  const ExportResult r = ExportPackage((dir / "shop.csv").string(), zip, false, &progress);
+  ASSERT_EQ(r.status, ExportStatus::Done) << text::Utf8FromGbk(r.message);
+  EXPECT_EQ(r.message, G("制作数据包成功完成。"));
+
+  const ZipContent z = ReadZip(zip);
+  ASSERT_EQ(z.error, "");
+  EXPECT_EQ(z.Names(), (std::set<std::string>{"shop.csv", "shop/a.jpg", "shop/sub/", "shop/sub/b.jpg"}));
+  EXPECT_EQ(z.files.at("shop.csv"), "csv data");
+  EXPECT_EQ(z.files.at("shop/sub/b.jpg"), "picture b");
+  EXPECT_TRUE(z.allDeflated);
+  EXPECT_TRUE(UnzipTestPasses(zip));
+
+  // Progress: whole percents, the total never going back, and a final total of 100.
+  ASSERT_FALSE(progress.calls.empty());
+  int lastTotal = 0;
+  for (const auto& [kind, percent] : progress.calls) {
+    EXPECT_GE(percent, 0);
+    EXPECT_LE(percent, 100);
+    if (kind == 'T') {
+      EXPECT_GE(percent, lastTotal);
+      lastTotal = percent;
+    }
+  }
+  EXPECT_EQ(progress.calls.back(), std::make_pair('T', 100));
+  EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), std::make_pair('F', 100)), 3);
+}
+
+TEST(PackageExport, SelectsTheRightFiles) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> tree;
+    const char* csv;
+    const char* archive;  // relative to the temporary folder
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"every occurrence of the extension is removed",
+       {{"b.csv.csv", "x"}, {"b/p.jpg", "p"}, {"b.csv/q.jpg", "q"}},
+       "b.csv.csv",
+       "out.zip",
+       {"b.csv.csv", "b/p.jpg"}},
+      {"empty folder", {{"shop.csv", "x"}, {"shop/", ""}}, "shop.csv", "out.zip", {"shop.csv"}},
+      {"empty sub-folders still get entries",
+       {{"shop.csv", "x"}, {"shop/a/b/", ""}},
+       "shop.csv",
+       "out.zip",
+       {"shop.csv", "shop/a/", "shop/a/b/"}},
+      {"hidden files and folders are left out",
+       {{"shop.csv", "x"}, {"shop/.hidden", "h"}, {"shop/.cache/c.jpg", "c"}, {"shop/v.jpg", "v"}},
+       "shop.csv",
+       "out.zip",
+       {"shop.csv", "shop/v.jpg"}},
+      {"an archive inside the folder is not packed into itself",
+       {{"shop.csv", "x"}, {"shop/a.jpg", "a"}, {"shop/pack.zip", "old archive"}},
+       "shop.csv",
+       "shop/pack.zip",
+       {"shop.csv", "shop/a.jpg"}},
+      {"Chinese names",
+       {{"宝贝.csv", "x"}, {"宝贝/图片/一.jpg", "1"}},
+       "宝贝.csv",
+       "数据包.zip",
+       {"宝贝.csv", "宝贝/图片/", "宝贝/图片/一.jpg"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    MakeTree(dir.path(), c.tree);
+    const ExportResult r = ExportPackage((dir / c.csv).string(), dir / c.archive, true);
+    ASSERT_EQ(r.status, ExportStatus::Done) << c.name << ": " << text::Utf8FromGbk(r.message);
+    const ZipContent z = ReadZip(dir / c.archive);
+    EXPECT_EQ(z.error, "") << c.name;
+    EXPECT_EQ(z.Names(), c.expected) << c.name;
+    EXPECT_TRUE(UnzipTestPasses(dir / c.archive)) << c.name;
+  }
+}
+
+TEST(PackageExport, RefusesAnIncompletePackage) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> tree;
+    const char* csv;
+  };
+  const Case cases[] = {
+      {"no folder", {{"shop.csv", "x"}}, "shop.csv"},
+      {"a file where the folder should be", {{"shop.csv", "x"}, {"shop", "not a folder"}}, "shop.csv"},
+      {"b.csv.csv with only the folder b.csv", {{"b.csv.csv", "x"}, {"b.csv/", ""}}, "b.csv.csv"},
+      {"no CSV file", {{"shop/a.jpg", "a"}}, "shop.csv"},
+      {"a name that is only the extension", {{".csv", "x"}, {"a.jpg", "a"}}, ".csv"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    MakeTree(dir.path(), c.tree);
+    const ExportResult r = ExportPackage((dir / c.csv).string(), dir / "out.zip", true);
+    EXPECT_EQ(r.status, ExportStatus::Incomplete) << c.name;
+    EXPECT_EQ(r.message, G("数据包不完整，完整数据包包括一个csv文件和一个同名文件夹")) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "out.zip")) << c.name;
+  }
+  EXPECT_EQ(ExportPackage("", "out.zip", true).status, ExportStatus::Incomplete);
+}
+
+TEST(PackageExport, ExistingArchiveIsReplacedOnlyWhenAllowed) {
+  TempDir dir;
+  MakeTree(dir.path(), {{"shop.csv", "x"}, {"shop/a.jpg", "a"}, {"out.zip", "earlier file"}});
+  const std::string csv = (dir / "shop.csv").string();
+
+  ExportResult r = ExportPackage(csv, dir / "out.zip", false);
+  EXPECT_EQ(r.status, ExportStatus::ArchiveExists);
+  EXPECT_EQ(r.message, G("数据包已经存在是否覆盖"));
+  EXPECT_EQ(ReadFile(dir / "out.zip"), "earlier file");
+
+  r = ExportPackage(csv, dir / "out.zip", true);
+  ASSERT_EQ(r.status, ExportStatus::Done) << text::Utf8FromGbk(r.message);
+  EXPECT_EQ(ReadZip(dir / "out.zip").Names(), (std::set<std::string>{"shop.csv", "shop/a.jpg"}));
+
+  // Never over the package's own CSV file, even when told to replace.
+  r = ExportPackage(csv, csv, true);
+  EXPECT_EQ(r.status, ExportStatus::Failed);
+  EXPECT_EQ(ReadFile(csv), "x");
+}
+
+TEST(PackageExport, FailureIsReportedAndLeavesNothingBroken) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> spoil;
+    const char* archive;
+    std::string expectedText;  // part of the error's own text
+  };
+  std::vector<Case> cases = {
+      {"a link whose file is gone", [](const fs::path& f) { fs::create_symlink(f / "gone.jpg", f / "b.jpg"); },
+       "out.zip", "No such file or directory"},
+      {"the archive's folder does not exist", [](const fs::path&) {}, "nowhere/out.zip", "No such file or directory"},
+  };
+  if (::geteuid() != 0) {  // root reads everything
+    cases.push_back({"an unreadable picture",
+                     [](const fs::path& f) {
+                       WriteFile(f / "b.jpg", "b");
+                       fs::permissions(f / "b.jpg", fs::perms::none);
+                     },
+                     "out.zip", "Permission denied"});
+  }
+  for (const auto& c : cases) {
+    TempDir dir;
+    MakeTree(dir.path(), {{"shop.csv", "x"}, {"shop/a.jpg", "a"}, {"out.zip", "earlier file"}});
+    c.spoil(dir / "shop");
+    const ExportResult r = ExportPackage((dir / "shop.csv").string(), dir / c.archive, true);
+    EXPECT_EQ(r.status, ExportStatus::Failed) << c.name;
+    EXPECT_TRUE(r.message.starts_with(G("程序出现异常，内容："))) << c.name;
+    EXPECT_NE(r.message.find(c.expectedText), std::string::npos) << c.name << ": " << text::Utf8FromGbk(r.message);
+    EXPECT_EQ(ReadFile(dir / "out.zip"), "earlier file") << c.name;
+    // No temporary file is left beside the archive.
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"out.zip", "shop", "shop.csv"})) << c.name;
+  }
+}
+
+// Files cut into many chunks, in every size around a chunk boundary, with
+// few or many chunks in flight: the pieces must join up to the right bytes.
+TEST(PackageExport, ChunkedCompressionRoundTrips) {
+  constexpr size_t kChunk = 40000;  // just above deflate's 32 KiB window
+  TempDir dir;
+  std::map<std::string, std::string> tree = {{"p.csv", Noise(100, 1)}};
+  const size_t sizes[] = {0, 1, kChunk - 1, kChunk, kChunk + 1, 5 * kChunk + 7};
+  for (size_t i = 0; i < std::size(sizes); ++i) tree["p/f" + std::to_string(i)] = Noise(sizes[i], 10 + i);
+  MakeTree(dir.path(), tree);
+
+  const ParallelDeflate::Options options[] = {
+      {6, 1, kChunk, 1},
+      {6, 2, kChunk, 3},
+      {6, 4, kChunk, 0},
+      {6, 0, 1u << 20, 0},
+  };
+  for (const auto& o : options) {
+    const fs::path zip = dir / "out.zip";
+    const ExportResult r = ExportPackage((dir / "p.csv").string(), zip, true, nullptr, o);
+    ASSERT_EQ(r.status, ExportStatus::Done) << text::Utf8FromGbk(r.message);
+    const ZipContent z = ReadZip(zip);
+    ASSERT_EQ(z.error, "") << "threads " << o.threads << ", in flight " << o.chunksInFlight;
+    for (const auto& [name, data] : tree) {
+      ASSERT_TRUE(z.files.count(name)) << name;
+      EXPECT_EQ(z.files.at(name), data) << name << ", threads " << o.threads;
+    }
+    EXPECT_TRUE(UnzipTestPasses(zip));
+  }
+}
+
+}  // namespace
+}  // namespace kestrum
