@@ -1,6 +1,8 @@
 #include "app/Dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 
 namespace kestrum::app {
 namespace {
@@ -10,6 +12,7 @@ struct Script {
   std::deque<QMessageBox::StandardButton> answers;
   std::deque<QString> fileNames;
   std::deque<MessageRecord> messages;
+  std::deque<QString> urls;
   bool scripted = false;
 };
 
@@ -65,6 +68,19 @@ QString Dialogs::SaveFileName(QWidget* owner, const QString& filter, const QStri
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the wizard asks its own question
   dialog.selectFile(initialPath);
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+void Dialogs::OpenUrl(const QString& url) {
+  Script& s = TheScript();
+  if (s.scripted) {
+    s.urls.push_back(url);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromEncoded(url.toUtf8()));
+}
+
+const std::deque<QString>& Dialogs::OpenedUrls() {
+  return TheScript().urls;
 }
 
 void Dialogs::SetNextAnswer(QMessageBox::StandardButton answer) {

@@ -29,11 +29,15 @@ class Dialogs {
   static QString SaveFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix,
                               const QString& initialPath);
 
+  // Opens a page with the desktop's handler; the result is not reported.
+  static void OpenUrl(const QString& url);
+
   // Test hooks: queued answers are used, in order, instead of showing
   // anything; every message box is recorded.
   static void SetNextAnswer(QMessageBox::StandardButton answer);
   static void SetNextFileName(const QString& path);  // "" answers as a cancel
   static const std::deque<MessageRecord>& Messages();
+  static const std::deque<QString>& OpenedUrls();
   static void ResetForTests();
 
  private:

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,7 +23,15 @@
 #include "app/PagePictures.h"
 #include "app/ScreenText.h"
 #include "app/TfrmConfirmDir.h"
+#include "app/UiCall.h"
+#include "moving/Login.h"
+#include "output/PackageExport.h"
+#include "output/RememberedLogin.h"
+#include "output/StatusPicture.h"
+#include "output/SupportLinks.h"
 #include "package/PackageLoader.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextCodec.h"
 
 namespace kestrum::app {
 namespace {
@@ -51,13 +60,35 @@ QString BackupFolder() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath("csvbak");
 }
 
+QString Utf8(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 }  // namespace
+
+// The login worker's reports. The error box waits on the login thread; the
+// "login done" is posted like a window message.
+class WizardLoginView : public LoginView {
+ public:
+  WizardLoginView(TfrmMain* window, UiCaller& ui) : window_(window), ui_(ui) {}
+  void ShowLoginError(const std::string& message) override {
+    ui_.Call([this, text = ToScreen(message)] {
+      Dialogs::Message(window_, text, QStringLiteral("错误"), QMessageBox::Critical);
+    });
+  }
+  void LoginDone() override { QMetaObject::invokeMethod(window_, &TfrmMain::LoginDoneMessage, Qt::QueuedConnection); }
+
+ private:
+  TfrmMain* window_;
+  UiCaller& ui_;
+};
 
 QString TfrmMain::ApplicationTitle() {
   return QStringLiteral("Kestrum搬家工具");
 }
 
-TfrmMain::TfrmMain(RunTables& tables, QWidget* parent) : QDialog(parent), tables_(tables) {
+TfrmMain::TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent)
+    : QDialog(parent), tables_(tables), setup_(std::move(setup)), ui_(std::make_unique<UiCaller>(this)) {
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Kestrum数据包工具V3.0.4"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -227,12 +258,63 @@ void TfrmMain::BuildBottomBar() {
   connect(btnPrevious, &QPushButton::clicked, this, &TfrmMain::btnPreviousClick);
   connect(btncancel, &QPushButton::clicked, this, &QDialog::close);
   connect(btnSelectFile, &QPushButton::clicked, this, &TfrmMain::btnSelectFileClick);
+  connect(btnCreatePackage, &QPushButton::clicked, this, &TfrmMain::btnCreatePackageClick);
+  connect(Label25, &QLabel::linkActivated, this, &TfrmMain::Label25Click);
+  connect(Label26, &QLabel::linkActivated, this, &TfrmMain::Label26Click);
+  connect(Label3, &QLabel::linkActivated, this, &TfrmMain::Label3Click);
+  connect(Label6, &QLabel::linkActivated, this, &TfrmMain::Label6Click);
+  ImageWangWang->installEventFilter(this);
+  ImageQQ->installEventFilter(this);
 }
 
 void TfrmMain::FormCreate() {
+  loginView_ = std::make_unique<WizardLoginView>(this, *ui_);
+  login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);
   frmConfirmDir = new TfrmConfirmDir(this);
+  try {
+    const RememberedLogin remembered = ReadRememberedLogin(platform::SettingsStore(setup_.settingsFile));
+    edtUser->setText(ToScreen(remembered.username));
+    edtPass->setText(ToScreen(remembered.password));
+    chkrember->setChecked(remembered.remember);
+    LoadStatusPictures();
+  } catch (const std::exception& e) {
+    // As an unhandled error of window creation: shown, and the rest of the
+    // set-up is skipped; the window still opens and works.
+    Dialogs::Message(this, Utf8(e.what()), ApplicationTitle(), QMessageBox::Critical);
+    return;
+  }
   RefreshPercent();
   BaobeiGrid->setHorizontalHeaderLabels({QStringLiteral("宝贝标题"), QStringLiteral("状态")});
+}
+
+void TfrmMain::LoadStatusPictures() {
+  StatusPictureClient client;
+  for (auto [url, label] : {std::pair{WangwangStatusPictureUrl(setup_.config), ImageWangWang},
+                            std::pair{QqStatusPictureUrl(setup_.config), ImageQQ}}) {
+    const GifPicture gif = client.LoadStatusPicture(url);
+    QPixmap picture;
+    picture.loadFromData(reinterpret_cast<const uchar*>(gif.data.data()), static_cast<uint>(gif.data.size()), "GIF");
+    label->setPixmap(picture);
+  }
+}
+
+void TfrmMain::ImageWangWangClick() {
+  Dialogs::OpenUrl(Utf8(WangwangChatPageUrl(setup_.config)));
+}
+void TfrmMain::ImageQQClick() {
+  Dialogs::OpenUrl(Utf8(QqChatLink(setup_.config)));
+}
+void TfrmMain::Label25Click() {
+  Dialogs::OpenUrl(Utf8(TutorialPageUrl(setup_.config)));
+}
+void TfrmMain::Label26Click() {
+  Dialogs::OpenUrl(Utf8(TutorialPageUrl(setup_.config)));
+}
+void TfrmMain::Label3Click() {
+  Dialogs::OpenUrl(Utf8(HowToSectionUrl(setup_.config)));
+}
+void TfrmMain::Label6Click() {
+  Dialogs::OpenUrl(Utf8(RegistrationPageUrl(setup_.config)));
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -287,6 +369,9 @@ void TfrmMain::btnNextClick() {
   // Enter reaches the default button only while it can be pressed.
   if (!btnNext->isVisible() || !btnNext->isEnabled()) return;
   switch (PageControl->currentIndex()) {
+    case tabpageLoginKestrum:
+      LoginNext();
+      break;
     case tabpageLoginTaobao:
       if (tables_.csvFileName.empty()) {
         Dialogs::Message(this, QStringLiteral("请选择淘宝助理生成的CSV文件!"), QStringLiteral("错误"),
@@ -303,6 +388,97 @@ void TfrmMain::btnNextClick() {
     default:
       break;
   }
+}
+
+void TfrmMain::LoginNext() {
+  RememberedLogin login;
+  login.remember = chkrember->isChecked();
+  if (login.remember) {
+    login.username = FromScreen(edtUser->text());
+    login.password = FromScreen(edtPass->text());
+  }
+  try {
+    WriteRememberedLogin(platform::SettingsStore(setup_.settingsFile), login);
+  } catch (const std::exception& e) {
+    Dialogs::Message(this, Utf8(e.what()), ApplicationTitle(), QMessageBox::Critical);
+    return;
+  }
+  login_->Start(FromScreen(edtUser->text()), FromScreen(edtPass->text()));
+}
+
+void TfrmMain::btnCreatePackageClick() {
+  CreatePackage();
+}
+
+void TfrmMain::CreatePackage() {
+  for (;;) {
+    if (!IsCompletePackage(DerivePackagePaths(tables_.csvFileName))) {
+      Dialogs::Message(this, ToScreen(kIncompletePackageMessage), windowTitle(), QMessageBox::NoIcon);
+      return;
+    }
+    const QString initial = lastArchive_.isEmpty() ? QStringLiteral("数据包") : lastArchive_;
+    const QString archive = Dialogs::SaveFileName(this, QStringLiteral("zip (*.zip)"), QStringLiteral("zip"), initial);
+    if (archive.isEmpty()) return;
+    lastArchive_ = archive;
+    bool replace = false;
+    if (QFileInfo::exists(archive)) {
+      const auto answer = Dialogs::Message(this, ToScreen(kArchiveExistsQuestion), QStringLiteral("提示信息"),
+                                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+      if (answer != QMessageBox::Yes) continue;  // choose again
+      replace = true;
+    }
+    RunExport(archive, replace);
+    return;
+  }
+}
+
+namespace {
+
+// Carries the export's reports to the progress window.
+class ExportProgressWindow : public ExportProgress {
+ public:
+  explicit ExportProgressWindow(TfrmConfirmDir* window) : window_(window) {}
+  void FilePercentDone(int percent) override { Show(percent); }
+  void TotalPercentDone(int percent) override { Show(percent); }
+
+ private:
+  void Show(int percent) {
+    if (percent == last_.exchange(percent)) return;
+    QMetaObject::invokeMethod(
+        window_, [w = window_, percent] { w->ShowPercent(QStringLiteral("正在生成数据包..."), percent); },
+        Qt::QueuedConnection);
+  }
+  TfrmConfirmDir* window_;
+  std::atomic<int> last_{-1};
+};
+
+}  // namespace
+
+bool TfrmMain::RunExport(const QString& archive, bool replace) {
+  // The archive is written on a thread of its own while this loop keeps the
+  // windows painting; the button waits for the export to end.
+  btnCreatePackage->setEnabled(false);
+  frmConfirmDir->ShowPercent(QStringLiteral("正在生成数据包..."), 0);
+  frmConfirmDir->show();
+  ExportProgressWindow progress(frmConfirmDir);
+  ExportResult result;
+  QEventLoop loop;
+  std::thread worker([&] {
+    result = ExportPackage(tables_.csvFileName, QFile::encodeName(archive).toStdString(), replace, &progress);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  QCoreApplication::processEvents();  // the last progress reports
+  frmConfirmDir->hide();
+  btnCreatePackage->setEnabled(true);
+  if (result.status == ExportStatus::Done) {
+    Dialogs::Message(this, ToScreen(kExportDoneMessage), windowTitle(), QMessageBox::NoIcon);
+    return true;
+  }
+  Dialogs::Message(this, ToScreen(result.message), windowTitle(), QMessageBox::NoIcon);
+  btncancel->setText(QStringLiteral("关闭"));
+  return false;
 }
 
 void TfrmMain::btnPreviousClick() {
@@ -437,6 +613,14 @@ void TfrmMain::RefreshCounters() {
 
 void TfrmMain::reject() {
   close();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == ImageWangWang) ImageWangWangClick();
+    if (watched == ImageQQ) ImageQQClick();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

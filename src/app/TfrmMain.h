@@ -4,10 +4,12 @@
 
 #include <QDialog>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "package/RunTables.h"
+#include "platform/Configuration.h"
 
 class QCheckBox;
 class QLabel;
@@ -20,9 +22,22 @@ class QTableWidget;
 class QTextEdit;
 class QTreeWidget;
 
+namespace kestrum {
+class LoginRunner;
+}
+
 namespace kestrum::app {
 
 class TfrmConfirmDir;
+class WizardLoginView;
+class UiCaller;
+
+// What the window needs from outside: where the services are and where the
+// remembered login is kept (tests give a file of their own).
+struct WizardSetup {
+  platform::Configuration config;
+  std::filesystem::path settingsFile;
+};
 
 // Page indexes of the page control.
 enum WizardPage {
@@ -38,7 +53,7 @@ enum WizardPage {
 class TfrmMain : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmMain(RunTables& tables, QWidget* parent = nullptr);
+  TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   static QString ApplicationTitle();
@@ -86,6 +101,13 @@ class TfrmMain : public QDialog {
   void btnSelectFileClick();
   void radioAllClick();
   void radioSelectSiteClick();
+  void btnCreatePackageClick();
+  void ImageWangWangClick();
+  void ImageQQClick();
+  void Label25Click();
+  void Label26Click();
+  void Label3Click();
+  void Label6Click();
   // The login worker's "login done": albums, package page, buttons.
   void LoginDoneMessage();
 
@@ -98,6 +120,7 @@ class TfrmMain : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildPages();
@@ -112,8 +135,17 @@ class TfrmMain : public QDialog {
   void RefreshPercent();
   void RefreshCounters();
   void JoinLoader();
+  void LoginNext();
+  void LoadStatusPictures();
+  void CreatePackage();
+  bool RunExport(const QString& archive, bool replace);
 
   RunTables& tables_;
+  WizardSetup setup_;
+  std::unique_ptr<UiCaller> ui_;
+  std::unique_ptr<WizardLoginView> loginView_;
+  std::unique_ptr<LoginRunner> login_;
+  QString lastArchive_;
   bool shown_ = false;
   std::thread loader_;
   int lastReported_ = -1;

@@ -4,6 +4,7 @@
 
 #include "app/SingleInstance.h"
 #include "app/TfrmMain.h"
+#include "platform/SettingsStore.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
 
   QApplication::setApplicationDisplayName(kestrum::app::TfrmMain::ApplicationTitle());
   kestrum::RunTables tables;
-  kestrum::app::TfrmMain frmMain(tables);
+  kestrum::app::TfrmMain frmMain(
+      tables, {kestrum::platform::LoadConfiguration(), kestrum::platform::SettingsStore::DefaultPath()});
   frmMain.show();
   return app.exec();
 }

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
+#include <filesystem>
 #include <functional>
 
 #include "TestSupport.h"
@@ -18,25 +19,63 @@
 #include "app/TfrmConfirmDir.h"
 #include "app/TfrmMain.h"
 #include "app/Tfrmrepaire.h"
+#include "output/RememberedLogin.h"
+#include "platform/SettingsStore.h"
+#include "service/PhotoService.h"
+#include "service/ServiceConfig.h"
 
 using namespace kestrum;
 using namespace kestrum::app;
+
+// The stand-in photo service in this process, on a free loopback port.
+class StandIn {
+ public:
+  StandIn()
+      : service_(service::ParseServiceConfig(R"({"accounts": [{"user": "demo", "password": "demo",
+                   "albums": [{"id": "1001", "name": "连衣裙", "pictures": ["*dress*"]},
+                              {"id": "1002", "name": "衬衫", "pictures": ["*shirt*"]}]}]})",
+                                             dir_.path()),
+                 dir_ / "data") {
+    service_.Start("127.0.0.1", 0);
+  }
+  ~StandIn() { service_.Stop(); }
+  std::string Url() const { return service_.BaseUrl(); }
+
+ private:
+  test::TempDir dir_;
+  service::PhotoService service_;
+};
 
 class WizardTest : public QObject {
   Q_OBJECT
 
  private:
+  std::unique_ptr<StandIn> standIn_;
+  std::unique_ptr<test::TempDir> home_;
+
+  WizardSetup Setup(const std::string& serviceUrl = {}) const {
+    WizardSetup setup;
+    setup.config.serviceUrl = serviceUrl.empty() ? standIn_->Url() : serviceUrl;
+    setup.settingsFile = *home_ / "kestrummove.conf";
+    return setup;
+  }
+
   // Waits until the loader has reported its end to the window.
   static void WaitForLoad(TfrmMain& w) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsLoading() && w.btnSelectFile->isEnabled(), 10000);
   }
 
  private slots:
-  void init() { Dialogs::ResetForTests(); }
+  void initTestCase() { standIn_ = std::make_unique<StandIn>(); }
+  void cleanupTestCase() { standIn_.reset(); }
+  void init() {
+    Dialogs::ResetForTests();
+    home_ = std::make_unique<test::TempDir>();
+  }
 
   void StartsOnTheLoginPage() {
     RunTables tables;
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Kestrum数据包工具V3.0.4"));
     QCOMPARE(w.size(), QSize(797, 483));
@@ -53,7 +92,7 @@ class WizardTest : public QObject {
 
   void ButtonsFollowThePage() {
     RunTables tables;
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     struct Row {
       int page;
@@ -81,7 +120,7 @@ class WizardTest : public QObject {
   void LoginDoneGoesToThePackagePageWithTheAlbums() {
     RunTables tables;
     tables.websiteList = {{"1", test::G("春装"), "0"}, {"2", test::G("夏装"), "0"}};
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     w.LoginDoneMessage();
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
@@ -95,7 +134,7 @@ class WizardTest : public QObject {
 
   void NextWithoutAPackageIsRefused() {
     RunTables tables;
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageLoginTaobao);
     w.btnNext->click();
@@ -107,7 +146,7 @@ class WizardTest : public QObject {
 
   void LoadingFillsTheGridAndNextSkipsTheSummaryPage() {
     RunTables tables;
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageLoginTaobao);
     Dialogs::SetNextFileName(KESTRUM_DEMO_DIR "/shop.csv");
@@ -128,7 +167,7 @@ class WizardTest : public QObject {
     test::TempDir dir;
     test::WriteFile(dir / "bad.csv", "no column line\r\n");
     RunTables tables;
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageLoginTaobao);
     Dialogs::SetNextFileName(QString::fromStdString((dir / "bad.csv").string()));
@@ -142,7 +181,7 @@ class WizardTest : public QObject {
 
   void CancellingTheOpenDialogChangesNothing() {
     RunTables tables;
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageLoginTaobao);
     Dialogs::SetNextFileName(QString());
@@ -154,7 +193,7 @@ class WizardTest : public QObject {
 
   void AlbumRadiosShowAndHideTheList() {
     RunTables tables;
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageSelect);
     w.radioSelectSite->click();
@@ -182,7 +221,7 @@ class WizardTest : public QObject {
     if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
     RunTables tables;
     tables.websiteList = {{"1", test::G("春装新品"), "0"}, {"2", test::G("店铺首页"), "0"}};
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     w.LoginDoneMessage();
     Dialogs::SetNextFileName(KESTRUM_DEMO_DIR "/shop.csv");
@@ -231,9 +270,124 @@ class WizardTest : public QObject {
     }
   }
 
+  void RemembersTheLogin() {
+    struct Case {
+      const char* rember;
+      bool ticked;
+    };
+    const Case cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+      init();
+      const platform::SettingsStore store(*home_ / "kestrummove.conf");
+      store.WriteSetting(kSettingsKey, "username", test::G("卖家"));
+      store.WriteSetting(kSettingsKey, "password", "pw");
+      if (c.rember) store.WriteSetting(kSettingsKey, "rember", c.rember);
+      RunTables tables;
+      TfrmMain w(tables, Setup());
+      QCOMPARE(w.chkrember->isChecked(), c.ticked);
+      QCOMPARE(w.edtUser->text(), QStringLiteral("卖家"));  // shown whatever the flag says
+      QCOMPARE(w.edtPass->text(), QStringLiteral("pw"));
+    }
+  }
+
+  void LoginStoresTheChoiceAndMovesOn() {
+    RunTables tables;
+    TfrmMain w(tables, Setup());
+    w.show();
+    w.edtUser->setText("demo");
+    w.edtPass->setText("demo");
+    w.chkrember->setChecked(false);
+    w.btnNext->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.PageControl->currentIndex(), int(tabpageLoginTaobao), 10000);
+    QCOMPARE(w.siteList->topLevelItemCount(), 2);
+    QCOMPARE(w.siteList->topLevelItem(0)->text(0), QStringLiteral("连衣裙"));
+    QVERIFY(!tables.sessionId.empty());
+    const RememberedLogin stored = ReadRememberedLogin(platform::SettingsStore(*home_ / "kestrummove.conf"));
+    QVERIFY(stored.username.empty() && stored.password.empty() && !stored.remember);
+  }
+
+  void WrongPasswordShowsTheServiceMessage() {
+    RunTables tables;
+    TfrmMain w(tables, Setup());
+    w.show();
+    w.edtUser->setText("demo");
+    w.edtPass->setText("wrong");
+    w.chkrember->setChecked(true);
+    w.btnNext->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Dialogs::Messages().empty(), 10000);
+    QCOMPARE(Dialogs::Messages().back().caption, QStringLiteral("错误"));
+    QCOMPARE(Dialogs::Messages().back().icon, QMessageBox::Critical);
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
+    QVERIFY(tables.sessionId.empty());
+    const RememberedLogin stored = ReadRememberedLogin(platform::SettingsStore(*home_ / "kestrummove.conf"));
+    QCOMPARE(stored.password, std::string("wrong"));
+    QVERIFY(stored.remember);
+  }
+
+  void StatusPicturesAndLinks() {
+    RunTables tables;
+    TfrmMain w(tables, Setup());
+    w.show();
+    QVERIFY(!w.ImageWangWang->pixmap().isNull());
+    QVERIFY(!w.ImageQQ->pixmap().isNull());
+    QTest::mouseClick(w.ImageQQ, Qt::LeftButton);
+    QVERIFY(Dialogs::OpenedUrls().back().startsWith("tencent://Message/?Uin="));
+    emit w.Label26->linkActivated("#");
+    QCOMPARE(Dialogs::OpenedUrls().back(), QString::fromStdString(standIn_->Url() + "/tool/zazeverovoz3"));
+    emit w.Label3->linkActivated("#");
+    QVERIFY(Dialogs::OpenedUrls().back().endsWith("/tool/zazeverovoz3#001"));
+    emit w.Label6->linkActivated("#");
+    QVERIFY(Dialogs::OpenedUrls().back().endsWith("/register"));
+  }
+
+  void UnreachableStatusServiceStillOpensTheWindow() {
+    RunTables tables;
+    TfrmMain w(tables, Setup("http://127.0.0.1:1"));
+    w.show();
+    QCOMPARE(Dialogs::Messages().size(), size_t(1));
+    QCOMPARE(Dialogs::Messages().front().caption, TfrmMain::ApplicationTitle());
+    QVERIFY(w.ImageWangWang->pixmap().isNull());
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
+    // The rest of the set-up is skipped: no percentage line, no grid header.
+    QVERIFY(w.lblstatus->text().isEmpty());
+  }
+
+  void ExportsThePackage() {
+    test::TempDir dir;
+    std::filesystem::copy_file(KESTRUM_DEMO_DIR "/shop.csv", dir / "shop.csv");
+    std::filesystem::copy(KESTRUM_DEMO_DIR "/shop", dir / "shop");
+    RunTables tables;
+    tables.csvFileName = (dir / "shop.csv").string();
+    TfrmMain w(tables, Setup());
+    w.show();
+    w.SwitchToPage(TabSheet1);
+    const QString archive = QString::fromStdString((dir / "out.zip").string());
+
+    Dialogs::SetNextFileName(archive);
+    w.btnCreatePackage->click();
+    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("制作数据包成功完成。"));
+    QVERIFY(QFileInfo(archive).size() > 0);
+    QVERIFY(!w.frmConfirmDir->isVisible());
+
+    // An existing archive: No asks for the place again, and a cancel ends it.
+    Dialogs::SetNextFileName(archive);
+    Dialogs::SetNextAnswer(QMessageBox::No);
+    Dialogs::SetNextFileName(QString());
+    const size_t before = Dialogs::Messages().size();
+    w.btnCreatePackage->click();
+    QCOMPARE(Dialogs::Messages().size(), before + 1);
+    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包已经存在是否覆盖"));
+
+    // An incomplete package is refused before any dialog.
+    std::filesystem::remove_all(dir / "shop");
+    w.btnCreatePackage->click();
+    QCOMPARE(Dialogs::Messages().back().text,
+             QStringLiteral("数据包不完整，完整数据包包括一个csv文件和一个同名文件夹"));
+  }
+
   void CloseAsksFirst() {
     RunTables tables;
-    TfrmMain w(tables);
+    TfrmMain w(tables, Setup());
     w.show();
     Dialogs::SetNextAnswer(QMessageBox::No);
     w.btncancel->click();
