@@ -51,15 +51,6 @@ QLabel* MakeLink(QWidget* parent, const QString& text, int x, int y, int w, int 
   return label;
 }
 
-// Backups go beside the program; a system-wide install is not writable, so
-// then they go to the user's data folder.
-QString BackupFolder() {
-  const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath("csvbak");
-  const QFileInfo programDir(QCoreApplication::applicationDirPath());
-  if (programDir.isWritable()) return besideProgram;
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath("csvbak");
-}
-
 QString Utf8(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -534,7 +525,8 @@ void TfrmMain::btnSelectFileClick() {
   btnPrevious->setEnabled(false);
   btnSelectFile->setEnabled(false);
   tables_.csvFileName = QFile::encodeName(path).toStdString();
-  BackupPackage(tables_.csvFileName, QFile::encodeName(BackupFolder()).toStdString(), std::chrono::system_clock::now());
+  const std::filesystem::path programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+  BackupPackage(tables_.csvFileName, BackupFolder(programFolder), std::chrono::system_clock::now());
   edtfile->setText(path);
   frmConfirmDir->ShowPercent(QStringLiteral("正在加载数据包..."), 0);
   frmConfirmDir->show();

@@ -1,5 +1,8 @@
 #include "package/PackageLoader.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <ctime>
 
 namespace kestrum {
@@ -13,6 +16,14 @@ bool LoadPackage(RunTables& tables, const PercentFn& report) {
   ParseRecords(rest, total, tables, report);
   for (auto& item : tables.baobeiList) item.repairCount = 0;
   return true;
+}
+
+std::filesystem::path BackupFolder(const std::filesystem::path& programFolder) {
+  if (::access(programFolder.c_str(), W_OK) == 0) return programFolder / "csvbak";
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+    return std::filesystem::path(data) / "kestrum" / "csvbak";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : "/tmp") / ".local" / "share" / "kestrum" / "csvbak";
 }
 
 std::optional<std::filesystem::path> BackupPackage(const std::filesystem::path& csv,

@@ -18,6 +18,11 @@ namespace kestrum {
 // percentage after the header and before each field.
 bool LoadPackage(RunTables& tables, const PercentFn& report = {});
 
+// Where backups go: "csvbak" beside the program, or, when the program's
+// folder cannot be written (a system-wide install), "kestrum/csvbak" in the
+// user's data folder ($XDG_DATA_HOME or ~/.local/share).
+std::filesystem::path BackupFolder(const std::filesystem::path& programFolder);
+
 // Copies the package into backupDir as "bakcsv_yyyymmddhhmmss.csv" (local
 // time of `when`), never over an existing copy. The backup is a courtesy:
 // every failure is swallowed and gives nullopt.
