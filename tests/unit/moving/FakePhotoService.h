@@ -1,7 +1,7 @@
 #pragma once
 // A scripted photo service for the worker's tests: replies per address (or
 // per description for the analysis), consumed in order with the last one
-// repeating; every call recorded. Unscripted pictures move to "new:" + address.
+// repeating; every call recorded. Unscripted pictures move to NewAddress(key).
 
 #include <condition_variable>
 #include <deque>
@@ -15,6 +15,14 @@
 #include "moving/PhotoService.h"
 
 namespace kestrum::test {
+
+// "http://p/a.jpg" moves to "new(http:__p_a.jpg)", which does not contain the
+// old address, as a real new address would not.
+inline std::string NewAddress(std::string key) {
+  for (auto& c : key)
+    if (c == '/') c = '_';
+  return "new(" + key + ")";
+}
 
 struct FakeReply {
   TransferOutcome outcome;
@@ -39,6 +47,17 @@ class FakePhotoService : public PhotoService {
   // Keyed by the download address or the upload's wire name.
   void ScriptTransfer(const std::string& key, std::vector<FakeReply> replies) {
     transfers_[key] = {replies.begin(), replies.end()};
+  }
+
+  // Forgets every script, call and stop, for the next case of a table.
+  void Reset() {
+    analysis_.clear();
+    transfers_.clear();
+    calls.clear();
+    analysisRequests.clear();
+    onTransfer = nullptr;
+    std::lock_guard lock(mutex_);
+    stopped_ = hanging_ = false;
   }
 
   // "analyse DESC", "open SESSION", "download URL", "upload NAME FILE", "close".
@@ -109,7 +128,7 @@ class FakePhotoService : public PhotoService {
     if (onTransfer) onTransfer(key);
     if (Stopped()) return TransferOutcome::Failure("stopped");
     auto it = transfers_.find(key);
-    if (it == transfers_.end()) return TransferOutcome::Moved("new:" + key);
+    if (it == transfers_.end()) return TransferOutcome::Moved(NewAddress(key));
     FakeReply reply = Next(it->second);
     if (reply.hang) {
       std::unique_lock lock(mutex_);
