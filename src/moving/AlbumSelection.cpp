@@ -34,6 +34,8 @@ std::string SitesParam(const RunTables& tables) {
   return param;
 }
 
-std::string SiteType(std::string_view sites) { return sites == kAllSitesId ? "2" : "1"; }
+std::string SiteType(std::string_view sites) {
+  return sites == kAllSitesId ? "2" : "1";
+}
 
 }  // namespace kestrum

@@ -24,7 +24,9 @@ void SetStatus(baobeiStru& item, std::string_view status, StatusTally* tally) {
   item.status = status;
 }
 
-std::string ErrorLine(const baobeiStru& item) { return texts::kItemOpen + item.title + texts::kAnalysisFailedClose; }
+std::string ErrorLine(const baobeiStru& item) {
+  return texts::kItemOpen + item.title + texts::kAnalysisFailedClose;
+}
 
 void AddTotals(DisplayStep& step, const RunTables& tables, const StatusTally& tally) {
   step.totals = TotalsLine(tables.baobeiList.size(), tally.done, tally.failed);

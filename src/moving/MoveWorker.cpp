@@ -35,6 +35,11 @@ std::chrono::milliseconds NetworkPause(const MoveOptions& options, int failedPas
   return std::min(pause, kMaxNetworkPause);
 }
 
+bool PeriodicSaveDue(int counter, std::chrono::nanoseconds lastSave, std::chrono::nanoseconds sinceLastSave) {
+  if (counter % 10 != 0) return false;
+  return lastSave < kCostlySave || sinceLastSave >= 9 * lastSave;
+}
+
 baobeiStru* FirstPendingBaobei(RunTables& tables, size_t from) {
   for (size_t i = from; i < tables.baobeiList.size(); ++i)
     if (tables.baobeiList[i].status == "0") return &tables.baobeiList[i];
@@ -46,7 +51,9 @@ size_t CountFailedBaobei(const RunTables& tables) {
       std::count_if(tables.baobeiList.begin(), tables.baobeiList.end(), [](const auto& b) { return b.status == "2"; }));
 }
 
-bool IsStopCode(std::string_view code) { return code == "30010" || code == "30019" || code == "50120"; }
+bool IsStopCode(std::string_view code) {
+  return code == "30010" || code == "30019" || code == "50120";
+}
 
 MoveWorker::MoveWorker(RunTables& tables, PhotoService& service, MovingView& view, MoveOptions options)
     : tables_(tables), service_(service), view_(view), options_(options) {}
@@ -66,14 +73,21 @@ void MoveWorker::Present(const DisplayStep& step) {
 
 void MoveWorker::Save(RunResult& result, bool report) {
   ++result.saves;
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<std::string> error;
   try {
     SavePackage(tables_);
   } catch (const std::exception& e) {
-    ++result.saveFailures;
-    result.lastSaveError = e.what();
-    if (report) view_.ShowMessage({texts::kSaveFailed + text::GbkFromUtf8(e.what()), texts::kErrorCaption,
-                                   MessageIcon::Error});
+    error = e.what();
   }
+  lastSaveEnd_ = std::chrono::steady_clock::now();
+  lastSave_ = lastSaveEnd_ - start;
+  result.saveTime += lastSave_;
+  if (!error) return;
+  ++result.saveFailures;
+  result.lastSaveError = *error;
+  if (report)
+    view_.ShowMessage({texts::kSaveFailed + text::GbkFromUtf8(*error), texts::kErrorCaption, MessageIcon::Error});
 }
 
 RunResult MoveWorker::Run() {
@@ -143,7 +157,10 @@ RunResult MoveWorker::Run() {
     }
 
     ++counter;
-    if (counter % 10 == 0) {
+    const bool due = options_.paceSaves
+                         ? PeriodicSaveDue(counter, lastSave_, std::chrono::steady_clock::now() - lastSaveEnd_)
+                         : counter % 10 == 0;
+    if (due) {
       Save(result, !saveFailureShown_);
       saveFailureShown_ = saveFailureShown_ || result.saveFailures > 0;
     }

@@ -30,12 +30,22 @@ namespace kestrum {
 struct MoveOptions {
   int maxNetworkPasses = 5;  // values below 1 count as 1
   std::chrono::milliseconds firstNetworkPause{1000};
+  bool paceSaves = true;  // see PeriodicSaveDue
 };
 
 inline constexpr std::chrono::milliseconds kMaxNetworkPause{5 * 60 * 1000};
 
 // The pause after the failedPasses-th network failure in a row (from 1).
 std::chrono::milliseconds NetworkPause(const MoveOptions& options, int failedPasses);
+
+// The package is written after every tenth pass, counting from the ninth,
+// unless writing it has become costly: after a save that took kCostlySave or
+// longer, the next periodic one waits until nine times as long has passed
+// since, and is then made at the next tenth pass. Saving so keeps to about a
+// tenth of the run however large the package, while a small package is still
+// written after the 9th, 19th, 29th ... pass. The save at the end is always made.
+inline constexpr std::chrono::milliseconds kCostlySave{10};
+bool PeriodicSaveDue(int counter, std::chrono::nanoseconds lastSave, std::chrono::nanoseconds sinceLastSave);
 
 // The first item at "0" at position `from` or later; nullptr when none.
 baobeiStru* FirstPendingBaobei(RunTables& tables, size_t from = 0);
@@ -57,6 +67,7 @@ struct RunResult {
   std::string stopMessage;  // the service's message, GBK
   int passes = 0;
   int saves = 0;  // SavePackage calls, failed ones included
+  std::chrono::nanoseconds saveTime{0};
   int saveFailures = 0;
   std::string lastSaveError;  // UTF-8, as the system reported it
 };
@@ -93,6 +104,8 @@ class MoveWorker {
   StopSignal stop_;
   StatusTally tally_;
   bool saveFailureShown_ = false;
+  std::chrono::nanoseconds lastSave_{0};
+  std::chrono::steady_clock::time_point lastSaveEnd_;
 };
 
 }  // namespace kestrum

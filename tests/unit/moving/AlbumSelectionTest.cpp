@@ -1,7 +1,6 @@
-#include "moving/AlbumSelection.h"
-
 #include <gtest/gtest.h>
 
+#include "moving/AlbumSelection.h"
 #include "moving/PictureAnalysis.h"
 
 namespace kestrum {

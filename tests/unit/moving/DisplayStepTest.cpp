@@ -1,9 +1,8 @@
-#include "moving/DisplayStep.h"
-
 #include <gtest/gtest.h>
 
 #include "RecordingView.h"
 #include "TestSupport.h"
+#include "moving/DisplayStep.h"
 
 namespace kestrum {
 namespace {
@@ -59,15 +58,21 @@ TEST(ShowBaobeiState, LogCellAndStatus) {
        "",
        "0"},
       {"no pictures", Item("0", "0"), {"black: 宝贝(t0)，商品图片共0张 完成:0 出错:0\r\n"}, "cell 1 完成 blue", "1"},
-      {"pictures still pending", Item("4", "0", {Pic("a", 1), Pic("b", 0), Pic("c", 2, "x")}),
+      {"pictures still pending",
+       Item("4", "0", {Pic("a", 1), Pic("b", 0), Pic("c", 2, "x")}),
        {"black: 宝贝(t4)，商品图片共3张 完成:1 出错:1\r\n", "red: 图片(c)出现错误,错误为:x\r\n"},
        "cell 5 处理中 black",
        "0"},
-      {"all moved", Item("0", "0", {Pic("a", 1), Pic("b", 1)}), {"black: 宝贝(t0)，商品图片共2张 完成:2 出错:0\r\n"},
-       "cell 1 完成 blue", "1"},
-      {"failed item shown again", failedNoRepairYet,
+      {"all moved",
+       Item("0", "0", {Pic("a", 1), Pic("b", 1)}),
+       {"black: 宝贝(t0)，商品图片共2张 完成:2 出错:0\r\n"},
+       "cell 1 完成 blue",
+       "1"},
+      {"failed item shown again",
+       failedNoRepairYet,
        {"black: 宝贝(t0)，商品图片共1张 完成:0 出错:1\r\n", "red: 图片(a)出现错误,错误为:x\r\n"},
-       "cell 1 出错 red", "2"},
+       "cell 1 出错 red",
+       "2"},
   };
   for (const auto& c : cases) {
     RunTables tables;
@@ -164,8 +169,13 @@ TEST(GridRowOf, NumbersOnly) {
     std::string rowNo;
     std::optional<int> row;
   };
-  const Case cases[] = {{"0", 1}, {"41", 42}, {"", std::nullopt}, {"x", std::nullopt}, {"3a", std::nullopt},
-                        {"-1", std::nullopt}, {"2147483647", std::nullopt}};
+  const Case cases[] = {{"0", 1},
+                        {"41", 42},
+                        {"", std::nullopt},
+                        {"x", std::nullopt},
+                        {"3a", std::nullopt},
+                        {"-1", std::nullopt},
+                        {"2147483647", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(GridRowOf(Item(c.rowNo, "0")), c.row) << c.rowNo;
 }
 

@@ -29,13 +29,21 @@ struct FakeReply {
   bool hang = false;  // block until Stop(), then fail as a cut-short transfer would
 };
 
-inline FakeReply MovedTo(std::string address) { return {TransferOutcome::Moved(std::move(address))}; }
-inline FakeReply MovedWithoutAddress() { return {TransferOutcome::Moved(std::nullopt)}; }
+inline FakeReply MovedTo(std::string address) {
+  return {TransferOutcome::Moved(std::move(address))};
+}
+inline FakeReply MovedWithoutAddress() {
+  return {TransferOutcome::Moved(std::nullopt)};
+}
 inline FakeReply ServiceError(std::string code, std::string message) {
   return {TransferOutcome::Error(std::move(code), std::move(message))};
 }
-inline FakeReply NetworkDown() { return {TransferOutcome::Failure("connection refused")}; }
-inline FakeReply Hang() { return {TransferOutcome::Failure("aborted"), true}; }
+inline FakeReply NetworkDown() {
+  return {TransferOutcome::Failure("connection refused")};
+}
+inline FakeReply Hang() {
+  return {TransferOutcome::Failure("aborted"), true};
+}
 
 using AnalysisReply = std::optional<std::vector<std::string>>;
 

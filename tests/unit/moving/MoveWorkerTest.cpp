@@ -1,5 +1,3 @@
-#include "moving/MoveWorker.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include "FakePhotoService.h"
 #include "MovingPackage.h"
 #include "RecordingView.h"
+#include "moving/MoveWorker.h"
 #include "moving/PictureAddress.h"
 
 namespace kestrum {
@@ -20,9 +19,18 @@ using test::NewAddress;
 using test::RecordingView;
 using test::U;
 
-MoveOptions NoPause(int maxNetworkPasses = 5) { return {maxNetworkPasses, 0ms}; }
+MoveOptions NoPause(int maxNetworkPasses = 5) {
+  return {maxNetworkPasses, 0ms};
+}
 
-std::string Img(const std::string& url) { return "<img src=" + url + ">"; }
+// Saves exactly on the tenth passes, however long a save takes on a busy machine.
+MoveOptions Unpaced() {
+  return {5, 0ms, false};
+}
+
+std::string Img(const std::string& url) {
+  return "<img src=" + url + ">";
+}
 
 class MoveWorkerTest : public ::testing::Test {
  protected:
@@ -65,11 +73,10 @@ TEST_F(MoveWorkerTest, OneItemFromStartToEnd) {
   EXPECT_EQ(service.analysisRequests.at(0).sitetype, "2");
   EXPECT_EQ(service.analysisRequests.at(0).sites, "allsite");
   EXPECT_EQ(service.analysisRequests.at(0).session, "S1");
-  EXPECT_EQ(view.events, (std::vector<std::string>{
-                             "disable Log", "disable Grid", "disable Repair", "hide Repair", "disable Next",
-                             "clear log", "select 1", "cell 1 处理中 black", "step", "step",
-                             "message 提示 none: 数据包处理完成，请继续下一步", "enable Log", "enable Grid",
-                             "enable Repair", "enable Next"}));
+  EXPECT_EQ(view.events, (std::vector<std::string>{"disable Log", "disable Grid", "disable Repair", "hide Repair",
+                                                   "disable Next", "clear log", "select 1", "cell 1 处理中 black",
+                                                   "step", "step", "message 提示 none: 数据包处理完成，请继续下一步",
+                                                   "enable Log", "enable Grid", "enable Repair", "enable Next"}));
   EXPECT_EQ(test::CellEvent(*view.steps[0].cell), "cell 1 处理中 black");
   EXPECT_EQ(test::CellEvent(*view.steps[1].cell), "cell 1 完成 blue");
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"1"}));
@@ -92,23 +99,58 @@ TEST_F(MoveWorkerTest, RepliesAndReplacements) {
   const std::string a = "http://p/a.jpg";
   const std::string longer = "http://p/a.jpg.big.jpg";
   const Case cases[] = {
-      {"same address three times, one transfer", Img(a) + "x" + Img(a) + Img(a), {a}, {},
-       Img(NewAddress(a)) + "x" + Img(NewAddress(a)) + Img(NewAddress(a)), {1}, {""}, "1"},
+      {"same address three times, one transfer",
+       Img(a) + "x" + Img(a) + Img(a),
+       {a},
+       {},
+       Img(NewAddress(a)) + "x" + Img(NewAddress(a)) + Img(NewAddress(a)),
+       {1},
+       {""},
+       "1"},
       {"listed twice: the second finds nothing left", Img(a), {a, a}, {}, Img(NewAddress(a)), {1, 1}, {"", ""}, "1"},
-      {"an address that starts another", Img(longer) + Img(a), {a, longer}, {{a, test::MovedTo("http://n/1")}},
-       Img("http://n/1.big.jpg") + Img("http://n/1"), {1, 1}, {"", ""}, "1"},
-      {"replacing never rescans the new text", Img(a), {a}, {{a, test::MovedTo(a + "?v=2")}}, Img(a + "?v=2"), {1},
-       {""}, "1"},
-      {"no new address: moved, description kept", Img(a), {a}, {{a, test::MovedWithoutAddress()}}, Img(a), {1},
-       {""}, "1"},
+      {"an address that starts another",
+       Img(longer) + Img(a),
+       {a, longer},
+       {{a, test::MovedTo("http://n/1")}},
+       Img("http://n/1.big.jpg") + Img("http://n/1"),
+       {1, 1},
+       {"", ""},
+       "1"},
+      {"replacing never rescans the new text",
+       Img(a),
+       {a},
+       {{a, test::MovedTo(a + "?v=2")}},
+       Img(a + "?v=2"),
+       {1},
+       {""},
+       "1"},
+      {"no new address: moved, description kept",
+       Img(a),
+       {a},
+       {{a, test::MovedWithoutAddress()}},
+       Img(a),
+       {1},
+       {""},
+       "1"},
       {"empty new address: moved, description kept", Img(a), {a}, {{a, test::MovedTo("")}}, Img(a), {1}, {""}, "1"},
       {"case counts", Img("http://P/a.jpg"), {a}, {}, Img("http://P/a.jpg"), {1}, {""}, "1"},
-      {"service error", Img(a), {a}, {{a, test::ServiceError("40001", G("图片太大"))}}, Img(a), {2}, {"图片太大"},
+      {"service error", Img(a), {a}, {{a, test::ServiceError("40001", G("图片太大"))}}, Img(a), {2}, {"图片太大"}, "2"},
+      {"unreadable reply",
+       Img(a),
+       {a},
+       {{a, test::ServiceError("000", "<html>busy")}},
+       Img(a),
+       {2},
+       {"<html>busy"},
        "2"},
-      {"unreadable reply", Img(a), {a}, {{a, test::ServiceError("000", "<html>busy")}}, Img(a), {2},
-       {"<html>busy"}, "2"},
-      {"one fails, the other moves", Img(a) + Img("http://p/b.jpg"), {a, "http://p/b.jpg"},
-       {{a, test::ServiceError("1", "no")}}, Img(a) + Img(NewAddress("http://p/b.jpg")), {2, 1}, {"no", ""}, "2"},
+      {"one fails, the other moves",
+       Img(a) + Img("http://p/b.jpg"),
+       {a, "http://p/b.jpg"},
+       {{a, test::ServiceError("1", "no")}},
+       Img(a) + Img(NewAddress("http://p/b.jpg")),
+       {2, 1},
+       {"no", ""},
+       "2"},
       {"nothing listed", Img(a), {}, {}, Img(a), {}, {}, "1"},
   };
   for (const auto& c : cases) {
@@ -186,9 +228,8 @@ TEST(ReplaceAll, ExactLeftToRightNeverRescanning) {
     std::string text, from, to, out;
   };
   const Case cases[] = {
-      {"aXbXc", "X", "YY", "aYYbYYc"}, {"aaa", "aa", "b", "ba"},     {"ab", "b", "bb", "abb"},
-      {"abc", "", "z", "abc"},          {"Abc", "a", "z", "Abc"},     {"aXa", "a", "", "X"},
-      {"xx", "x", "x", "xx"},           {"none", "q", "z", "none"},
+      {"aXbXc", "X", "YY", "aYYbYYc"}, {"aaa", "aa", "b", "ba"}, {"ab", "b", "bb", "abb"}, {"abc", "", "z", "abc"},
+      {"Abc", "a", "z", "Abc"},        {"aXa", "a", "", "X"},    {"xx", "x", "x", "xx"},   {"none", "q", "z", "none"},
   };
   for (auto c : cases) {
     ReplaceAll(c.text, c.from, c.to);
@@ -219,8 +260,8 @@ TEST_F(MoveWorkerTest, StopCodeOnTheThirdPicture) {
   // Two steps for the moved pictures, none for the third, then the box and
   // the step that shows the error; the end steps follow.
   const std::vector<std::string> tail(view.events.end() - 9, view.events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"cell 1 处理中 black", "step", "step", "message 错误 error: 余额不足", "step",
-                                            "enable Log", "enable Grid", "enable Repair", "enable Next"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"cell 1 处理中 black", "step", "step", "message 错误 error: 余额不足",
+                                            "step", "enable Log", "enable Grid", "enable Repair", "enable Next"}));
   EXPECT_EQ(RecordingView::LogOf(view.steps.back()),
             (std::vector<std::string>{"black: 宝贝(t1) 分析图片地址失败", "black: 余额不足"}));
   EXPECT_EQ(test::SavedDescriptions(tables.csvFileName)[0],
@@ -230,9 +271,13 @@ TEST_F(MoveWorkerTest, StopCodeOnTheThirdPicture) {
   service.Reset();
   view = RecordingView();
   Run();
-  EXPECT_EQ(service.calls,
-            (std::vector<std::string>{"open S1", "download http://p/3", "download http://p/4", "close",
-                                      "analyse " + Img("http://p/later"), }));
+  EXPECT_EQ(service.calls, (std::vector<std::string>{
+                               "open S1",
+                               "download http://p/3",
+                               "download http://p/4",
+                               "close",
+                               "analyse " + Img("http://p/later"),
+                           }));
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1"}));
 }
 
@@ -248,7 +293,7 @@ TEST_F(MoveWorkerTest, PackageWrittenAfterThe9thAnd19thPassAndAtTheEnd) {
     for (const auto& d : test::SavedDescriptions(tables.csvFileName)) n += d.find("new(") != std::string::npos;
     movedOnDisk.push_back(n);
   };
-  const RunResult result = Run();
+  const RunResult result = Run(Unpaced());
 
   std::vector<int> expected;
   for (int item = 1; item <= 25; ++item) expected.push_back(item <= 9 ? 0 : item <= 19 ? 9 : 19);
@@ -266,9 +311,9 @@ TEST_F(MoveWorkerTest, EmptyPackage) {
   EXPECT_EQ(result.end, RunEnd::Finished);
   EXPECT_EQ(result.saves, 1);
   EXPECT_TRUE(service.calls.empty());
-  EXPECT_EQ(view.events, (std::vector<std::string>{"disable Log", "disable Grid", "disable Repair", "hide Repair",
-                                                   "disable Next", "enable Log", "enable Grid", "enable Repair",
-                                                   "enable Next"}));
+  EXPECT_EQ(view.events,
+            (std::vector<std::string>{"disable Log", "disable Grid", "disable Repair", "hide Repair", "disable Next",
+                                      "enable Log", "enable Grid", "enable Repair", "enable Next"}));
   EXPECT_TRUE(std::filesystem::exists(tables.csvFileName));
 }
 
@@ -286,6 +331,21 @@ TEST_F(MoveWorkerTest, ItemsWithoutPicturesAndAFailedItem) {
   EXPECT_EQ(test::CellEvent(*view.steps[0].cell), "cell 1 完成 blue");
   EXPECT_EQ(view.Count("message 提示 none: 数据包处理完成，请继续下一步"), 0u);
   EXPECT_EQ(view.events.end()[-3], "show Repair");
+}
+
+TEST(PeriodicSaveDue, EveryTenthPassUnlessSavingHasBecomeCostly) {
+  struct Case {
+    int counter;
+    std::chrono::milliseconds lastSave, since;
+    bool due;
+  };
+  const Case cases[] = {
+      {10, 0ms, 0ms, true},   {9, 0ms, 0ms, false},      {20, 9ms, 0ms, true},       {20, 10ms, 89ms, false},
+      {20, 10ms, 90ms, true}, {30, 100ms, 500ms, false}, {31, 100ms, 5000ms, false}, {40, 100ms, 900ms, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PeriodicSaveDue(c.counter, c.lastSave, c.since), c.due)
+        << c.counter << " " << c.lastSave.count() << " " << c.since.count();
 }
 
 TEST(NetworkPause, DoublesFromTheFirstPause) {
@@ -402,7 +462,7 @@ TEST_F(MoveWorkerTest, FailedSavesAreShownNotLost) {
   const auto original = tables.csvFileName;
   tables.csvFileName = dir / "a-folder";
   std::filesystem::create_directory(tables.csvFileName);
-  const RunResult result = Run();
+  const RunResult result = Run(Unpaced());
 
   EXPECT_EQ(result.end, RunEnd::Finished);
   EXPECT_EQ(result.saves, 3);
@@ -410,7 +470,8 @@ TEST_F(MoveWorkerTest, FailedSavesAreShownNotLost) {
   EXPECT_FALSE(result.lastSaveError.empty());
   // Once for the periodic saves, once for the last one.
   size_t boxes = 0;
-  for (const auto& m : view.messages) boxes += U(m.text).rfind("保存数据包失败：", 0) == 0 && m.icon == MessageIcon::Error;
+  for (const auto& m : view.messages)
+    boxes += U(m.text).rfind("保存数据包失败：", 0) == 0 && m.icon == MessageIcon::Error;
   EXPECT_EQ(boxes, 2u);
   EXPECT_EQ(Statuses(), std::vector<std::string>(25, "1"));
   EXPECT_EQ(test::ReadFile(original), before);

@@ -12,32 +12,44 @@
 
 namespace kestrum::test {
 
-inline std::string U(const std::string& gbk) { return text::Utf8FromGbk(gbk); }
+inline std::string U(const std::string& gbk) {
+  return text::Utf8FromGbk(gbk);
+}
 
 inline const char* ControlName(MovingControl c) {
   switch (c) {
-    case MovingControl::Log: return "Log";
-    case MovingControl::Grid: return "Grid";
-    case MovingControl::RepairButton: return "Repair";
-    case MovingControl::NextButton: return "Next";
+    case MovingControl::Log:
+      return "Log";
+    case MovingControl::Grid:
+      return "Grid";
+    case MovingControl::RepairButton:
+      return "Repair";
+    case MovingControl::NextButton:
+      return "Next";
   }
   return "?";
 }
 
 inline const char* ColourName(TextColour c) {
   switch (c) {
-    case TextColour::Black: return "black";
-    case TextColour::Red: return "red";
-    case TextColour::Blue: return "blue";
+    case TextColour::Black:
+      return "black";
+    case TextColour::Red:
+      return "red";
+    case TextColour::Blue:
+      return "blue";
   }
   return "?";
 }
 
 inline const char* IconName(MessageIcon i) {
   switch (i) {
-    case MessageIcon::None: return "none";
-    case MessageIcon::Information: return "information";
-    case MessageIcon::Error: return "error";
+    case MessageIcon::None:
+      return "none";
+    case MessageIcon::Information:
+      return "information";
+    case MessageIcon::Error:
+      return "error";
   }
   return "?";
 }

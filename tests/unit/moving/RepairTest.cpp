@@ -1,11 +1,10 @@
-#include "moving/Repair.h"
-
 #include <gtest/gtest.h>
 
 #include "FakePhotoService.h"
 #include "MovingPackage.h"
 #include "RecordingView.h"
 #include "moving/MoveWorker.h"
+#include "moving/Repair.h"
 
 namespace kestrum {
 namespace {
@@ -15,7 +14,9 @@ using test::G;
 using test::RecordingView;
 using test::U;
 
-std::string Img(const std::string& url) { return "<img src=" + url + ">"; }
+std::string Img(const std::string& url) {
+  return "<img src=" + url + ">";
+}
 
 class RepairTest : public ::testing::Test {
  protected:
@@ -23,9 +24,9 @@ class RepairTest : public ::testing::Test {
   // stopped by a stop code after its first picture; item 3 was never reached;
   // item 4 is done.
   void LoadAfterAStoppedRun() {
-    tables = test::LoadMovingPackage(dir, {Img("http://p/ok") + Img("http://p/bad") + Img("http://p/bad"),
-                                           Img("http://p/s1") + Img("http://p/s2"), Img("http://p/later"),
-                                           Img("http://p/done")});
+    tables = test::LoadMovingPackage(
+        dir, {Img("http://p/ok") + Img("http://p/bad") + Img("http://p/bad"), Img("http://p/s1") + Img("http://p/s2"),
+              Img("http://p/later"), Img("http://p/done")});
     auto& items = tables.baobeiList;
     items[0].status = "2";
     items[0].images = {{"http://p/ok", 0, 1, ""}, {"http://p/bad", 0, 2, "gone"}};
@@ -54,9 +55,9 @@ TEST_F(RepairTest, DeleteReplacesFailedPicturesAndSettlesEverything) {
     tables.replaceImageUrl = replacement;
     EXPECT_FALSE(ApplyRepairChoice(tables, view, RepairChoice::Delete));
 
-    const std::vector<std::string> descriptions = {
-        Img("http://p/ok") + Img(replacement) + Img(replacement), Img("http://p/s1") + Img("http://p/s2"),
-        Img("http://p/later"), Img("http://p/done")};
+    const std::vector<std::string> descriptions = {Img("http://p/ok") + Img(replacement) + Img(replacement),
+                                                   Img("http://p/s1") + Img("http://p/s2"), Img("http://p/later"),
+                                                   Img("http://p/done")};
     EXPECT_EQ(Statuses(), std::vector<std::string>(4, "1"));
     EXPECT_EQ(tables.baobeiList[0].images[1].status, 1);
     EXPECT_EQ(tables.baobeiList[0].images[1].errorMsg, "gone");
@@ -125,11 +126,12 @@ TEST_F(RepairTest, RetryTwiceOnAPictureThatKeepsFailing) {
     EXPECT_EQ(tables.baobeiList[0].repairCount, repair);
     EXPECT_EQ(tables.baobeiList[1].repairCount, 0);
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"2", "1"}));
-    EXPECT_EQ(RecordingView::LogOf(view.steps.back()),
-              (std::vector<std::string>{
-                  "black: 宝贝(t1)，商品图片共2张 完成:1 出错:1\r\n", "red: 图片(http://p/bad)出现错误,错误为:missing\r\n",
-                  "black: 多次修复后如果仍有错误，表示原图异常，无法处理。",
-                  "black: 建议选择修复中的删除选项，删除掉出错的图片，或者继续下一步，维持出错的图片不做变化。"}));
+    EXPECT_EQ(
+        RecordingView::LogOf(view.steps.back()),
+        (std::vector<std::string>{
+            "black: 宝贝(t1)，商品图片共2张 完成:1 出错:1\r\n", "red: 图片(http://p/bad)出现错误,错误为:missing\r\n",
+            "black: 多次修复后如果仍有错误，表示原图异常，无法处理。",
+            "black: 建议选择修复中的删除选项，删除掉出错的图片，或者继续下一步，维持出错的图片不做变化。"}));
     EXPECT_EQ(view.Count("show Repair"), 1u);
   }
 }
