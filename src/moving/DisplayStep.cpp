@@ -145,13 +145,12 @@ void PresentDisplayStep(MovingView& view, const DisplayStep& step) {
 }
 
 std::optional<PercentLine> RefreshPercent(const RunTables& tables) {
-  const int32_t total = tables.baobeiCount;
-  if (total < 0) return std::nullopt;
-  const StatusTally tally = StatusTally::Count(tables.baobeiList);
+  const auto counters = RefreshCounters(tables);
+  if (!counters) return std::nullopt;
   PercentLine line;
-  line.maximum = total;
-  line.position = static_cast<int32_t>(tally.done + tally.failed);
-  const int64_t percent = total > 0 ? int64_t{line.position} * 100 / total : 0;
+  line.maximum = counters->total;
+  line.position = counters->success + counters->failed;
+  const int64_t percent = line.maximum > 0 ? int64_t{line.position} * 100 / line.maximum : 0;
   line.text = texts::kPercentOpen + std::to_string(percent) + texts::kPercentClose;
   return line;
 }

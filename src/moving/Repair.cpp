@@ -31,7 +31,7 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
     return;
   }
   view.SetVisible(MovingControl::RepairButton, false);
-  view.ShowMessage({texts::kCompletionNotice, texts::kNoticeCaption, MessageIcon::None});
+  view.ShowMessage(CompletionNoticeBox());
 }
 
 void PrepareRepairRun(RunTables& tables, MovingView& view) {
