@@ -131,6 +131,7 @@ RunResult MoveWorker::Run() {
     } else if (!MoveBaobeiImages(*item)) {
       break;
     }
+    if (stop_.Requested()) break;
     ++result.passes;
 
     if (IsStopCode(item->errorCode)) {

@@ -3,6 +3,10 @@
 // makes one call per change of the screen, waiting until it is done: the
 // wizard carries each call over to the UI thread, the command-line tool
 // prints, tests record. Texts are GBK; the screen converts them.
+//
+// After MoveWorker::Stop() no new call starts, but a call already in flight is
+// not cut short: an adapter that waits for the UI thread must let that call
+// return once the window is closing, or the worker never sees the stop.
 
 #include <optional>
 #include <string>
