@@ -1,0 +1,170 @@
+#include "moving/DisplayStep.h"
+
+#include <charconv>
+#include <limits>
+
+#include "moving/MovingTexts.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr std::string_view kDone = "1";
+constexpr std::string_view kFailed = "2";
+constexpr std::string_view kCrLf = "\r\n";
+
+size_t& Bucket(StatusTally& tally, std::string_view status) {
+  if (status == kDone) return tally.done;
+  if (status == kFailed) return tally.failed;
+  return tally.other;
+}
+
+void SetStatus(baobeiStru& item, std::string_view status, StatusTally* tally) {
+  if (tally) tally->Change(item.status, status);
+  item.status = status;
+}
+
+std::string ErrorLine(const baobeiStru& item) {
+  return texts::kItemOpen + item.title + texts::kAnalysisFailedClose;
+}
+
+void AddTotals(DisplayStep& step, const RunTables& tables, const StatusTally& tally) {
+  step.totals = TotalsLine(tables.baobeiList.size(), tally.done, tally.failed);
+}
+
+void SetCell(DisplayStep& step, const baobeiStru& item, const std::string& text) {
+  if (auto row = GridRowOf(item)) step.cell = GridCell{*row, text};
+}
+
+}  // namespace
+
+StatusTally StatusTally::Count(const std::vector<baobeiStru>& items) {
+  StatusTally tally;
+  for (const auto& item : items) ++Bucket(tally, item.status);
+  return tally;
+}
+
+void StatusTally::Change(std::string_view from, std::string_view to) {
+  --Bucket(*this, from);
+  ++Bucket(*this, to);
+}
+
+std::optional<int> GridRowOf(const baobeiStru& item) {
+  int row = 0;
+  const char* first = item.rowNo.data();
+  const char* last = first + item.rowNo.size();
+  const auto [end, ec] = std::from_chars(first, last, row);
+  if (ec != std::errc() || end != last || row < 0 || row == std::numeric_limits<int>::max()) return std::nullopt;
+  return row + 1;
+}
+
+TextColour StatusCellColour(std::string_view cellText) {
+  if (cellText == texts::kCellDone) return TextColour::Blue;
+  if (cellText == texts::kCellFailed) return TextColour::Red;
+  return TextColour::Black;
+}
+
+std::string TotalsLine(size_t items, size_t done, size_t failed) {
+  return texts::kTotalsOpen + std::to_string(items) + texts::kTotalsDone + std::to_string(done) + texts::kFailedCount +
+         std::to_string(failed);
+}
+
+DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, StatusTally* tally) {
+  DisplayStep step;
+  if (!item.errorMsg.empty()) {
+    step.log = {{ErrorLine(item), TextColour::Black}, {item.errorMsg, TextColour::Black}};
+    return step;
+  }
+
+  size_t pending = 0, moved = 0, failed = 0;
+  std::string failures;
+  for (const auto& image : item.images) {
+    if (image.status == 0) {
+      ++pending;
+    } else if (image.status == 1) {
+      ++moved;
+    } else if (image.status == 2) {
+      ++failed;
+      failures += texts::kPictureOpen + image.url + texts::kPictureFailedClose + image.errorMsg;
+      failures += kCrLf;
+    }
+  }
+
+  step.log.push_back({texts::kItemOpen + item.title + texts::kSummaryPictures + std::to_string(item.images.size()) +
+                          texts::kSummaryMoved + std::to_string(moved) + texts::kFailedCount + std::to_string(failed) +
+                          std::string(kCrLf),
+                      TextColour::Black});
+  if (!failures.empty()) {
+    step.log.push_back({std::move(failures), TextColour::Red});
+    if (item.repairCount > 0) {
+      step.log.push_back({texts::kRepairAdvice1, TextColour::Black});
+      step.log.push_back({texts::kRepairAdvice2, TextColour::Black});
+    }
+  }
+
+  if (pending > 0) {
+    SetCell(step, item, texts::kCellProcessing);
+  } else if (failed == 0) {
+    SetStatus(item, kDone, tally);
+    SetCell(step, item, texts::kCellDone);
+  } else {
+    SetCell(step, item, texts::kCellFailed);
+    SetStatus(item, kFailed, tally);
+  }
+
+  const StatusTally counted = tally ? *tally : StatusTally::Count(tables.baobeiList);
+  AddTotals(step, tables, counted);
+  step.completionNotice = notify && counted.failed == 0 && counted.other == 0;
+  return step;
+}
+
+DisplayStep SettleAsFailed(RunTables& tables, baobeiStru& item, StatusTally* tally) {
+  DisplayStep step;
+  step.log = {{ErrorLine(item), TextColour::Black}};
+  if (!item.errorMsg.empty()) step.log.push_back({item.errorMsg, TextColour::Black});
+  SetStatus(item, kFailed, tally);
+  SetCell(step, item, texts::kCellFailed);
+  AddTotals(step, tables, tally ? *tally : StatusTally::Count(tables.baobeiList));
+  return step;
+}
+
+std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row) {
+  if (row < 1 || static_cast<size_t>(row) > tables.baobeiList.size()) return std::nullopt;
+  baobeiStru& item = tables.baobeiList[static_cast<size_t>(row) - 1];
+  if (item.status == "0") return std::nullopt;
+  return ShowBaobeiState(tables, item, false);
+}
+
+MessageBoxRequest CompletionNoticeBox() {
+  return {texts::kCompletionNotice, texts::kNoticeCaption, MessageIcon::None};
+}
+
+void PresentDisplayStep(MovingView& view, const DisplayStep& step) {
+  view.ShowDisplayStep(step);
+  if (step.completionNotice) view.ShowMessage(CompletionNoticeBox());
+}
+
+std::optional<PercentLine> RefreshPercent(const RunTables& tables) {
+  const auto counters = RefreshCounters(tables);
+  if (!counters) return std::nullopt;
+  PercentLine line;
+  line.maximum = counters->total;
+  line.position = counters->success + counters->failed;
+  const int64_t percent = line.maximum > 0 ? int64_t{line.position} * 100 / line.maximum : 0;
+  line.text = texts::kPercentOpen + std::to_string(percent) + texts::kPercentClose;
+  return line;
+}
+
+std::optional<RunCounters> RefreshCounters(const RunTables& tables) {
+  const int32_t total = tables.baobeiCount;
+  if (total < 0) return std::nullopt;
+  const StatusTally tally = StatusTally::Count(tables.baobeiList);
+  RunCounters counters;
+  counters.total = total;
+  counters.success = static_cast<int32_t>(tally.done);
+  counters.failed = static_cast<int32_t>(tally.failed);
+  counters.notDealt = total - counters.success - counters.failed;
+  return counters;
+}
+
+}  // namespace kestrum

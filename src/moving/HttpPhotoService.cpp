@@ -1,0 +1,59 @@
+#include "moving/HttpPhotoService.h"
+
+#include "moving/ServiceReplies.h"
+#include "moving/ServiceRequests.h"
+
+namespace kestrum {
+namespace {
+
+TransferOutcome ReadTransferReply(const ServiceReply& reply) {
+  if (!reply.delivered) return TransferOutcome::Failure(reply.failure);
+  ErrorObject error = ParseErrorReply(reply.text);
+  if (!error.code.empty()) return TransferOutcome::Error(std::move(error.code), std::move(error.message));
+  NewAddress address = ReadNewAddress(reply.text);
+  if (!address.ok) return TransferOutcome::Failure(std::move(address.message));
+  return TransferOutcome::Moved(std::move(address.address));
+}
+
+class HttpTransferClient : public TransferClient {
+ public:
+  HttpTransferClient(const std::string& baseUrl, const std::string& sessionId, const HttpOptions& options,
+                     std::stop_token stop)
+      : client_(options, stop), baseUrl_(baseUrl), sessionId_(sessionId) {}
+
+  TransferOutcome Download(const std::string& url) override {
+    return ReadTransferReply(RequestDownload(client_, baseUrl_, sessionId_, url));
+  }
+
+  TransferOutcome Upload(const LocalPicture& picture) override {
+    return ReadTransferReply(RequestUpload(client_, baseUrl_, sessionId_, picture.wireName));
+  }
+
+ private:
+  HttpClient client_;
+  std::string baseUrl_;
+  std::string sessionId_;
+};
+
+}  // namespace
+
+HttpPhotoService::HttpPhotoService(std::string baseUrl, HttpOptions options)
+    : baseUrl_(std::move(baseUrl)), options_(options) {}
+
+std::optional<std::vector<std::string>> HttpPhotoService::Analyse(const AnalysisRequest& request) {
+  if (request.description.empty()) return std::nullopt;
+  HttpClient client(options_, stop_.get_token());
+  const ServiceReply reply = RequestAnalysis(client, baseUrl_, request.sites, request.session, request.description);
+  if (!reply.delivered) return std::nullopt;
+  AnalysisList list = ReadAnalysisList(reply.text);
+  if (!list.ok) return std::nullopt;
+  return std::move(list.addresses);
+}
+
+std::unique_ptr<TransferClient> HttpPhotoService::OpenTransferClient(const std::string& sessionId) {
+  return std::make_unique<HttpTransferClient>(baseUrl_, sessionId, options_, stop_.get_token());
+}
+
+void HttpPhotoService::Stop() { stop_.request_stop(); }
+
+}  // namespace kestrum

@@ -1,0 +1,109 @@
+#pragma once
+// The moving worker: takes the items still at "0" in table order, has each
+// description analysed, moves its pictures one at a time, puts the new
+// addresses into the description, lets the display step settle the item, and
+// writes the package back every tenth pass and at the end.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "moving/DisplayStep.h"
+#include "moving/MovingView.h"
+#include "moving/PhotoService.h"
+#include "moving/ServiceReplies.h"
+#include "moving/StopSignal.h"
+#include "package/RunTables.h"
+
+namespace kestrum {
+
+// When the network keeps failing, an item is not taken up again forever:
+//   a pass over an item "fails on the network" when its analysis could not be
+//   had or one of its transfers ended in a transport failure (errorCode
+//   "10060"). After the k-th such pass in a row over the same item, for
+//   k < maxNetworkPasses, the worker pauses firstNetworkPause * 2^(k-1)
+//   (1, 2, 4, 8 s by default; never more than kMaxNetworkPause), then takes the
+//   item up again. The maxNetworkPasses-th such pass settles the item as
+//   failed ("2", cell "出错") with the network message in its log, and the run
+//   goes on with the next item; the repair can try it again. A pause ends at
+//   once when the run is stopped.
+struct MoveOptions {
+  int maxNetworkPasses = 5;  // values below 1 count as 1
+  std::chrono::milliseconds firstNetworkPause{1000};
+  bool paceSaves = true;  // see PeriodicSaveDue
+};
+
+inline constexpr std::chrono::milliseconds kMaxNetworkPause{5 * 60 * 1000};
+
+// The pause after the failedPasses-th network failure in a row (from 1).
+std::chrono::milliseconds NetworkPause(const MoveOptions& options, int failedPasses);
+
+// The package is written after every tenth pass, counting from the ninth,
+// unless writing it has become costly: after a save that took kCostlySave or
+// longer, the next periodic one waits until nine times as long has passed
+// since, and is then made at the next tenth pass. Saving so keeps to about a
+// tenth of the run however large the package, while a small package is still
+// written after the 9th, 19th, 29th ... pass. The save at the end is always made.
+inline constexpr std::chrono::milliseconds kCostlySave{10};
+bool PeriodicSaveDue(int counter, std::chrono::nanoseconds lastSave, std::chrono::nanoseconds sinceLastSave);
+
+// The first item at "0" at position `from` or later; nullptr when none.
+baobeiStru* FirstPendingBaobei(RunTables& tables, size_t from = 0);
+
+size_t CountFailedBaobei(const RunTables& tables);
+
+enum class RunEnd {
+  Finished,  // no item left at "0"
+  StopCode,  // the service answered with a stop code
+  Stopped,   // Stop() was called
+};
+
+struct RunResult {
+  RunEnd end = RunEnd::Finished;
+  std::string stopCode;     // with StopCode
+  std::string stopMessage;  // the service's message, GBK
+  int passes = 0;
+  int saves = 0;  // SavePackage calls, failed ones included
+  std::chrono::nanoseconds saveTime{0};
+  int saveFailures = 0;
+  std::string lastSaveError;  // UTF-8, as the system reported it
+};
+
+// One run. Make one per start, call Run() on the thread that does the work,
+// and Stop() from any other thread to end it at once.
+class MoveWorker {
+ public:
+  MoveWorker(RunTables& tables, PhotoService& service, MovingView& view, MoveOptions options = {});
+  MoveWorker(const MoveWorker&) = delete;
+  MoveWorker& operator=(const MoveWorker&) = delete;
+
+  // The whole run; returns when it has ended. A failed save is shown in an
+  // error box (a periodic one once per run, the last one always) and the run
+  // goes on: the file on disk then stays as the last good save left it.
+  // After a stop the package is still written, but the view hears nothing
+  // more: the window may be going away.
+  RunResult Run();
+
+  // Cuts short the transfer or the pause in flight; the run ends before the
+  // next picture. Safe from any thread, also before Run() or after it.
+  void Stop();
+
+ private:
+  // False when the run was stopped meanwhile.
+  bool MoveBaobeiImages(baobeiStru& item);
+  void Present(const DisplayStep& step);
+  void Save(RunResult& result, bool report);
+
+  RunTables& tables_;
+  PhotoService& service_;
+  MovingView& view_;
+  MoveOptions options_;
+  StopSignal stop_;
+  StatusTally tally_;
+  bool saveFailureShown_ = false;
+  std::chrono::nanoseconds lastSave_{0};
+  std::chrono::steady_clock::time_point lastSaveEnd_;
+};
+
+}  // namespace kestrum

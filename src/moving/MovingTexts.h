@@ -1,0 +1,39 @@
+#pragma once
+// The fixed texts of the move, as GBK bytes like every text of the core.
+// They are shown as they stand: the screen converts them, nothing else does.
+
+#include <string>
+
+namespace kestrum::texts {
+
+extern const std::string kLocalFileMissing;     // "本地文件不存在"
+extern const std::string kNetworkErrorCode;     // "10060"
+extern const std::string kNetworkErrorMessage;  // "网络出现错误，请稍后再试。"
+extern const std::string kCellProcessing;       // "处理中"
+extern const std::string kCellDone;             // "完成"
+extern const std::string kCellFailed;           // "出错"
+extern const std::string kErrorCaption;         // "错误"
+extern const std::string kNoticeCaption;        // "提示"
+extern const std::string kInfoCaption;          // "提示信息"
+extern const std::string kCompletionNotice;     // "数据包处理完成，请继续下一步"
+extern const std::string kMovingStartedLine;  // "正在搬家...（图片较多或网络繁忙等情况会影响搬家速度，请耐心等待）"
+extern const std::string kNoAlbumChosen;  // "请选择一个要搬家的网站。"
+extern const std::string kRepairAdvice1;  // "多次修复后如果仍有错误，表示原图异常，无法处理。"
+extern const std::string
+    kRepairAdvice2;  // "建议选择修复中的删除选项，删除掉出错的图片，或者继续下一步，维持出错的图片不做变化。"
+extern const std::string kSaveFailed;  // "保存数据包失败：" followed by the reason
+
+// Pieces of the composed lines.
+extern const std::string kItemOpen;             // "宝贝("
+extern const std::string kAnalysisFailedClose;  // ") 分析图片地址失败"
+extern const std::string kSummaryPictures;      // ")，商品图片共"
+extern const std::string kSummaryMoved;         // "张 完成:"
+extern const std::string kFailedCount;          // " 出错:"
+extern const std::string kPictureOpen;          // "图片("
+extern const std::string kPictureFailedClose;   // ")出现错误,错误为:"
+extern const std::string kTotalsOpen;           // "共"
+extern const std::string kTotalsDone;           // "个宝贝 完成:"
+extern const std::string kPercentOpen;          // "(处理百分比:"
+extern const std::string kPercentClose;         // "%)"
+
+}  // namespace kestrum::texts

@@ -1,0 +1,76 @@
+#pragma once
+// What the move needs from the photo service, and nothing about the wire.
+// The HTTP client implements it; tests use a scripted fake. Every text is GBK.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrum {
+
+// The fields of one analysis request, already chosen by the caller.
+struct AnalysisRequest {
+  std::string description;  // the item's description as it stands now
+  std::string sitetype;     // "2" with "allsite", otherwise "1"
+  std::string sites;        // "allsite" or album ids joined by ";"
+  std::string session;      // sessionId
+};
+
+// A picture to upload from a local file.
+struct LocalPicture {
+  std::filesystem::path file;  // where to read it, in the file system's own encoding
+  std::string wireName;        // the "filename" parameter: the address without "file:///", GBK, unchanged
+};
+
+// What came back from one download or upload.
+struct TransferOutcome {
+  // No reply could be used: no connection, a broken one, an HTTP error status,
+  // a reply that could not be handled, or a transfer cut short by Stop().
+  bool transportFailure = false;
+  // The reply as its error element reads: "" no error, "000" unreadable
+  // reply, otherwise the service's code.
+  std::string code;
+  // The service's message; the whole reply text with "000"; the client's
+  // failure text with a transport failure.
+  std::string message;
+  // With an empty code: the reply's new address, when it had one.
+  std::optional<std::string> newAddress;
+
+  static TransferOutcome Failure(std::string text) { return {true, {}, std::move(text), std::nullopt}; }
+  static TransferOutcome Error(std::string code, std::string message) {
+    return {false, std::move(code), std::move(message), std::nullopt};
+  }
+  static TransferOutcome Moved(std::optional<std::string> address) { return {false, {}, {}, std::move(address)}; }
+};
+
+// One HTTP client for the pictures of one item: its cookies live as long as
+// this object, and every request still opens its own connection.
+class TransferClient {
+ public:
+  virtual ~TransferClient() = default;
+  // Has the service fetch the picture at this address.
+  virtual TransferOutcome Download(const std::string& url) = 0;
+  // Sends the local file; a file that cannot be read is a transport failure.
+  virtual TransferOutcome Upload(const LocalPicture& picture) = 0;
+};
+
+class PhotoService {
+ public:
+  virtual ~PhotoService() = default;
+
+  // The addresses of the pictures to move, in the service's order; nullopt
+  // when the exchange failed or the reply could not be read. The reply is not
+  // examined for an error element, so an error reply gives an empty list.
+  virtual std::optional<std::vector<std::string>> Analyse(const AnalysisRequest& request) = 0;
+
+  // A fresh client for one item's pictures, released after its last picture.
+  virtual std::unique_ptr<TransferClient> OpenTransferClient(const std::string& sessionId) = 0;
+
+  // Safe from any thread: cuts short the exchange in flight and makes every
+  // later one fail at once as a transport failure. There is no way back.
+  virtual void Stop() = 0;
+};
+
+}  // namespace kestrum

@@ -1,0 +1,29 @@
+#include "moving/PictureAnalysis.h"
+
+#include <exception>
+
+#include "moving/AlbumSelection.h"
+
+namespace kestrum {
+
+AnalysisRequest MakeAnalysisRequest(const RunTables& tables, const std::string& description) {
+  std::string sites = SitesParam(tables);
+  std::string sitetype = SiteType(sites);
+  return {description, std::move(sitetype), std::move(sites), tables.sessionId};
+}
+
+bool FillImagesFromAnalysis(const RunTables& tables, baobeiStru& item, PhotoService& service) {
+  if (item.description.empty()) return true;
+  std::optional<std::vector<std::string>> urls;
+  try {
+    urls = service.Analyse(MakeAnalysisRequest(tables, item.description));
+  } catch (const std::exception&) {
+    return false;  // a client that throws has failed like any other
+  }
+  if (!urls) return false;
+  item.images.reserve(item.images.size() + urls->size());
+  for (auto& url : *urls) item.images.push_back(imageStru{std::move(url), 0, 0, {}});
+  return true;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,158 @@
+#pragma once
+// A scripted photo service for the worker's tests: replies per address (or
+// per description for the analysis), consumed in order with the last one
+// repeating; every call recorded. Unscripted pictures move to NewAddress(key).
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "moving/PhotoService.h"
+
+namespace kestrum::test {
+
+// "http://p/a.jpg" moves to "new(http:__p_a.jpg)", which does not contain the
+// old address, as a real new address would not.
+inline std::string NewAddress(std::string key) {
+  for (auto& c : key)
+    if (c == '/') c = '_';
+  return "new(" + key + ")";
+}
+
+struct FakeReply {
+  TransferOutcome outcome;
+  bool hang = false;  // block until Stop(), then fail as a cut-short transfer would
+};
+
+inline FakeReply MovedTo(std::string address) {
+  return {TransferOutcome::Moved(std::move(address))};
+}
+inline FakeReply MovedWithoutAddress() {
+  return {TransferOutcome::Moved(std::nullopt)};
+}
+inline FakeReply ServiceError(std::string code, std::string message) {
+  return {TransferOutcome::Error(std::move(code), std::move(message))};
+}
+inline FakeReply NetworkDown() {
+  return {TransferOutcome::Failure("connection refused")};
+}
+inline FakeReply Hang() {
+  return {TransferOutcome::Failure("aborted"), true};
+}
+
+using AnalysisReply = std::optional<std::vector<std::string>>;
+
+class FakePhotoService : public PhotoService {
+ public:
+  void ScriptAnalysis(const std::string& description, std::vector<AnalysisReply> replies) {
+    analysis_[description] = {replies.begin(), replies.end()};
+  }
+  // Keyed by the download address or the upload's wire name.
+  void ScriptTransfer(const std::string& key, std::vector<FakeReply> replies) {
+    transfers_[key] = {replies.begin(), replies.end()};
+  }
+
+  // Forgets every script, call and stop, for the next case of a table.
+  void Reset() {
+    analysis_.clear();
+    transfers_.clear();
+    calls.clear();
+    analysisRequests.clear();
+    onTransfer = nullptr;
+    std::lock_guard lock(mutex_);
+    stopped_ = hanging_ = false;
+  }
+
+  // "analyse DESC", "open SESSION", "download URL", "upload NAME FILE", "close".
+  std::vector<std::string> calls;
+  std::vector<AnalysisRequest> analysisRequests;
+  // Runs inside each download or upload, before its reply.
+  std::function<void(const std::string& key)> onTransfer;
+
+  std::optional<std::vector<std::string>> Analyse(const AnalysisRequest& request) override {
+    calls.push_back("analyse " + request.description);
+    analysisRequests.push_back(request);
+    if (Stopped()) return std::nullopt;
+    auto it = analysis_.find(request.description);
+    if (it == analysis_.end()) return std::vector<std::string>{};
+    return Next(it->second);
+  }
+
+  std::unique_ptr<TransferClient> OpenTransferClient(const std::string& sessionId) override {
+    calls.push_back("open " + sessionId);
+    return std::make_unique<Client>(*this);
+  }
+
+  void Stop() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  bool Stopped() {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+  }
+
+  // Waits until some transfer hangs (for tests that stop from another thread).
+  void WaitUntilHanging() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return hanging_; });
+  }
+
+ private:
+  class Client : public TransferClient {
+   public:
+    explicit Client(FakePhotoService& service) : service_(service) {}
+    ~Client() override { service_.calls.push_back("close"); }
+    TransferOutcome Download(const std::string& url) override {
+      service_.calls.push_back("download " + url);
+      return service_.Transfer(url);
+    }
+    TransferOutcome Upload(const LocalPicture& picture) override {
+      service_.calls.push_back("upload " + picture.wireName + " " + picture.file.string());
+      return service_.Transfer(picture.wireName);
+    }
+
+   private:
+    FakePhotoService& service_;
+  };
+
+  template <class T>
+  static T Next(std::deque<T>& replies) {
+    T reply = replies.front();
+    if (replies.size() > 1) replies.pop_front();
+    return reply;
+  }
+
+  TransferOutcome Transfer(const std::string& key) {
+    if (onTransfer) onTransfer(key);
+    if (Stopped()) return TransferOutcome::Failure("stopped");
+    auto it = transfers_.find(key);
+    if (it == transfers_.end()) return TransferOutcome::Moved(NewAddress(key));
+    FakeReply reply = Next(it->second);
+    if (reply.hang) {
+      std::unique_lock lock(mutex_);
+      hanging_ = true;
+      wake_.notify_all();
+      wake_.wait(lock, [this] { return stopped_; });
+    }
+    return reply.outcome;
+  }
+
+  std::map<std::string, std::deque<AnalysisReply>> analysis_;
+  std::map<std::string, std::deque<FakeReply>> transfers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopped_ = false;
+  bool hanging_ = false;
+};
+
+}  // namespace kestrum::test

@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "FakePhotoService.h"
+#include "MovingPackage.h"
+#include "RecordingView.h"
+#include "moving/MoveWorker.h"
+#include "moving/PictureAddress.h"
+
+namespace kestrum {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakePhotoService;
+using test::G;
+using test::NewAddress;
+using test::RecordingView;
+using test::U;
+
+MoveOptions NoPause(int maxNetworkPasses = 5) {
+  return {maxNetworkPasses, 0ms};
+}
+
+// Saves exactly on the tenth passes, however long a save takes on a busy machine.
+MoveOptions Unpaced() {
+  return {5, 0ms, false};
+}
+
+std::string Img(const std::string& url) {
+  return "<img src=" + url + ">";
+}
+
+class MoveWorkerTest : public ::testing::Test {
+ protected:
+  void Load(const std::vector<std::string>& descriptions) { tables = test::LoadMovingPackage(dir, descriptions); }
+  // Each description lists the given addresses.
+  void Analysis(const std::string& description, std::vector<std::string> urls) {
+    service.ScriptAnalysis(description, {std::move(urls)});
+  }
+  RunResult Run(MoveOptions options = NoPause()) {
+    MoveWorker worker(tables, service, view, options);
+    return worker.Run();
+  }
+  std::vector<std::string> Statuses() const {
+    std::vector<std::string> s;
+    for (const auto& b : tables.baobeiList) s.push_back(b.status);
+    return s;
+  }
+  std::vector<int32_t> PictureStatuses(size_t item) const {
+    std::vector<int32_t> s;
+    for (const auto& p : tables.baobeiList[item].images) s.push_back(p.status);
+    return s;
+  }
+
+  test::TempDir dir;
+  RunTables tables;
+  FakePhotoService service;
+  RecordingView view;
+};
+
+TEST_F(MoveWorkerTest, OneItemFromStartToEnd) {
+  const std::string d = Img("http://p/a.jpg") + Img("http://p/b.jpg");
+  Load({d});
+  Analysis(d, {"http://p/a.jpg", "http://p/b.jpg"});
+  const RunResult result = Run();
+
+  EXPECT_EQ(result.end, RunEnd::Finished);
+  EXPECT_EQ(result.passes, 1);
+  EXPECT_EQ(service.calls, (std::vector<std::string>{"analyse " + d, "open S1", "download http://p/a.jpg",
+                                                     "download http://p/b.jpg", "close"}));
+  EXPECT_EQ(service.analysisRequests.at(0).sitetype, "2");
+  EXPECT_EQ(service.analysisRequests.at(0).sites, "allsite");
+  EXPECT_EQ(service.analysisRequests.at(0).session, "S1");
+  EXPECT_EQ(view.events, (std::vector<std::string>{"disable Log", "disable Grid", "disable Repair", "hide Repair",
+                                                   "disable Next", "clear log", "select 1", "cell 1 处理中 black",
+                                                   "step", "step", "message 提示 none: 数据包处理完成，请继续下一步",
+                                                   "enable Log", "enable Grid", "enable Repair", "enable Next"}));
+  EXPECT_EQ(test::CellEvent(*view.steps[0].cell), "cell 1 处理中 black");
+  EXPECT_EQ(test::CellEvent(*view.steps[1].cell), "cell 1 完成 blue");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1"}));
+  const std::string moved = Img(NewAddress("http://p/a.jpg")) + Img(NewAddress("http://p/b.jpg"));
+  EXPECT_EQ(tables.baobeiList[0].description, moved);
+  EXPECT_EQ(test::SavedDescriptions(tables.csvFileName), (std::vector<std::string>{moved}));
+}
+
+TEST_F(MoveWorkerTest, RepliesAndReplacements) {
+  struct Case {
+    const char* name;
+    std::string description;
+    std::vector<std::string> urls;
+    std::vector<std::pair<std::string, test::FakeReply>> replies;
+    std::string after;
+    std::vector<int32_t> pictures;
+    std::vector<std::string> errors;  // UTF-8
+    std::string status;
+  };
+  const std::string a = "http://p/a.jpg";
+  const std::string longer = "http://p/a.jpg.big.jpg";
+  const Case cases[] = {
+      {"same address three times, one transfer",
+       Img(a) + "x" + Img(a) + Img(a),
+       {a},
+       {},
+       Img(NewAddress(a)) + "x" + Img(NewAddress(a)) + Img(NewAddress(a)),
+       {1},
+       {""},
+       "1"},
+      {"listed twice: the second finds nothing left", Img(a), {a, a}, {}, Img(NewAddress(a)), {1, 1}, {"", ""}, "1"},
+      {"an address that starts another",
+       Img(longer) + Img(a),
+       {a, longer},
+       {{a, test::MovedTo("http://n/1")}},
+       Img("http://n/1.big.jpg") + Img("http://n/1"),
+       {1, 1},
+       {"", ""},
+       "1"},
+      {"replacing never rescans the new text",
+       Img(a),
+       {a},
+       {{a, test::MovedTo(a + "?v=2")}},
+       Img(a + "?v=2"),
+       {1},
+       {""},
+       "1"},
+      {"no new address: moved, description kept",
+       Img(a),
+       {a},
+       {{a, test::MovedWithoutAddress()}},
+       Img(a),
+       {1},
+       {""},
+       "1"},
+      {"empty new address: moved, description kept", Img(a), {a}, {{a, test::MovedTo("")}}, Img(a), {1}, {""}, "1"},
+      {"case counts", Img("http://P/a.jpg"), {a}, {}, Img("http://P/a.jpg"), {1}, {""}, "1"},
+      {"service error", Img(a), {a}, {{a, test::ServiceError("40001", G("图片太大"))}}, Img(a), {2}, {"图片太大"}, "2"},
+      {"unreadable reply",
+       Img(a),
+       {a},
+       {{a, test::ServiceError("000", "<html>busy")}},
+       Img(a),
+       {2},
+       {"<html>busy"},
+       "2"},
+      {"one fails, the other moves",
+       Img(a) + Img("http://p/b.jpg"),
+       {a, "http://p/b.jpg"},
+       {{a, test::ServiceError("1", "no")}},
+       Img(a) + Img(NewAddress("http://p/b.jpg")),
+       {2, 1},
+       {"no", ""},
+       "2"},
+      {"nothing listed", Img(a), {}, {}, Img(a), {}, {}, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.Reset();
+    view = RecordingView();
+    Load({c.description});
+    Analysis(c.description, c.urls);
+    for (const auto& [key, reply] : c.replies) service.ScriptTransfer(key, {reply});
+    Run();
+    const auto& item = tables.baobeiList[0];
+    EXPECT_EQ(item.description, c.after);
+    EXPECT_EQ(PictureStatuses(0), c.pictures);
+    std::vector<std::string> errors;
+    for (const auto& p : item.images) errors.push_back(U(p.errorMsg));
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(item.status, c.status);
+    EXPECT_EQ(test::SavedDescriptions(tables.csvFileName), (std::vector<std::string>{c.after}));
+  }
+}
+
+TEST_F(MoveWorkerTest, LocalPictures) {
+  const std::string there = (dir / "there.jpg").string();  // absolute, starts with "/"
+  test::WriteFile(there, "jpeg bytes");
+  const std::string present = "file://" + there;
+  const std::string upper = "FILE://" + there;
+  const std::string missing = "file://" + (dir / "missing.jpg").string();
+  const std::string drive = "file:///D:/pics/a.jpg";
+  const std::string d = Img(present) + Img(upper) + Img(missing) + Img(drive);
+  Load({d});
+  Analysis(d, {present, upper, missing, drive});
+  Run();
+
+  const std::string wire = there.substr(1);
+  EXPECT_EQ(service.calls, (std::vector<std::string>{"analyse " + d, "open S1", "upload " + wire + " " + there,
+                                                     "upload " + wire + " " + there, "close"}));
+  const auto& item = tables.baobeiList[0];
+  EXPECT_EQ(item.description, Img(NewAddress(wire)) + Img(NewAddress(wire)) + Img(missing) + Img(drive));
+  EXPECT_EQ(PictureStatuses(0), (std::vector<int32_t>{1, 1, 2, 2}));
+  for (const auto& p : item.images) EXPECT_EQ(p.isLocal, 1);
+  EXPECT_EQ(U(item.images[2].errorMsg), "本地文件不存在");
+  EXPECT_EQ(U(item.images[3].errorMsg), "本地文件不存在");
+}
+
+TEST(LocalPictureFor, PathsAndWireNames) {
+  struct Case {
+    std::string url;
+    bool local;
+    std::string file, wire;
+  };
+  const Case cases[] = {
+      {"file:///home/u/a.jpg", true, "/home/u/a.jpg", "home/u/a.jpg"},
+      {"FILE:///home/u/a b.jpg", true, "/home/u/a b.jpg", "home/u/a b.jpg"},
+      {"file:///D:/pics/a%20b.jpg", true, "D:/pics/a%20b.jpg", "D:/pics/a%20b.jpg"},
+      {"http://x/?u=file:///a", true, "//?u=file:///a", "/?u=file:///a"},
+      {"file://host/a.jpg", false, "", ""},
+      {"http://p/a.jpg", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsLocalPicture(c.url), c.local) << c.url;
+    if (!c.local) continue;
+    const LocalPicture p = LocalPictureFor(c.url);
+    EXPECT_EQ(p.file.string(), c.file) << c.url;
+    EXPECT_EQ(p.wireName, c.wire) << c.url;
+  }
+  // The wire name stays GBK; the file is found under its UTF-8 name.
+  const LocalPicture p = LocalPictureFor("file:///tmp/" + G("图片") + ".jpg");
+  EXPECT_EQ(p.wireName, "tmp/" + G("图片") + ".jpg");
+  EXPECT_EQ(p.file.string(), "/tmp/图片.jpg");
+  EXPECT_FALSE(LocalPictureExists(LocalPictureFor("file:///D:/a.jpg")));
+}
+
+TEST(ReplaceAll, ExactLeftToRightNeverRescanning) {
+  struct Case {
+    std::string text, from, to, out;
+  };
+  const Case cases[] = {
+      {"aXbXc", "X", "YY", "aYYbYYc"}, {"aaa", "aa", "b", "ba"}, {"ab", "b", "bb", "abb"}, {"abc", "", "z", "abc"},
+      {"Abc", "a", "z", "Abc"},        {"aXa", "a", "", "X"},    {"xx", "x", "x", "xx"},   {"none", "q", "z", "none"},
+  };
+  for (auto c : cases) {
+    ReplaceAll(c.text, c.from, c.to);
+    EXPECT_EQ(c.text, c.out) << c.from << " -> " << c.to;
+  }
+}
+
+TEST_F(MoveWorkerTest, StopCodeOnTheThirdPicture) {
+  const std::vector<std::string> urls = {"http://p/1", "http://p/2", "http://p/3", "http://p/4"};
+  std::string d;
+  for (const auto& u : urls) d += Img(u);
+  Load({d, Img("http://p/later")});
+  Analysis(d, urls);
+  service.ScriptTransfer("http://p/3", {test::ServiceError("30019", G("余额不足"))});
+  const RunResult result = Run();
+
+  EXPECT_EQ(result.end, RunEnd::StopCode);
+  EXPECT_EQ(result.stopCode, "30019");
+  EXPECT_EQ(U(result.stopMessage), "余额不足");
+  EXPECT_EQ(PictureStatuses(0), (std::vector<int32_t>{1, 1, 0, 0}));
+  const auto& item = tables.baobeiList[0];
+  EXPECT_EQ(item.status, "0");
+  EXPECT_EQ(item.errorCode, "30019");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(service.calls.back(), "close");  // the later item is never analysed
+  EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "download http://p/4"), 0);
+
+  // Two steps for the moved pictures, none for the third, then the box and
+  // the step that shows the error; the end steps follow.
+  const std::vector<std::string> tail(view.events.end() - 9, view.events.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"cell 1 处理中 black", "step", "step", "message 错误 error: 余额不足",
+                                            "step", "enable Log", "enable Grid", "enable Repair", "enable Next"}));
+  EXPECT_EQ(RecordingView::LogOf(view.steps.back()),
+            (std::vector<std::string>{"black: 宝贝(t1) 分析图片地址失败", "black: 余额不足"}));
+  EXPECT_EQ(test::SavedDescriptions(tables.csvFileName)[0],
+            Img(NewAddress("http://p/1")) + Img(NewAddress("http://p/2")) + Img("http://p/3") + Img("http://p/4"));
+
+  // The next run starts with this item and sends only what is left.
+  service.Reset();
+  view = RecordingView();
+  Run();
+  EXPECT_EQ(service.calls, (std::vector<std::string>{
+                               "open S1",
+                               "download http://p/3",
+                               "download http://p/4",
+                               "close",
+                               "analyse " + Img("http://p/later"),
+                           }));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1"}));
+}
+
+TEST_F(MoveWorkerTest, PackageWrittenAfterThe9thAnd19thPassAndAtTheEnd) {
+  std::vector<std::string> descriptions;
+  for (int i = 1; i <= 25; ++i) descriptions.push_back(Img("http://p/" + std::to_string(i)));
+  Load(descriptions);
+  for (const auto& d : descriptions) Analysis(d, {d.substr(9, d.size() - 10)});
+  // What the file on disk holds when each item's picture is sent.
+  std::vector<int> movedOnDisk;
+  service.onTransfer = [&](const std::string&) {
+    int n = 0;
+    for (const auto& d : test::SavedDescriptions(tables.csvFileName)) n += d.find("new(") != std::string::npos;
+    movedOnDisk.push_back(n);
+  };
+  const RunResult result = Run(Unpaced());
+
+  std::vector<int> expected;
+  for (int item = 1; item <= 25; ++item) expected.push_back(item <= 9 ? 0 : item <= 19 ? 9 : 19);
+  EXPECT_EQ(movedOnDisk, expected);
+  EXPECT_EQ(result.passes, 25);
+  EXPECT_EQ(result.saves, 3);
+  EXPECT_EQ(test::SavedDescriptions(tables.csvFileName).back(), Img(NewAddress("http://p/25")));
+  EXPECT_EQ(view.Count("message 提示 none: 数据包处理完成，请继续下一步"), 1u);
+}
+
+TEST_F(MoveWorkerTest, EmptyPackage) {
+  Load({});
+  std::filesystem::remove(tables.csvFileName);
+  const RunResult result = Run();
+  EXPECT_EQ(result.end, RunEnd::Finished);
+  EXPECT_EQ(result.saves, 1);
+  EXPECT_TRUE(service.calls.empty());
+  EXPECT_EQ(view.events,
+            (std::vector<std::string>{"disable Log", "disable Grid", "disable Repair", "hide Repair", "disable Next",
+                                      "enable Log", "enable Grid", "enable Repair", "enable Next"}));
+  EXPECT_TRUE(std::filesystem::exists(tables.csvFileName));
+}
+
+TEST_F(MoveWorkerTest, ItemsWithoutPicturesAndAFailedItem) {
+  const std::string failing = Img("http://p/bad");
+  Load({"", Img("http://p/none"), failing});
+  Analysis(failing, {"http://p/bad"});
+  service.ScriptTransfer("http://p/bad", {test::ServiceError("1", "x")});
+  Run();
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1", "2"}));
+  // The empty description is never sent.
+  EXPECT_EQ(service.calls.front(), "analyse " + Img("http://p/none"));
+  EXPECT_EQ(RecordingView::LogOf(view.steps[0]),
+            (std::vector<std::string>{"black: 宝贝(t1)，商品图片共0张 完成:0 出错:0\r\n"}));
+  EXPECT_EQ(test::CellEvent(*view.steps[0].cell), "cell 1 完成 blue");
+  EXPECT_EQ(view.Count("message 提示 none: 数据包处理完成，请继续下一步"), 0u);
+  EXPECT_EQ(view.events.end()[-3], "show Repair");
+}
+
+TEST(PeriodicSaveDue, EveryTenthPassUnlessSavingHasBecomeCostly) {
+  struct Case {
+    int counter;
+    std::chrono::milliseconds lastSave, since;
+    bool due;
+  };
+  const Case cases[] = {
+      {10, 0ms, 0ms, true},   {9, 0ms, 0ms, false},      {20, 9ms, 0ms, true},       {20, 10ms, 89ms, false},
+      {20, 10ms, 90ms, true}, {30, 100ms, 500ms, false}, {31, 100ms, 5000ms, false}, {40, 100ms, 900ms, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PeriodicSaveDue(c.counter, c.lastSave, c.since), c.due)
+        << c.counter << " " << c.lastSave.count() << " " << c.since.count();
+}
+
+TEST(NetworkPause, DoublesFromTheFirstPause) {
+  const MoveOptions options;
+  const std::vector<std::chrono::milliseconds> expected = {1s, 2s, 4s, 8s, 16s};
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(NetworkPause(options, k), expected[k - 1]) << k;
+  EXPECT_EQ(NetworkPause(options, 60), kMaxNetworkPause);
+  EXPECT_EQ(NetworkPause({5, 0ms}, 4), 0ms);
+}
+
+TEST_F(MoveWorkerTest, NetworkFailuresAreRetriedThenSettledAsFailed) {
+  struct Case {
+    const char* name;
+    int maxPasses;
+    std::vector<test::AnalysisReply> analysis;
+    std::vector<test::FakeReply> transfer;
+    int passes;  // over the first item
+    std::string status;
+    std::vector<int32_t> pictures;
+  };
+  const std::string a = "http://p/a";
+  const Case cases[] = {
+      {"transfer recovers", 5, {{{a}}}, {test::NetworkDown(), test::NetworkDown(), test::MovedTo("n")}, 3, "1", {1}},
+      {"transfer never recovers", 5, {{{a}}}, {test::NetworkDown()}, 5, "2", {2}},
+      {"no retries at all", 1, {{{a}}}, {test::NetworkDown()}, 1, "2", {2}},
+      {"analysis recovers", 5, {std::nullopt, {{a}}}, {test::MovedTo("n")}, 2, "1", {1}},
+      {"analysis never recovers", 3, {std::nullopt}, {}, 3, "2", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.Reset();
+    view = RecordingView();
+    Load({Img(a), Img("http://p/next")});
+    service.ScriptAnalysis(Img(a), c.analysis);
+    if (!c.transfer.empty()) service.ScriptTransfer(a, c.transfer);
+    const RunResult result = Run(NoPause(c.maxPasses));
+
+    EXPECT_EQ(result.end, RunEnd::Finished);
+    EXPECT_EQ(result.passes, c.passes + 1);
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{c.status, "1"}));
+    EXPECT_EQ(PictureStatuses(0), c.pictures);
+    EXPECT_EQ(view.Count("select 1"), static_cast<size_t>(c.passes));
+    if (c.status == "2") {
+      // The step that gave up: the network message, the cell "出错".
+      const auto& gaveUp = view.steps[view.steps.size() - 2];
+      EXPECT_EQ(RecordingView::LogOf(gaveUp),
+                (std::vector<std::string>{"black: 宝贝(t1) 分析图片地址失败", "black: 网络出现错误，请稍后再试。"}));
+      EXPECT_EQ(test::CellEvent(*gaveUp.cell), "cell 1 出错 red");
+      EXPECT_EQ(tables.baobeiList[0].errorCode, "10060");
+      EXPECT_EQ(view.Count("show Repair"), 1u);
+    }
+  }
+}
+
+TEST_F(MoveWorkerTest, AnAnalysisFailureIsShownAsSuch) {
+  Load({Img("http://p/a")});
+  service.ScriptAnalysis(Img("http://p/a"), {std::nullopt, {{"http://p/a"}}});
+  Run();
+  EXPECT_EQ(RecordingView::LogOf(view.steps[0]),
+            (std::vector<std::string>{"black: 宝贝(t1) 分析图片地址失败", "black: 网络出现错误，请稍后再试。"}));
+  EXPECT_FALSE(view.steps[0].cell);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(MoveWorkerTest, StopFromAnotherThreadEndsTheRunAtOnce) {
+  std::vector<std::string> descriptions;
+  for (int i = 1; i <= 4; ++i) descriptions.push_back(Img("http://p/" + std::to_string(i)));
+  Load(descriptions);
+  for (const auto& d : descriptions) Analysis(d, {d.substr(9, d.size() - 10)});
+  service.ScriptTransfer("http://p/3", {test::Hang()});
+
+  MoveWorker worker(tables, service, view, NoPause());
+  RunResult result;
+  std::thread thread([&] { result = worker.Run(); });
+  service.WaitUntilHanging();
+  const size_t eventsBefore = view.events.size();
+  const auto start = std::chrono::steady_clock::now();
+  worker.Stop();
+  thread.join();
+
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(result.end, RunEnd::Stopped);
+  EXPECT_EQ(view.events.size(), eventsBefore);  // nothing more reaches the screen
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1", "0", "0"}));
+  EXPECT_EQ(PictureStatuses(2), (std::vector<int32_t>{0}));
+  EXPECT_EQ(test::SavedDescriptions(tables.csvFileName),
+            (std::vector<std::string>{Img(NewAddress("http://p/1")), Img(NewAddress("http://p/2")), Img("http://p/3"),
+                                      Img("http://p/4")}));
+}
+
+TEST_F(MoveWorkerTest, StopEndsANetworkPause) {
+  Load({Img("http://p/a")});
+  Analysis(Img("http://p/a"), {"http://p/a"});
+  service.ScriptTransfer("http://p/a", {test::NetworkDown()});
+  MoveWorker worker(tables, service, view, {5, 10s});
+  RunResult result;
+  std::thread thread([&] { result = worker.Run(); });
+  std::this_thread::sleep_for(100ms);
+  const auto start = std::chrono::steady_clock::now();
+  worker.Stop();
+  thread.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(result.end, RunEnd::Stopped);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(test::SavedDescriptions(tables.csvFileName).size(), 1u);
+}
+
+TEST_F(MoveWorkerTest, FailedSavesAreShownNotLost) {
+  std::vector<std::string> descriptions;
+  for (int i = 1; i <= 25; ++i) descriptions.push_back(Img("http://p/" + std::to_string(i)));
+  Load(descriptions);
+  const std::string before = test::ReadFile(tables.csvFileName);
+  // A folder cannot be replaced by a file: every save fails.
+  const auto original = tables.csvFileName;
+  tables.csvFileName = dir / "a-folder";
+  std::filesystem::create_directory(tables.csvFileName);
+  const RunResult result = Run(Unpaced());
+
+  EXPECT_EQ(result.end, RunEnd::Finished);
+  EXPECT_EQ(result.saves, 3);
+  EXPECT_EQ(result.saveFailures, 3);
+  EXPECT_FALSE(result.lastSaveError.empty());
+  // Once for the periodic saves, once for the last one.
+  size_t boxes = 0;
+  for (const auto& m : view.messages)
+    boxes += U(m.text).rfind("保存数据包失败：", 0) == 0 && m.icon == MessageIcon::Error;
+  EXPECT_EQ(boxes, 2u);
+  EXPECT_EQ(Statuses(), std::vector<std::string>(25, "1"));
+  EXPECT_EQ(test::ReadFile(original), before);
+}
+
+}  // namespace
+}  // namespace kestrum
