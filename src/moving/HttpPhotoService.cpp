@@ -54,6 +54,8 @@ std::unique_ptr<TransferClient> HttpPhotoService::OpenTransferClient(const std::
   return std::make_unique<HttpTransferClient>(baseUrl_, sessionId, options_, stop_.get_token());
 }
 
-void HttpPhotoService::Stop() { stop_.request_stop(); }
+void HttpPhotoService::Stop() {
+  stop_.request_stop();
+}
 
 }  // namespace kestrum

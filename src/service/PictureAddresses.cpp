@@ -136,7 +136,20 @@ size_t ScanTag(std::string_view html, size_t i, Collector& out) {
 
 }  // namespace
 
-std::vector<std::string> FindPictureAddresses(std::string_view html) {
+std::vector<std::string> FindPictureAddresses(std::string_view description) {
+  // Descriptions come as the package's raw field, quoted with doubled quotes
+  // inside ("<img src=""a.jpg"">"); read the markup as it was written. The
+  // addresses themselves hold no quotes, so they stay as they stand in the field.
+  std::string unquoted;
+  if (description.find("\"\"") != std::string_view::npos) {
+    unquoted.reserve(description.size());
+    for (size_t k = 0; k < description.size(); ++k) {
+      unquoted.push_back(description[k]);
+      if (description[k] == '"' && k + 1 < description.size() && description[k + 1] == '"') ++k;
+    }
+    description = unquoted;
+  }
+  const std::string_view html = description;
   Collector out;
   size_t text = 0;  // start of the current run of text
   size_t i = 0;

@@ -13,7 +13,7 @@ namespace kestrum::service {
 
 // Only http://, https:// and file:/// addresses are pictures that can move;
 // each address is listed once, at its first place.
-std::vector<std::string> FindPictureAddresses(std::string_view html);
+std::vector<std::string> FindPictureAddresses(std::string_view description);
 
 // Whole-text match; "*" matches any run of characters, "?" one character.
 bool GlobMatch(std::string_view pattern, std::string_view text);

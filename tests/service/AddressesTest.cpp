@@ -39,6 +39,9 @@ TEST(PictureAddresses, FindsPicturesInDocumentOrder) {
        {}},
       {R"h(<img src="http://a/1.jpg" <p>broken <img src="http://a/2.jpg)h", {"http://a/1.jpg", "http://a/2.jpg"}},
       {"纯文字描述，没有图片。", {}},
+      // the raw package field: quoted, with the quotes inside doubled
+      {R"h("<p><img src=""http://a/1.jpg"" /></p><div style=""background:url(http://a/bg.jpg)""></div>")h",
+       {"http://a/1.jpg", "http://a/bg.jpg"}},
       {R"h(<p>中文<img src="http://a/图片.jpg"></p>)h", {"http://a/图片.jpg"}},
   };
   for (const auto& c : cases) EXPECT_EQ(FindPictureAddresses(c.html), c.expected) << c.html;

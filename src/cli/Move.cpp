@@ -1,0 +1,266 @@
+// kestrum-cli move: the wizard's main job without a window. Logs in, loads
+// the package, moves every picture, optionally repairs, and leaves the
+// rewritten package on disk.
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "cli/Commands.h"
+#include "moving/AlbumSelection.h"
+#include "moving/DisplayStep.h"
+#include "moving/HttpPhotoService.h"
+#include "moving/Login.h"
+#include "moving/MoveWorker.h"
+#include "moving/MovingTexts.h"
+#include "moving/Repair.h"
+#include "package/PackageLoader.h"
+#include "platform/Configuration.h"
+#include "platform/TextCodec.h"
+
+namespace kestrum::cli {
+namespace {
+
+constexpr int kExitLoginFailed = 3;
+constexpr int kExitStopCode = 4;
+constexpr int kExitInterrupted = 130;
+
+const char* const kUsage =
+    "usage: kestrum-cli move [--service URL] --user USER --password PASSWORD\n"
+    "                        [--sites all|ID;ID...] [--repair none|retry|delete] PACKAGE.csv\n"
+    "The service address also comes from KESTRUM_SERVICE_URL or the configuration file.\n";
+
+std::string Out(std::string_view gbk) {
+  return text::Utf8FromGbk(gbk);
+}
+
+struct MoveArgs {
+  std::string service, user, password, sites = "all", repair = "none", package;
+};
+
+bool Parse(const Args& args, MoveArgs& out) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& to) {
+      if (i + 1 >= args.size()) return false;
+      to = args[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--service")
+      ok = value(out.service);
+    else if (a == "--user")
+      ok = value(out.user);
+    else if (a == "--password")
+      ok = value(out.password);
+    else if (a == "--sites")
+      ok = value(out.sites);
+    else if (a == "--repair")
+      ok = value(out.repair);
+    else if (out.package.empty() && !a.starts_with("--"))
+      out.package = a;
+    else
+      ok = false;
+    if (!ok) return false;
+  }
+  return !out.package.empty() && (out.repair == "none" || out.repair == "retry" || out.repair == "delete");
+}
+
+// The moving page on a terminal: each item's lines once it is settled or
+// shows an error, then the totals and the share of items done.
+class ConsoleMovingView : public MovingView {
+ public:
+  explicit ConsoleMovingView(const RunTables& tables) : tables_(tables), colour_(::isatty(STDOUT_FILENO)) {}
+
+  void SetEnabled(MovingControl, bool) override {}
+  void SetVisible(MovingControl, bool) override {}
+  void ClearLog() override {}
+  void SelectRow(int) override {}
+  void SetStatusCell(const GridCell&) override {}
+
+  void ShowDisplayStep(const DisplayStep& step) override {
+    const bool settled = step.cell && step.cell->text != texts::kCellProcessing;
+    if (step.cell && !settled) return;  // pictures still pending: wait for the item's end
+    for (const LogLine& line : step.log) {
+      std::string text = Out(line.text);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      const bool red = line.colour == TextColour::Red && colour_;
+      std::printf("%s%s%s\n", red ? "\033[31m" : "", text.c_str(), red ? "\033[0m" : "");
+    }
+    if (step.totals) {
+      const auto counters = RefreshCounters(tables_);
+      const int total = counters ? counters->total : 0;
+      const int done = counters ? counters->success + counters->failed : 0;
+      std::printf("%s  %s%d%%)\n", Out(*step.totals).c_str(), Out(texts::kPercentOpen).c_str(),
+                  total > 0 ? done * 100 / total : 0);
+    }
+    std::fflush(stdout);
+  }
+
+  MessageAnswer ShowMessage(const MessageBoxRequest& box) override {
+    std::printf("[%s] %s\n", Out(box.caption).c_str(), Out(box.text).c_str());
+    std::fflush(stdout);
+    return MessageAnswer::Ok;
+  }
+
+ private:
+  const RunTables& tables_;
+  bool colour_;
+};
+
+class ConsoleLoginView : public LoginView {
+ public:
+  void ShowLoginError(const std::string& message) override { error = message, failed = true; }
+  void LoginDone() override { done = true; }
+  bool done = false, failed = false;
+  std::string error;
+};
+
+// Ctrl-C and SIGTERM stop the run at once; the package file stays whole
+// because every save replaces it atomically.
+class InterruptWatch {
+ public:
+  template <typename OnInterrupt>
+  explicit InterruptWatch(OnInterrupt onInterrupt) {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    thread_ = std::thread([this, onInterrupt] {
+      int sig = 0;
+      while (sigwait(&set_, &sig) == 0) {
+        if (sig == SIGUSR1) return;
+        interrupted_ = true;
+        onInterrupt();
+      }
+    });
+  }
+  ~InterruptWatch() {
+    pthread_kill(thread_.native_handle(), SIGUSR1);
+    thread_.join();
+  }
+  bool Interrupted() const { return interrupted_; }
+
+ private:
+  sigset_t set_;
+  std::thread thread_;
+  std::atomic<bool> interrupted_{false};
+};
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+bool ChooseAlbums(RunTables& tables, const std::string& sites) {
+  AlbumChoice choice;
+  if (sites != "all") {
+    choice.allPictures = false;
+    std::set<std::string> wanted;
+    std::stringstream in(sites);
+    for (std::string id; std::getline(in, id, ';');)
+      if (!id.empty()) wanted.insert(id);
+    for (const auto& site : tables.websiteList) choice.ticked.push_back(wanted.erase(site.siteId) > 0);
+    for (const auto& unknown : wanted)
+      std::fprintf(stderr, "kestrum-cli: the account has no album '%s'\n", unknown.c_str());
+  }
+  if (CollectSelectedSites(tables, choice)) return true;
+  std::fprintf(stderr, "%s\n", Out(texts::kNoAlbumChosen).c_str());
+  std::fprintf(stderr, "albums of the account:");
+  for (const auto& site : tables.websiteList)
+    std::fprintf(stderr, " %s (%s)", site.siteId.c_str(), Out(site.siteName).c_str());
+  std::fprintf(stderr, "\n");
+  return false;
+}
+
+}  // namespace
+
+int Move(const Args& args) {
+  MoveArgs a;
+  if (!Parse(args, a)) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  if (a.service.empty()) a.service = platform::LoadConfiguration().serviceUrl;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(a.package, ec)) {
+    std::fprintf(stderr, "kestrum-cli: cannot open '%s': No such file\n", a.package.c_str());
+    return kExitFailure;
+  }
+
+  RunTables tables;
+  {
+    ConsoleLoginView loginView;
+    LoginRunner login(tables, loginView, a.service);
+    login.Execute(text::GbkFromUtf8(a.user), text::GbkFromUtf8(a.password), {});
+    if (!loginView.done) {
+      std::fprintf(stderr, "%s\n", Out(loginView.error).c_str());
+      return kExitLoginFailed;
+    }
+  }
+  std::printf("logged in to %s, %zu albums\n", a.service.c_str(), tables.websiteList.size());
+
+  tables.csvFileName = a.package;
+  if (const auto backup = BackupPackage(a.package, BackupFolder(ProgramFolder()), std::chrono::system_clock::now()))
+    std::printf("backup copy: %s\n", backup->c_str());
+  const bool tty = ::isatty(STDERR_FILENO);
+  int shown = -1;
+  const bool loaded = LoadPackage(tables, [&](int percent) {
+    if (tty && percent != shown) std::fprintf(stderr, "\r%s%d%%", "正在加载数据包...", shown = percent);
+  });
+  if (tty) std::fprintf(stderr, "\n");
+  if (!loaded) {
+    std::fprintf(stderr, "csv文件格式不合法!\n");
+    return kExitFailure;
+  }
+  std::printf("%d items in %s\n", tables.baobeiCount, a.package.c_str());
+  if (!ChooseAlbums(tables, a.sites)) return kExitUsage;
+
+  HttpPhotoService service(a.service);
+  ConsoleMovingView view(tables);
+  std::unique_ptr<MoveWorker> worker;
+  std::mutex workerMutex;
+  InterruptWatch watch([&] {
+    service.Stop();
+    std::lock_guard lock(workerMutex);
+    if (worker) worker->Stop();
+  });
+  auto run = [&] {
+    {
+      std::lock_guard lock(workerMutex);
+      worker = std::make_unique<MoveWorker>(tables, service, view);
+      if (watch.Interrupted()) worker->Stop();
+    }
+    return worker->Run();
+  };
+
+  std::printf("%s\n", Out(texts::kMovingStartedLine).c_str());
+  RunResult result = run();
+  if (result.end == RunEnd::Finished && CountFailedBaobei(tables) > 0 && a.repair != "none") {
+    const RepairChoice choice = a.repair == "retry" ? RepairChoice::Retry : RepairChoice::Delete;
+    std::printf("%s\n", a.repair == "retry" ? "修复错误图片" : "删除错误图片");
+    if (ApplyRepairChoice(tables, view, choice)) result = run();
+  }
+  if (watch.Interrupted() || result.end == RunEnd::Stopped) {
+    std::fprintf(stderr, "kestrum-cli: interrupted; the package keeps what was saved\n");
+    return kExitInterrupted;
+  }
+  if (result.end == RunEnd::StopCode) {
+    std::fprintf(stderr, "%s (%s)\n", Out(result.stopMessage).c_str(), result.stopCode.c_str());
+    return kExitStopCode;
+  }
+  if (result.saveFailures > 0) return kExitFailure;
+  std::printf("done: %zu items with failed pictures; package written to %s\n", CountFailedBaobei(tables),
+              a.package.c_str());
+  return kExitOk;
+}
+
+}  // namespace kestrum::cli
