@@ -13,6 +13,7 @@ struct Script {
   std::deque<QString> fileNames;
   std::deque<MessageRecord> messages;
   std::deque<QString> urls;
+  std::deque<int> dialogResults;
   bool scripted = false;
 };
 
@@ -68,6 +69,22 @@ QString Dialogs::SaveFileName(QWidget* owner, const QString& filter, const QStri
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the wizard asks its own question
   dialog.selectFile(initialPath);
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+int Dialogs::Exec(QDialog& dialog) {
+  Script& s = TheScript();
+  if (s.scripted) {
+    if (s.dialogResults.empty()) return QDialog::Rejected;
+    const int result = s.dialogResults.front();
+    s.dialogResults.pop_front();
+    return result;
+  }
+  return dialog.exec();
+}
+
+void Dialogs::SetNextDialogResult(int result) {
+  TheScript().scripted = true;
+  TheScript().dialogResults.push_back(result);
 }
 
 void Dialogs::OpenUrl(const QString& url) {

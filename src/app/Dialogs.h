@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace kestrum::app {
@@ -29,6 +30,9 @@ class Dialogs {
   static QString SaveFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix,
                               const QString& initialPath);
 
+  // Runs a modal dialog and returns its result.
+  static int Exec(QDialog& dialog);
+
   // Opens a page with the desktop's handler; the result is not reported.
   static void OpenUrl(const QString& url);
 
@@ -36,6 +40,7 @@ class Dialogs {
   // anything; every message box is recorded.
   static void SetNextAnswer(QMessageBox::StandardButton answer);
   static void SetNextFileName(const QString& path);  // "" answers as a cancel
+  static void SetNextDialogResult(int result);
   static const std::deque<MessageRecord>& Messages();
   static const std::deque<QString>& OpenedUrls();
   static void ResetForTests();

@@ -23,8 +23,16 @@
 #include "app/PagePictures.h"
 #include "app/ScreenText.h"
 #include "app/TfrmConfirmDir.h"
+#include "app/Tfrmrepaire.h"
 #include "app/UiCall.h"
+#include "app/WizardMovingView.h"
+#include "moving/AlbumSelection.h"
+#include "moving/DisplayStep.h"
+#include "moving/HttpPhotoService.h"
 #include "moving/Login.h"
+#include "moving/MoveWorker.h"
+#include "moving/MovingTexts.h"
+#include "moving/Repair.h"
 #include "output/PackageExport.h"
 #include "output/RememberedLogin.h"
 #include "output/StatusPicture.h"
@@ -94,7 +102,63 @@ TfrmMain::TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+  StopMove();
+  ui_->Abandon();  // a worker waiting for the screen lets go
+  login_.reset();
   JoinLoader();
+}
+
+bool TfrmMain::IsMoving() const {
+  return moving_.load();
+}
+
+void TfrmMain::SelectNext() {
+  AlbumChoice choice;
+  choice.allPictures = !radioSelectSite->isChecked();
+  for (int i = 0; i < siteList->topLevelItemCount(); ++i)
+    choice.ticked.push_back(siteList->topLevelItem(i)->checkState(0) == Qt::Checked);
+  if (!CollectSelectedSites(tables_, choice)) {
+    Dialogs::Message(this, ToScreen(texts::kNoAlbumChosen), QStringLiteral("提示信息"), QMessageBox::Information);
+    return;
+  }
+  memo1->append(ToScreen(texts::kMovingStartedLine));
+  SwitchToPage(tabpageMoving);
+  StartMove();
+}
+
+void TfrmMain::StartMove() {
+  if (moveThread.joinable()) moveThread.join();  // the last run has ended: its buttons led here
+  // A stopped service stays stopped, so every run gets its own.
+  photoService_ = std::make_unique<HttpPhotoService>(setup_.config.serviceUrl);
+  worker_ = std::make_unique<MoveWorker>(tables_, *photoService_, *movingView_);
+  moving_ = true;
+  moveThread = std::thread([this] {
+    worker_->Run();
+    moving_ = false;
+  });
+}
+
+void TfrmMain::StopMove() {
+  if (!moveThread.joinable()) return;
+  // At once: the transfer in flight is cut short, and a worker waiting for
+  // the screen is let go, since this thread will not serve it any more.
+  worker_->Stop();
+  ui_->Abandon();
+  moveThread.join();
+}
+
+void TfrmMain::btnrestartClick() {
+  Tfrmrepaire dialog(this);
+  const int result = Dialogs::Exec(dialog);
+  const RepairChoice choice = result == Tfrmrepaire::kRepair   ? RepairChoice::Retry
+                              : result == Tfrmrepaire::kDelete ? RepairChoice::Delete
+                                                               : RepairChoice::Cancel;
+  if (ApplyRepairChoice(tables_, *movingView_, choice)) StartMove();
+}
+
+void TfrmMain::BaobeiGridSelectCell(int row) {
+  if (IsMoving()) return;
+  if (const auto step = kestrum::BaobeiGridSelectCell(tables_, row + 1)) WizardMovingView::Show(this, *step);
 }
 
 void TfrmMain::BuildPages() {
@@ -250,6 +314,8 @@ void TfrmMain::BuildBottomBar() {
   connect(btncancel, &QPushButton::clicked, this, &QDialog::close);
   connect(btnSelectFile, &QPushButton::clicked, this, &TfrmMain::btnSelectFileClick);
   connect(btnCreatePackage, &QPushButton::clicked, this, &TfrmMain::btnCreatePackageClick);
+  connect(btnrestart, &QPushButton::clicked, this, &TfrmMain::btnrestartClick);
+  connect(BaobeiGrid, &QTableWidget::cellClicked, this, [this](int row, int) { BaobeiGridSelectCell(row); });
   connect(Label25, &QLabel::linkActivated, this, &TfrmMain::Label25Click);
   connect(Label26, &QLabel::linkActivated, this, &TfrmMain::Label26Click);
   connect(Label3, &QLabel::linkActivated, this, &TfrmMain::Label3Click);
@@ -260,6 +326,7 @@ void TfrmMain::BuildBottomBar() {
 
 void TfrmMain::FormCreate() {
   loginView_ = std::make_unique<WizardLoginView>(this, *ui_);
+  movingView_ = std::make_unique<WizardMovingView>(this, *ui_);
   login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);
   frmConfirmDir = new TfrmConfirmDir(this);
   try {
@@ -371,6 +438,9 @@ void TfrmMain::btnNextClick() {
       }
       RefreshCounters();
       SwitchToPage(tabpageSelect);
+      break;
+    case tabpageSelect:
+      SelectNext();
       break;
     case tabpageMoving:
       UpdateButtons();
@@ -578,29 +648,21 @@ void TfrmMain::FillGrid() {
 }
 
 void TfrmMain::RefreshPercent() {
-  const int total = tables_.baobeiCount;
-  if (total < 0) return;
-  int settled = 0;
-  for (const auto& item : tables_.baobeiList) settled += item.status == "1" || item.status == "2";
-  ProgressBar1->setMaximum(total);
-  ProgressBar1->setValue(settled);
-  const int percent = total > 0 ? settled * 100 / total : 0;
-  lblstatus->setText(QStringLiteral("(处理百分比:%1%)").arg(percent));
+  const auto line = kestrum::RefreshPercent(tables_);
+  if (!line) return;
+  ProgressBar1->setMaximum(line->maximum);
+  ProgressBar1->setValue(line->position);
+  lblstatus->setText(ToScreen(line->text));
 }
 
 void TfrmMain::RefreshCounters() {
-  const int total = tables_.baobeiCount;
-  if (total < 0) return;
-  int success = 0, failed = 0;
-  for (const auto& item : tables_.baobeiList) {
-    success += item.status == "1";
-    failed += item.status == "2";
-  }
-  ProgressBar1->setMaximum(total);
-  lbltotalcount->setText(QString::number(total));
-  lblsucccount->setText(QString::number(success));
-  lblfailcount->setText(QString::number(failed));
-  lblnotdealcount->setText(QString::number(total - success - failed));
+  const auto counters = kestrum::RefreshCounters(tables_);
+  if (!counters) return;
+  ProgressBar1->setMaximum(counters->total);
+  lbltotalcount->setText(QString::number(counters->total));
+  lblsucccount->setText(QString::number(counters->success));
+  lblfailcount->setText(QString::number(counters->failed));
+  lblnotdealcount->setText(QString::number(counters->notDealt));
 }
 
 void TfrmMain::reject() {
@@ -622,6 +684,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  StopMove();
   event->accept();
 }
 

@@ -23,13 +23,16 @@ class QTextEdit;
 class QTreeWidget;
 
 namespace kestrum {
+class HttpPhotoService;
 class LoginRunner;
-}
+class MoveWorker;
+}  // namespace kestrum
 
 namespace kestrum::app {
 
 class TfrmConfirmDir;
 class WizardLoginView;
+class WizardMovingView;
 class UiCaller;
 
 // What the window needs from outside: where the services are and where the
@@ -94,6 +97,7 @@ class TfrmMain : public QDialog {
   void UpdateButtons();
   void SwitchToPage(int index);
   bool IsLoading() const { return loader_.joinable(); }
+  bool IsMoving() const;
 
  public slots:
   void btnNextClick();
@@ -102,6 +106,8 @@ class TfrmMain : public QDialog {
   void radioAllClick();
   void radioSelectSiteClick();
   void btnCreatePackageClick();
+  void btnrestartClick();
+  void BaobeiGridSelectCell(int row);
   void ImageWangWangClick();
   void ImageQQClick();
   void Label25Click();
@@ -136,6 +142,9 @@ class TfrmMain : public QDialog {
   void RefreshCounters();
   void JoinLoader();
   void LoginNext();
+  void SelectNext();
+  void StartMove();
+  void StopMove();
   void LoadStatusPictures();
   void CreatePackage();
   bool RunExport(const QString& archive, bool replace);
@@ -146,6 +155,11 @@ class TfrmMain : public QDialog {
   std::unique_ptr<WizardLoginView> loginView_;
   std::unique_ptr<LoginRunner> login_;
   QString lastArchive_;
+  std::unique_ptr<WizardMovingView> movingView_;
+  std::unique_ptr<HttpPhotoService> photoService_;
+  std::unique_ptr<MoveWorker> worker_;
+  std::thread moveThread;  // the run started last
+  std::atomic<bool> moving_{false};
   bool shown_ = false;
   std::thread loader_;
   int lastReported_ = -1;

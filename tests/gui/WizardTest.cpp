@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "app/TfrmMain.h"
 #include "app/Tfrmrepaire.h"
 #include "output/RememberedLogin.h"
+#include "package/PackageFormat.h"
+#include "package/PackageLoader.h"
 #include "platform/SettingsStore.h"
 #include "service/PhotoService.h"
 #include "service/ServiceConfig.h"
@@ -33,7 +36,8 @@ class StandIn {
   StandIn()
       : service_(service::ParseServiceConfig(R"({"accounts": [{"user": "demo", "password": "demo",
                    "albums": [{"id": "1001", "name": "连衣裙", "pictures": ["*dress*"]},
-                              {"id": "1002", "name": "衬衫", "pictures": ["*shirt*"]}]}]})",
+                              {"id": "1002", "name": "衬衫", "pictures": ["*shirt*"]}]}],
+                   "staticFolders": [{"urlPath": "/pictures", "folder": ")" KESTRUM_DEMO_DIR R"(/pictures"}]})",
                                              dir_.path()),
                  dir_ / "data") {
     service_.Start("127.0.0.1", 0);
@@ -52,6 +56,32 @@ class WizardTest : public QObject {
  private:
   std::unique_ptr<StandIn> standIn_;
   std::unique_ptr<test::TempDir> home_;
+
+  // The demo package with its pictures served by the stand-in, in dir.
+  std::string MakeDemoPackage(const test::TempDir& dir) const {
+    std::string text = test::ReadFile(KESTRUM_DEMO_DIR "/shop-template.txt");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"{{PICTURES}}", standIn_->Url() + "/pictures"},
+                            {"{{LOCAL}}", KESTRUM_DEMO_DIR "/local"}})
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), to);
+    const std::string csv = (dir / "shop.csv").string();
+    WriteUnicodeText(csv, test::G(text), true);
+    std::filesystem::copy(KESTRUM_DEMO_DIR "/shop", dir / "shop");
+    return csv;
+  }
+
+  // Logs in as the demo account and loads the package: the album page shows.
+  void LoginAndLoad(TfrmMain& w, const std::string& csv) {
+    w.edtUser->setText("demo");
+    w.edtPass->setText("demo");
+    w.btnNext->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.PageControl->currentIndex(), int(tabpageLoginTaobao), 10000);
+    Dialogs::SetNextFileName(QString::fromStdString(csv));
+    w.btnSelectFile->click();
+    WaitForLoad(w);
+    w.btnNext->click();
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageSelect));
+  }
 
   WizardSetup Setup(const std::string& serviceUrl = {}) const {
     WizardSetup setup;
@@ -383,6 +413,85 @@ class WizardTest : public QObject {
     w.btnCreatePackage->click();
     QCOMPARE(Dialogs::Messages().back().text,
              QStringLiteral("数据包不完整，完整数据包包括一个csv文件和一个同名文件夹"));
+  }
+
+  void MovesThePackage() {
+    test::TempDir dir;
+    const std::string csv = MakeDemoPackage(dir);
+    RunTables tables;
+    TfrmMain w(tables, Setup());
+    w.show();
+    LoginAndLoad(w, csv);
+    w.btnNext->click();  // "开始搬家"
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageMoving));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
+    QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
+    for (int row = 0; row < 3; ++row) {
+      QCOMPARE(w.BaobeiGrid->item(row, 1)->text(), QStringLiteral("完成"));
+      QCOMPARE(w.BaobeiGrid->item(row, 1)->foreground().color(), QColor(0, 0, 255));
+    }
+    QVERIFY(!w.btnrestart->isVisible());
+
+    RunTables reread;
+    reread.csvFileName = csv;
+    QVERIFY(LoadPackage(reread));
+    QVERIFY(reread.baobeiList[0].description.find("/photos/demo/") != std::string::npos);
+    QVERIFY(reread.baobeiList[1].description.find("file://") == std::string::npos);
+
+    // A settled row shows its summary again.
+    w.BaobeiGridSelectCell(0);
+    QVERIFY(w.memo1->toPlainText().contains(QStringLiteral("商品图片共2张 完成:2 出错:0")));
+    w.btnNext->click();
+    QCOMPARE(w.PageControl->currentIndex(), int(TabSheet1));
+  }
+
+  void FailedPicturesCanBeReplaced() {
+    test::TempDir dir;
+    const std::string csv = MakeDemoPackage(dir);
+    {  // the first item's second picture cannot be had
+      RunTables t;
+      t.csvFileName = csv;
+      QVERIFY(LoadPackage(t));
+      t.baobeiList[0].description.replace(t.baobeiList[0].description.find("dress-2.jpg"), 11, "missing.jpg");
+      SavePackage(t);
+    }
+    RunTables tables;
+    TfrmMain w(tables, Setup());
+    w.show();
+    LoginAndLoad(w, csv);
+    w.btnNext->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("出错"));
+    QCOMPARE(w.BaobeiGrid->item(0, 1)->foreground().color(), QColor(255, 0, 0));
+    QVERIFY(w.btnrestart->isVisible());
+
+    Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
+    w.btnrestart->click();
+    QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
+    QVERIFY(!w.btnrestart->isVisible());
+    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
+    RunTables reread;
+    reread.csvFileName = csv;
+    QVERIFY(LoadPackage(reread));
+    QVERIFY(reread.baobeiList[0].description.find("missing.jpg") == std::string::npos);
+  }
+
+  void ClosingStopsAMoveAtOnce() {
+    test::TempDir dir;
+    const std::string csv = MakeDemoPackage(dir);
+    RunTables tables;
+    TfrmMain w(tables, Setup());
+    w.show();
+    LoginAndLoad(w, csv);
+    w.btnNext->click();
+    Dialogs::SetNextAnswer(QMessageBox::Yes);
+    w.close();  // whatever the run has reached
+    QVERIFY(!w.IsMoving());
+    RunTables reread;
+    reread.csvFileName = csv;
+    QVERIFY(LoadPackage(reread));
+    QCOMPARE(reread.baobeiCount, 3);
   }
 
   void CloseAsksFirst() {
