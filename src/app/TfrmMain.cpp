@@ -325,6 +325,7 @@ void TfrmMain::BuildBottomBar() {
 }
 
 void TfrmMain::FormCreate() {
+  if (setup_.startUpdateCheck) setup_.startUpdateCheck();
   loginView_ = std::make_unique<WizardLoginView>(this, *ui_);
   movingView_ = std::make_unique<WizardMovingView>(this, *ui_);
   login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);

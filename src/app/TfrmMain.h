@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -40,6 +41,8 @@ class UiCaller;
 struct WizardSetup {
   platform::Configuration config;
   std::filesystem::path settingsFile;
+  // Starts the update check without waiting for it; none is made when empty.
+  std::function<void()> startUpdateCheck;
 };
 
 // Page indexes of the page control.

@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "app/Dialogs.h"
 #include "app/PagePictures.h"
+#include "app/SingleInstance.h"
 #include "app/TfrmConfirmDir.h"
 #include "app/TfrmMain.h"
 #include "app/Tfrmrepaire.h"
@@ -492,6 +493,17 @@ class WizardTest : public QObject {
     reread.csvFileName = csv;
     QVERIFY(LoadPackage(reread));
     QCOMPARE(reread.baobeiCount, 3);
+  }
+
+  void ASecondStartOnlyKnocks() {
+    const QString name = QString("kestrum-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    QVERIFY(!first.NotifyRunningInstance());  // nobody runs yet
+    QVERIFY(first.Listen());
+    QSignalSpy knocked(&first, &SingleInstance::Notified);
+    SingleInstance second(name);
+    QVERIFY(second.NotifyRunningInstance());
+    QTRY_COMPARE(knocked.count(), 1);
   }
 
   void CloseAsksFirst() {
