@@ -250,21 +250,49 @@ class WizardTest : public QObject {
   void Screenshots() {
     const QString dir = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
     if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
+    auto save = [&](QWidget& widget, const char* name) {
+      QCoreApplication::processEvents();
+      QVERIFY(widget.grab().save(QDir(dir).filePath(name)));
+    };
+    test::TempDir work;
+    const std::string csv = MakeDemoPackage(work);
+    {  // one picture of the first item cannot be had, so the repair shows
+      RunTables t;
+      t.csvFileName = csv;
+      QVERIFY(LoadPackage(t));
+      t.baobeiList[0].description.replace(t.baobeiList[0].description.find("dress-2.jpg"), 11, "missing.jpg");
+      SavePackage(t);
+    }
     RunTables tables;
-    tables.websiteList = {{"1", test::G("春装新品"), "0"}, {"2", test::G("店铺首页"), "0"}};
     TfrmMain w(tables, Setup());
     w.show();
-    w.LoginDoneMessage();
-    Dialogs::SetNextFileName(KESTRUM_DEMO_DIR "/shop.csv");
-    w.btnSelectFile->click();
-    WaitForLoad(w);
-    for (int page : {tabpageLoginKestrum, tabpageLoginTaobao, tabpageSelect, tabpageMoving, TabSheet1}) {
-      w.SwitchToPage(page);
-      if (page == tabpageSelect) w.radioSelectSite->click();
-      QCoreApplication::processEvents();
-      QVERIFY(w.grab().save(QDir(dir).filePath(QString("page-%1.png").arg(page))));
-    }
+    w.edtUser->setText("demo");
+    w.edtPass->setText("demo");
+    save(w, "1-login.png");
+    LoginAndLoad(w, csv);
+    w.btnPrevious->click();
+    save(w, "2-package.png");
+    w.btnNext->click();
+    w.radioSelectSite->click();
+    w.siteList->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    save(w, "3-albums.png");
+    w.radioAll->click();
+    w.btnNext->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    w.BaobeiGrid->selectRow(0);
+    w.BaobeiGridSelectCell(0);
+    save(w, "4-moving.png");
+    Tfrmrepaire repair(&w);
+    repair.show();
+    save(repair, "5-repair.png");
+    repair.close();
+    w.btnNext->click();
+    save(w, "6-export.png");
+    w.frmConfirmDir->ShowPercent(QStringLiteral("正在生成数据包..."), 42);
+    w.frmConfirmDir->show();
+    save(*w.frmConfirmDir, "7-progress.png");
   }
+
 
   void RepairDialogResults() {
     struct Case {
