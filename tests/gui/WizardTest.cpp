@@ -58,9 +58,11 @@ class WizardTest : public QObject {
   std::unique_ptr<StandIn> standIn_;
   std::unique_ptr<test::TempDir> home_;
 
-  // The demo package with its pictures served by the stand-in, in dir.
-  std::string MakeDemoPackage(const test::TempDir& dir) const {
+  // The demo package with its pictures served by the stand-in, in dir; with
+  // a missing picture, the first item's second picture cannot be had.
+  std::string MakeDemoPackage(const test::TempDir& dir, bool missingPicture = false) const {
     std::string text = test::ReadFile(KESTRUM_DEMO_DIR "/shop-template.txt");
+    if (missingPicture) text.replace(text.find("dress-2.jpg"), 11, "missing.jpg");
     for (auto [from, to] : {std::pair<std::string, std::string>{"{{PICTURES}}", standIn_->Url() + "/pictures"},
                             {"{{LOCAL}}", KESTRUM_DEMO_DIR "/local"}})
       for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
@@ -255,14 +257,7 @@ class WizardTest : public QObject {
       QVERIFY(widget.grab().save(QDir(dir).filePath(name)));
     };
     test::TempDir work;
-    const std::string csv = MakeDemoPackage(work);
-    {  // one picture of the first item cannot be had, so the repair shows
-      RunTables t;
-      t.csvFileName = csv;
-      QVERIFY(LoadPackage(t));
-      t.baobeiList[0].description.replace(t.baobeiList[0].description.find("dress-2.jpg"), 11, "missing.jpg");
-      SavePackage(t);
-    }
+    const std::string csv = MakeDemoPackage(work, true);  // the repair shows
     RunTables tables;
     TfrmMain w(tables, Setup());
     w.show();
@@ -477,14 +472,7 @@ class WizardTest : public QObject {
 
   void FailedPicturesCanBeReplaced() {
     test::TempDir dir;
-    const std::string csv = MakeDemoPackage(dir);
-    {  // the first item's second picture cannot be had
-      RunTables t;
-      t.csvFileName = csv;
-      QVERIFY(LoadPackage(t));
-      t.baobeiList[0].description.replace(t.baobeiList[0].description.find("dress-2.jpg"), 11, "missing.jpg");
-      SavePackage(t);
-    }
+    const std::string csv = MakeDemoPackage(dir, true);  // the repair shows
     RunTables tables;
     TfrmMain w(tables, Setup());
     w.show();
