@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   if (instance.NotifyRunningInstance()) return 0;
   instance.Listen();
 
-  QApplication::setApplicationDisplayName(kestrum::app::TfrmMain::ApplicationTitle());
   kestrum::RunTables tables;
   kestrum::app::TfrmMain frmMain(
       tables, {kestrum::platform::LoadConfiguration(), kestrum::platform::SettingsStore::DefaultPath()});
