@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace kestrum::text {
 namespace {
@@ -76,8 +77,12 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  std::string Run(std::string_view input) {
-    out_.resize(OutputBound(input));
+  // spare: room reserved behind the result for text the caller appends; only
+  // reserved, so pages it does not fill cost nothing.
+  std::string Run(std::string_view input, size_t spare = 0) {
+    const size_t bound = OutputBound(input);
+    out_.reserve(bound + spare);
+    out_.resize(bound);
     written_ = 0;
     ConvertRun(input);
     out_.resize(written_);
@@ -94,7 +99,11 @@ class Converter {
     if (from_ == Encoding::Utf16Le) {
       const size_t extra = to_ == Encoding::Utf8 ? 2 : 1;
       size_t wideUnits = 0;
-      for (size_t i = 0; i + 1 < in.size(); i += 2) wideUnits += (p[i + 1] | (p[i] & 0x80)) != 0;
+      for (size_t i = 0; i < in.size() / 2; ++i) {
+        uint16_t unit;
+        std::memcpy(&unit, p + 2 * i, 2);
+        wideUnits += unit >= 0x80;  // little-endian host
+      }
       bound += in.size() / 2 + wideUnits * extra;
     } else if (from_ == Encoding::Gbk && to_ == Encoding::Utf16Le) {
       size_t high = 0;  // a pair of high bytes gives one unit
@@ -142,9 +151,42 @@ class Converter {
   size_t written_ = 0;
 };
 
+// Where a large input can be split without cutting a character in two.
+size_t HalfwayCut(Encoding from, std::string_view input) {
+  if (from == Encoding::Gbk) return GbkCutPoint(input, input.size() / 2);
+  size_t cut = input.size() / 2 & ~size_t{1};
+  if (from == Encoding::Utf16Le) {
+    const auto unit = [&](size_t at) {
+      return static_cast<unsigned>(static_cast<unsigned char>(input[at]) | static_cast<unsigned char>(input[at + 1])
+                                                                               << 8);
+    };
+    if (cut >= 2 && unit(cut - 2) >= 0xD800 && unit(cut - 2) <= 0xDBFF) cut += 2;  // keep a surrogate pair whole
+    return cut;
+  }
+  while (cut < input.size() && (static_cast<unsigned char>(input[cut]) & 0xC0) == 0x80) ++cut;  // UTF-8
+  return cut;
+}
+
 std::string Lenient(Encoding from, Encoding to, std::string_view input) {
   if (input.empty()) return {};
-  return Converter(from, to).Run(input);
+  // A large package is converted in two halves at once: the conversion is
+  // most of the time a load or a save takes, and there are two cores.
+  constexpr size_t kParallelFrom = size_t{4} << 20;
+  if (input.size() < kParallelFrom) return Converter(from, to).Run(input);
+  const size_t cut = HalfwayCut(from, input);
+  const std::string_view firstHalf = input.substr(0, cut), secondHalf = input.substr(cut);
+  std::string second;
+  std::thread worker([&] { second = Converter(from, to).Run(secondHalf); });
+  std::string first;
+  try {
+    first = Converter(from, to).Run(firstHalf, secondHalf.size() * (to == Encoding::Gbk ? 1 : 2));
+  } catch (...) {
+    worker.join();
+    throw;
+  }
+  worker.join();
+  first.append(second);
+  return first;
 }
 
 }  // namespace

@@ -71,6 +71,20 @@ TEST(TextCodec, Utf8ToGbk) {
   }
 }
 
+// Large texts are converted in two halves at once; the cut must never fall
+// inside a character.
+TEST(TextCodec, LargeTextsSplitBetweenCharacters) {
+  const size_t n = (size_t{5} << 20) / 4 + 1;  // odd: the halfway point falls inside a pair
+  std::string pairs;
+  for (size_t i = 0; i < n; ++i) pairs += Bytes({0x3D, 0xD8, 0x00, 0xDE});
+  EXPECT_EQ(GbkFromUtf16Le(pairs), std::string(n, '?'));
+
+  std::string gbk;
+  for (size_t i = 0; i < (size_t{5} << 20) / 2 + 1; ++i) gbk += "\xB1\xA6";  // no byte below 0x40 to cut behind
+  EXPECT_EQ(GbkFromUtf16Le(Utf16LeFromGbk(gbk)), gbk);
+  EXPECT_EQ(GbkFromUtf8(Utf8FromGbk(gbk)), gbk);
+}
+
 TEST(TextCodec, LargeTextRoundTrips) {
   std::string gbk;
   for (int i = 0; i < 200000; ++i) gbk += (i % 3 ? "\xB1\xA6" : "<img src=x>");
