@@ -161,11 +161,13 @@ class TimedConsoleView : public MovingView {
   explicit TimedConsoleView(const RunTables& tables) : tables_(tables), out_(std::fopen("/dev/null", "w")) {}
   ~TimedConsoleView() override { std::fclose(out_); }
 
-  void SetEnabled(MovingControl, bool) override {}
-  void SetVisible(MovingControl, bool) override {}
-  void ClearLog() override {}
-  void SelectRow(int) override {}
-  void SetStatusCell(const GridCell&) override {}
+  // The controls a terminal does not have: only counted.
+  void SetEnabled(MovingControl, bool) override { ++otherCalls; }
+  void SetVisible(MovingControl, bool) override { ++otherCalls; }
+  void ClearLog() override { ++otherCalls; }
+  void SelectRow(int) override { ++otherCalls; }
+  void SetStatusCell(const GridCell&) override { ++otherCalls; }
+
   void ShowDisplayStep(const DisplayStep& step) override {
     const auto start = Clock::now();
     ++steps;
@@ -187,7 +189,7 @@ class TimedConsoleView : public MovingView {
   }
 
   Clock::duration time{};
-  long steps = 0;
+  long steps = 0, otherCalls = 0;
 
  private:
   const RunTables& tables_;
@@ -264,10 +266,10 @@ bool InProcessRun(const StandInProcess& standIn, const fs::path& work, int items
   std::printf("    SavePackage: %d saves, %.2f s = %.1f%% of the run (goal < 20%%)\n", result.saves, save,
               100 * save / run);
   std::printf(
-      "    display step: %.2f s = %.1f%% of the run (goal < 20%%): %.2f s in the view (%ld steps; each settled "
-      "item written out as the command line does it, to /dev/null) + %.2f s building the steps (timed again "
-      "over the finished items)\n",
-      display, 100 * display / run, Seconds(view.time), view.steps, build);
+      "    display step: %.2f s = %.1f%% of the run (goal < 20%%): %.2f s in the view (%ld steps, each settled "
+      "item written out as the command line does it, to /dev/null; %ld other calls) + %.2f s building the steps "
+      "(timed again over the finished items)\n",
+      display, 100 * display / run, Seconds(view.time), view.steps, view.otherCalls, build);
   return moved == 3 * static_cast<size_t>(items) && left == 0 && result.saveFailures == 0;
 }
 
