@@ -73,8 +73,10 @@ class CliProcess {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit CliProcess(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {KESTRUM_CLI};
+  // program: the tool's path; a link to it elsewhere keeps the backups it
+  // makes beside itself out of the build folder.
+  explicit CliProcess(const std::vector<std::string>& args, const std::string& program = KESTRUM_CLI) {
+    std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());

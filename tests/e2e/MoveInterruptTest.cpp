@@ -41,7 +41,8 @@ class CliMoveInterrupted : public ::testing::Test {
 
   CliProcess Start() {
     return CliProcess(
-        {"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", standIn.Package().string()});
+        {"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", standIn.Package().string()},
+        standIn.Cli());
   }
 
   // Reads the output until `items` items have been settled on screen (their
@@ -129,12 +130,9 @@ TEST_F(CliMoveInterrupted, KilledAtAnyMomentThePackageKeepsEverySavedItem) {
 TEST_F(CliMoveInterrupted, CtrlCStopsPromptlyWithThePackageWhole) {
   CliProcess cli = Start();
   ASSERT_TRUE(WaitForSettled(cli, 20));
-  const auto start = std::chrono::steady_clock::now();
   cli.Signal(SIGINT);
-  // A hang guard, far above the few milliseconds a stop takes.
+  // Far above the few milliseconds a stop takes; a run that goes on fails here.
   EXPECT_EQ(cli.Wait(5s), 130);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, 5s);
   EXPECT_NE(cli.Err().find("interrupted"), std::string::npos) << cli.Err();
   EXPECT_GE(MovedPrefix(1), 20u);
 

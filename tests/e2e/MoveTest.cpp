@@ -41,7 +41,7 @@ void RunMoveCases(const std::vector<MoveCase>& cases, const std::string& service
                                      c.password};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(standIn.Package().string());
-    CliProcess cli(args);
+    CliProcess cli(args, standIn.Cli());
     ASSERT_TRUE(cli.Started());
     const int status = cli.Wait(60s);
     const std::string err = cli.Err();
@@ -49,6 +49,8 @@ void RunMoveCases(const std::vector<MoveCase>& cases, const std::string& service
     EXPECT_EQ(status, c.status) << cli.out << err;
     for (const auto& line : c.outHas) EXPECT_NE(cli.out.find(standIn.Expand(line)), std::string::npos) << line;
     EXPECT_NE(err.find(c.errHas), std::string::npos) << "stderr: " << err;
+    // Once logged in, the tool keeps a copy of the package as it was.
+    EXPECT_EQ(standIn.Backups(), c.status == 3 ? std::vector<std::string>{} : std::vector<std::string>{original});
     if (!c.after) {
       EXPECT_EQ(ReadFile(standIn.Package()), original);
     } else {
@@ -211,7 +213,8 @@ TEST(CliMove, UnreadablePackages) {
       {"no column-name line", (dir / "plain.csv").string(), "csv文件格式不合法!"},
   };
   for (const auto& c : cases) {
-    CliProcess cli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", c.package});
+    CliProcess cli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", c.package},
+                   standIn.Cli());
     EXPECT_EQ(cli.Wait(60s), 1) << c.name;
     EXPECT_NE(cli.Err().find(c.errHas), std::string::npos) << c.name << ": " << cli.Err();
   }

@@ -61,6 +61,27 @@ class StandIn {
   }
 
   const std::string& url() const { return url_; }
+
+  // kestrum-cli as seen from this folder, so that its backups (kept beside
+  // the program) land here.
+  std::string Cli() const {
+    const auto link = dir_ / "bin/kestrum-cli";
+    if (!std::filesystem::exists(link)) {
+      std::filesystem::create_directories(link.parent_path());
+      std::error_code ec;
+      std::filesystem::create_hard_link(KESTRUM_CLI, link, ec);
+      if (ec) std::filesystem::copy_file(KESTRUM_CLI, link);
+    }
+    return link.string();
+  }
+  // The package copies the tool made.
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "bin/csvbak", ec))
+      out.push_back(ReadFile(entry.path()));
+    return out;
+  }
   std::filesystem::path DataDir() const { return dir_ / "data"; }
   std::filesystem::path Package() const { return dir_ / "shop.csv"; }
 
