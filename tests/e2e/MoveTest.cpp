@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "CliRunner.h"
+#include "StandIn.h"
+
+namespace kestrum::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A run of the command against the stand-in: the package before (UTF-8
+// templates, see StandIn::Expand) and after (see StandIn::MovedDescriptions).
+struct MoveCase {
+  const char* name;
+  std::string user;
+  std::vector<std::string> options;  // after the login options, before the package
+  std::vector<std::string> before;
+  int status;
+  // nullopt: the package file stays byte for byte as it was.
+  std::optional<std::vector<std::string>> after;
+  std::vector<std::string> outHas;
+  std::string errHas;
+  std::string password = "secret";
+};
+
+// Each case gets a stand-in of its own, so quotas and stored names start afresh.
+void RunMoveCases(const std::vector<MoveCase>& cases, const std::string& serviceOverride = {}) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandIn standIn;
+    standIn.WritePackage(c.before);
+    const std::string original = ReadFile(standIn.Package());
+
+    std::vector<std::string> args = {"move",    "--service", serviceOverride.empty() ? standIn.url() : serviceOverride,
+                                     "--user",  c.user,      "--password",
+                                     c.password};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(standIn.Package().string());
+    CliProcess cli(args, standIn.Cli());
+    ASSERT_TRUE(cli.Started());
+    const int status = cli.Wait(60s);
+    const std::string err = cli.Err();
+
+    EXPECT_EQ(status, c.status) << cli.out << err;
+    for (const auto& line : c.outHas) EXPECT_NE(cli.out.find(standIn.Expand(line)), std::string::npos) << line;
+    EXPECT_NE(err.find(c.errHas), std::string::npos) << "stderr: " << err;
+    // Once logged in, the tool keeps a copy of the package as it was.
+    EXPECT_EQ(standIn.Backups(), c.status == 3 ? std::vector<std::string>{} : std::vector<std::string>{original});
+    if (!c.after) {
+      EXPECT_EQ(ReadFile(standIn.Package()), original);
+    } else {
+      EXPECT_EQ(standIn.MovedDescriptions(), *c.after);
+      const size_t stored = standIn.ExpectStoredCopies();
+      EXPECT_EQ(stored > 0, std::ranges::any_of(*c.after, [](const auto& d) { return d.find("{new:") != d.npos; }));
+    }
+  }
+}
+
+const std::string kSpring1 = R"(<img src="{src}/spring-1.jpg">)";
+const std::string kSpring2 = R"(<img src="{src}/spring-2.jpg">)";
+const std::string kSummer1 = R"(<img src="{src}/summer-1.jpg">)";
+const std::string kLocal = R"(<img src="file://{local}/summer-1 local.jpg">)";
+const std::string kGone = R"(<img src="{src}/gone.jpg">)";
+
+const std::string kNew1 = R"(<img src="{new:spring-1}">)";
+const std::string kNew2 = R"(<img src="{new:spring-2}">)";
+const std::string kNewSummer = R"(<img src="{new:summer-1}">)";
+const std::string kNewLocal = R"(<img src="{new:summer-1_local}">)";
+
+TEST(CliMove, MovesEveryPictureAndRewritesTheDescriptions) {
+  RunMoveCases({
+      {"pictures by address, the same one twice, in CSS, a local file and an item without pictures",
+       "seller",
+       {},
+       {"<p>" + kSpring1 + "</p><p>面料柔软</p>" + kSpring1 + kSpring2,
+        R"x(<div style="background:url({src}/summer-1.jpg)">)x" + kLocal + "</div>", "<p>纯手工制作</p>"},
+       0,
+       {{"<p>" + kNew1 + "</p><p>面料柔软</p>" + kNew1 + kNew2,
+         R"x(<div style="background:url({new:summer-1})">)x" + kNewLocal + "</div>", "<p>纯手工制作</p>"}},
+       {"宝贝(t1)，商品图片共2张 完成:2 出错:0\n", "宝贝(t3)，商品图片共0张 完成:0 出错:0\n",
+        "共3个宝贝 完成:3 出错:0  (处理百分比:100%)\n", "数据包处理完成，请继续下一步",
+        "done: 0 items with failed pictures"},
+       ""},
+  });
+}
+
+TEST(CliMove, AlbumChoiceLimitsWhatMoves) {
+  const std::vector<std::string> before = {kSpring1 + kSummer1, kLocal + kSpring2};
+  RunMoveCases({
+      {"one album", "seller", {"--sites", "1001"}, before, 0, {{kNew1 + kSummer1, kLocal + kNew2}}, {}, ""},
+      {"two albums",
+       "seller",
+       {"--sites", "1002;1003"},
+       before,
+       0,
+       {{kSpring1 + kNewSummer, kNewLocal + kSpring2}},
+       {},
+       ""},
+      {"all", "seller", {"--sites", "all"}, before, 0, {{kNew1 + kNewSummer, kNewLocal + kNew2}}, {}, ""},
+      {"an album the account does not have",
+       "seller",
+       {"--sites", "9999"},
+       before,
+       2,
+       {},
+       {},
+       "the account has no album '9999'"},
+  });
+}
+
+TEST(CliMove, FailedPicturesAndTheRepairChoices) {
+  const std::vector<std::string> before = {kSpring1 + kGone, kSummer1};
+  const std::vector<std::string> kept = {kNew1 + kGone, kNewSummer};
+  const std::string failureLine = "图片({src}/gone.jpg)出现错误,错误为:图片获取失败。";
+  RunMoveCases({
+      {"no repair",
+       "seller",
+       {},
+       before,
+       0,
+       kept,
+       {"宝贝(t1)，商品图片共2张 完成:1 出错:1\n" + failureLine, "共2个宝贝 完成:1 出错:1  (处理百分比:100%)",
+        "done: 1 items with failed pictures"},
+       ""},
+      {"retry: the picture fails again and the advice follows",
+       "seller",
+       {"--repair", "retry"},
+       before,
+       0,
+       kept,
+       {"修复错误图片\n", failureLine + "\n多次修复后如果仍有错误，表示原图异常，无法处理。",
+        "done: 1 items with failed pictures"},
+       ""},
+      {"delete: the replacement address stands in for it",
+       "seller",
+       {"--repair", "delete"},
+       before,
+       0,
+       {{kNew1 + R"(<img src="{url}/images/removed.gif">)", kNewSummer}},
+       {"删除错误图片\n", "done: 0 items with failed pictures"},
+       ""},
+  });
+}
+
+// A stop code on a transfer ends the run with the service's message; what
+// moved before it is in the package file. (One on an analysis only makes the
+// item look as if it had no pictures.)
+TEST(CliMove, StopCodesEndTheRun) {
+  const std::vector<std::string> before = {kSpring1, kSpring2 + kSummer1 + kLocal, kSummer1};
+  RunMoveCases({
+      {"album space full on the third picture of an item",
+       "full",
+       {},
+       before,
+       4,
+       {{kNew1, kNew2 + kNewSummer + kLocal, kSummer1}},
+       {"[错误] 图片空间已满，请清理后再试。"},
+       "图片空间已满，请清理后再试。 (30019)"},
+      {"account suspended during the run",
+       "frozen-later",
+       {},
+       before,
+       4,
+       {{kNew1, kNew2 + kSummer1 + kLocal, kSummer1}},
+       {},
+       "帐号已被冻结，请联系客服。 (50120)"},
+      {"session expired",
+       "short-session",
+       {},
+       before,
+       4,
+       {{kNew1, kNew2 + kSummer1 + kLocal, kSummer1}},
+       {},
+       "会话已过期，请重新登录。 (30010)"},
+  });
+}
+
+TEST(CliMove, FailuresBeforeTheRunLeaveThePackageAlone) {
+  const std::vector<std::string> before = {kSpring1};
+  RunMoveCases({
+      {"wrong password", "seller", {}, before, 3, {}, {}, "用户名或密码错误。", "nope"},
+      {"account suspended", "frozen", {}, before, 3, {}, {}, "帐号已被冻结，请联系客服。"},
+  });
+
+  // A loopback port nobody listens on: bound once, then released.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ::close(fd);
+  RunMoveCases({{"service unreachable", "seller", {}, before, 3, {}, {}, "onnect"}},
+               "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+}
+
+TEST(CliMove, UnreadablePackages) {
+  TempDir dir;
+  WriteFile(dir / "plain.csv", Utf16("just a line\r\n"));
+  StandIn standIn;
+  struct Case {
+    const char* name;
+    std::string package;
+    std::string errHas;
+  } cases[] = {
+      {"missing", (dir / "missing.csv").string(), "cannot open"},
+      {"no column-name line", (dir / "plain.csv").string(), "csv文件格式不合法!"},
+  };
+  for (const auto& c : cases) {
+    CliProcess cli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", c.package},
+                   standIn.Cli());
+    EXPECT_EQ(cli.Wait(60s), 1) << c.name;
+    EXPECT_NE(cli.Err().find(c.errHas), std::string::npos) << c.name << ": " << cli.Err();
+  }
+  EXPECT_EQ(ReadFile(dir / "plain.csv"), Utf16("just a line\r\n"));
+}
+
+}  // namespace
+}  // namespace kestrum::test
