@@ -76,15 +76,20 @@ bool Parse(const Args& args, MoveArgs& out) {
 // shows an error, then the totals and the share of items done.
 class ConsoleMovingView : public MovingView {
  public:
-  explicit ConsoleMovingView(const RunTables& tables) : tables_(tables), colour_(::isatty(STDOUT_FILENO)) {}
+  explicit ConsoleMovingView(const RunTables& tables)
+      : total_(tables.baobeiList.size()), settled_(tables.baobeiList.size() + 1), colour_(::isatty(STDOUT_FILENO)) {
+    for (const auto& item : tables.baobeiList)
+      if (const auto row = GridRowOf(item); row && (item.status == "1" || item.status == "2")) Track({*row, "x"});
+  }
 
   void SetEnabled(MovingControl, bool) override {}
   void SetVisible(MovingControl, bool) override {}
   void ClearLog() override {}
   void SelectRow(int) override {}
-  void SetStatusCell(const GridCell&) override {}
+  void SetStatusCell(const GridCell& cell) override { Track(cell); }
 
   void ShowDisplayStep(const DisplayStep& step) override {
+    if (step.cell) Track(*step.cell);
     const bool settled = step.cell && step.cell->text != texts::kCellProcessing;
     if (step.cell && !settled) return;  // pictures still pending: wait for the item's end
     for (const LogLine& line : step.log) {
@@ -94,11 +99,8 @@ class ConsoleMovingView : public MovingView {
       std::printf("%s%s%s\n", red ? "\033[31m" : "", text.c_str(), red ? "\033[0m" : "");
     }
     if (step.totals) {
-      const auto counters = RefreshCounters(tables_);
-      const int total = counters ? counters->total : 0;
-      const int done = counters ? counters->success + counters->failed : 0;
-      std::printf("%s  %s%d%%)\n", Out(*step.totals).c_str(), Out(texts::kPercentOpen).c_str(),
-                  total > 0 ? done * 100 / total : 0);
+      std::printf("%s  %s%zu%%)\n", Out(*step.totals).c_str(), Out(texts::kPercentOpen).c_str(),
+                  total_ > 0 ? settledCount_ * 100 / total_ : 0);
     }
     std::fflush(stdout);
   }
@@ -110,7 +112,19 @@ class ConsoleMovingView : public MovingView {
   }
 
  private:
-  const RunTables& tables_;
+  // Which rows show a settled status, kept as cells change, so the share of
+  // items done never needs a count over the whole table.
+  void Track(const GridCell& cell) {
+    if (cell.row <= 0 || static_cast<size_t>(cell.row) >= settled_.size()) return;
+    const bool now = cell.text != texts::kCellProcessing;
+    if (now == static_cast<bool>(settled_[cell.row])) return;
+    settled_[cell.row] = now;
+    settledCount_ = now ? settledCount_ + 1 : settledCount_ - 1;
+  }
+
+  size_t total_;
+  std::vector<char> settled_;
+  size_t settledCount_ = 0;
   bool colour_;
 };
 

@@ -40,11 +40,15 @@ class HttpTransferClient : public TransferClient {
 HttpPhotoService::HttpPhotoService(std::string baseUrl, HttpOptions options)
     : baseUrl_(std::move(baseUrl)), options_(options) {}
 
-std::optional<std::vector<std::string>> HttpPhotoService::Analyse(const AnalysisRequest& request) {
+AnalysisOutcome HttpPhotoService::Analyse(const AnalysisRequest& request) {
   if (request.description.empty()) return std::nullopt;
   HttpClient client(options_, stop_.get_token());
   const ServiceReply reply = RequestAnalysis(client, baseUrl_, request.sites, request.session, request.description);
   if (!reply.delivered) return std::nullopt;
+  // An expired session or a suspended account must end the run, not pass
+  // every remaining item off as one without pictures.
+  ErrorObject error = ParseErrorReply(reply.text);
+  if (IsStopCode(error.code)) return AnalysisOutcome::Stop(std::move(error.code), std::move(error.message));
   AnalysisList list = ReadAnalysisList(reply.text);
   if (!list.ok) return std::nullopt;
   return std::move(list.addresses);

@@ -13,7 +13,7 @@ class HttpPhotoService : public PhotoService {
  public:
   explicit HttpPhotoService(std::string baseUrl, HttpOptions options = {});
 
-  std::optional<std::vector<std::string>> Analyse(const AnalysisRequest& request) override;
+  AnalysisOutcome Analyse(const AnalysisRequest& request) override;
   std::unique_ptr<TransferClient> OpenTransferClient(const std::string& sessionId) override;
   void Stop() override;
 

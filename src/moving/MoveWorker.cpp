@@ -121,7 +121,9 @@ RunResult MoveWorker::Run() {
     // a failed transfer instead of being settled as done.
     const bool analysed = !item->images.empty() || FillImagesFromAnalysis(tables_, *item, service_);
     if (stop_.Requested()) break;
-    if (!analysed) {
+    if (IsStopCode(item->errorCode)) {
+      // The analysis reply carried a stop code: handled below like a transfer's.
+    } else if (!analysed) {
       MarkNetworkFailure(*item);
       Present(ShowBaobeiState(tables_, *item, true, &tally_));
     } else if (!MoveBaobeiImages(*item)) {

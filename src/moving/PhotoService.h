@@ -56,14 +56,34 @@ class TransferClient {
   virtual TransferOutcome Upload(const LocalPicture& picture) = 0;
 };
 
+// What one analysis gave.
+struct AnalysisOutcome {
+  // The addresses in the service's order; nullopt when the exchange failed
+  // or the reply could not be read.
+  std::optional<std::vector<std::string>> addresses;
+  // A stop code the reply carried ("30010", "30019", "50120") and its
+  // message: the account can move nothing more, so the run must end.
+  std::string stopCode;
+  std::string stopMessage;
+
+  AnalysisOutcome() = default;
+  AnalysisOutcome(std::nullopt_t) {}
+  AnalysisOutcome(std::vector<std::string> list) : addresses(std::move(list)) {}
+  static AnalysisOutcome Stop(std::string code, std::string message) {
+    AnalysisOutcome o;
+    o.stopCode = std::move(code);
+    o.stopMessage = std::move(message);
+    return o;
+  }
+};
+
 class PhotoService {
  public:
   virtual ~PhotoService() = default;
 
-  // The addresses of the pictures to move, in the service's order; nullopt
-  // when the exchange failed or the reply could not be read. The reply is not
-  // examined for an error element, so an error reply gives an empty list.
-  virtual std::optional<std::vector<std::string>> Analyse(const AnalysisRequest& request) = 0;
+  // The pictures to move. Any other error reply gives an empty list, as an
+  // analysis reply is read only for its pictures.
+  virtual AnalysisOutcome Analyse(const AnalysisRequest& request) = 0;
 
   // A fresh client for one item's pictures, released after its last picture.
   virtual std::unique_ptr<TransferClient> OpenTransferClient(const std::string& sessionId) = 0;

@@ -14,12 +14,18 @@ AnalysisRequest MakeAnalysisRequest(const RunTables& tables, const std::string& 
 
 bool FillImagesFromAnalysis(const RunTables& tables, baobeiStru& item, PhotoService& service) {
   if (item.description.empty()) return true;
-  std::optional<std::vector<std::string>> urls;
+  AnalysisOutcome outcome;
   try {
-    urls = service.Analyse(MakeAnalysisRequest(tables, item.description));
+    outcome = service.Analyse(MakeAnalysisRequest(tables, item.description));
   } catch (const std::exception&) {
     return false;  // a client that throws has failed like any other
   }
+  if (!outcome.stopCode.empty()) {
+    item.errorCode = std::move(outcome.stopCode);
+    item.errorMsg = std::move(outcome.stopMessage);
+    return true;
+  }
+  auto& urls = outcome.addresses;
   if (!urls) return false;
   item.images.reserve(item.images.size() + urls->size());
   for (auto& url : *urls) item.images.push_back(imageStru{std::move(url), 0, 0, {}});

@@ -147,9 +147,8 @@ TEST(CliMove, FailedPicturesAndTheRepairChoices) {
   });
 }
 
-// A stop code on a transfer ends the run with the service's message; what
-// moved before it is in the package file. (One on an analysis only makes the
-// item look as if it had no pictures.)
+// A stop code on a transfer or an analysis ends the run with the service's
+// message; what moved before it is in the package file.
 TEST(CliMove, StopCodesEndTheRun) {
   const std::vector<std::string> before = {kSpring1, kSpring2 + kSummer1 + kLocal, kSummer1};
   RunMoveCases({
@@ -176,6 +175,14 @@ TEST(CliMove, StopCodesEndTheRun) {
        4,
        {{kNew1, kNew2 + kSummer1 + kLocal, kSummer1}},
        {},
+       "会话已过期，请重新登录。 (30010)"},
+      {"session expired when the next item is analysed",
+       "short-session",
+       {},
+       {kSpring1 + kSpring2, kSummer1},
+       4,
+       {{kNew1 + kNew2, kSummer1}},
+       {"[错误] 会话已过期，请重新登录。"},
        "会话已过期，请重新登录。 (30010)"},
   });
 }

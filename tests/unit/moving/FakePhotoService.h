@@ -45,7 +45,7 @@ inline FakeReply Hang() {
   return {TransferOutcome::Failure("aborted"), true};
 }
 
-using AnalysisReply = std::optional<std::vector<std::string>>;
+using AnalysisReply = AnalysisOutcome;
 
 class FakePhotoService : public PhotoService {
  public:
@@ -74,7 +74,7 @@ class FakePhotoService : public PhotoService {
   // Runs inside each download or upload, before its reply.
   std::function<void(const std::string& key)> onTransfer;
 
-  std::optional<std::vector<std::string>> Analyse(const AnalysisRequest& request) override {
+  AnalysisOutcome Analyse(const AnalysisRequest& request) override {
     calls.push_back("analyse " + request.description);
     analysisRequests.push_back(request);
     if (Stopped()) return std::nullopt;

@@ -281,6 +281,23 @@ TEST_F(MoveWorkerTest, StopCodeOnTheThirdPicture) {
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1"}));
 }
 
+// An expired session or a suspended account shows already in the analysis:
+// the run ends there instead of passing every later item off as done.
+TEST_F(MoveWorkerTest, StopCodeInTheAnalysisEndsTheRun) {
+  Load({Img("http://p/1"), Img("http://p/2")});
+  Analysis(Img("http://p/1"), {"http://p/1"});
+  service.ScriptAnalysis(Img("http://p/2"), {AnalysisOutcome::Stop("30010", G("会话已过期"))});
+  const RunResult result = Run();
+
+  EXPECT_EQ(result.end, RunEnd::StopCode);
+  EXPECT_EQ(result.stopCode, "30010");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "0"}));
+  EXPECT_TRUE(tables.baobeiList[1].images.empty());  // analysed again by the next run
+  EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "message 错误 error: 会话已过期"), 1);
+  EXPECT_EQ(RecordingView::LogOf(view.steps.back()),
+            (std::vector<std::string>{"black: 宝贝(t2) 分析图片地址失败", "black: 会话已过期"}));
+}
+
 TEST_F(MoveWorkerTest, PackageWrittenAfterThe9thAnd19thPassAndAtTheEnd) {
   std::vector<std::string> descriptions;
   for (int i = 1; i <= 25; ++i) descriptions.push_back(Img("http://p/" + std::to_string(i)));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -396,6 +397,20 @@ TEST(WriteUnicodeText, ReplacesWholeOrNotAtAll) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);  // p.csv and busy
+}
+
+TEST(WriteUnicodeText, RemovesTemporariesOfKilledWriters) {
+  TempDir dir;
+  const auto file = dir / "p.csv";
+  // No process can have a number above the system's largest one.
+  const long beyondLast = std::stol(test::ReadFile("/proc/sys/kernel/pid_max")) + 1;
+  const std::string gone = "p.csv.tmp" + std::to_string(beyondLast) + "_7";
+  const std::string alive = "p.csv.tmp" + std::to_string(::getpid()) + "_7";
+  for (const auto& name : {gone, alive, std::string("p.csv.tmpnotes")}) WriteFile(dir / name, "half");
+  WriteUnicodeText(file, "ab", true);
+  EXPECT_FALSE(std::filesystem::exists(dir / gone));
+  EXPECT_TRUE(std::filesystem::exists(dir / alive));  // its writer may still be at work
+  EXPECT_TRUE(std::filesystem::exists(dir / "p.csv.tmpnotes"));
 }
 
 TEST(BackupPackage, CopiesOnceWithATimestamp) {
