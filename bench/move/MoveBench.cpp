@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ConsoleMovingView.h"
 #include "moving/AlbumSelection.h"
 #include "moving/DisplayStep.h"
 #include "moving/HttpPhotoService.h"
@@ -154,46 +155,41 @@ void WritePackage(const fs::path& file, int items, const std::string& pictures, 
   WriteUnicodeText(file, text, true);
 }
 
-// The command line's view, timed: each settled item's log lines and the
-// totals with the percentage converted to UTF-8 and written out.
+// The command line's own view writing to /dev/null, timed.
 class TimedConsoleView : public MovingView {
  public:
-  explicit TimedConsoleView(const RunTables& tables) : tables_(tables), out_(std::fopen("/dev/null", "w")) {}
+  explicit TimedConsoleView(const RunTables& tables)
+      : out_(std::fopen("/dev/null", "w")), console_(tables, out_, false) {}
   ~TimedConsoleView() override { std::fclose(out_); }
 
-  // The controls a terminal does not have: only counted.
-  void SetEnabled(MovingControl, bool) override { ++otherCalls; }
-  void SetVisible(MovingControl, bool) override { ++otherCalls; }
-  void ClearLog() override { ++otherCalls; }
-  void SelectRow(int) override { ++otherCalls; }
-  void SetStatusCell(const GridCell&) override { ++otherCalls; }
+  void SetEnabled(MovingControl c, bool on) override { Other([&] { console_.SetEnabled(c, on); }); }
+  void SetVisible(MovingControl c, bool on) override { Other([&] { console_.SetVisible(c, on); }); }
+  void ClearLog() override { Other([&] { console_.ClearLog(); }); }
+  void SelectRow(int row) override { Other([&] { console_.SelectRow(row); }); }
+  void SetStatusCell(const GridCell& cell) override { Other([&] { console_.SetStatusCell(cell); }); }
 
   void ShowDisplayStep(const DisplayStep& step) override {
     const auto start = Clock::now();
     ++steps;
-    // Like the command line: nothing while an item still has pictures to go.
-    if (!step.cell || step.cell->text != texts::kCellProcessing) {
-      for (const LogLine& line : step.log) std::fputs(text::Utf8FromGbk(line.text).c_str(), out_);
-      if (step.totals) {
-        const auto counters = RefreshCounters(tables_);
-        const int total = counters ? counters->total : 0;
-        std::fprintf(out_, "%s %d%%\n", text::Utf8FromGbk(*step.totals).c_str(),
-                     total > 0 ? (counters->success + counters->failed) * 100 / total : 0);
-      }
-    }
+    console_.ShowDisplayStep(step);
     time += Clock::now() - start;
   }
-  MessageAnswer ShowMessage(const MessageBoxRequest& box) override {
-    std::fprintf(out_, "%s\n", text::Utf8FromGbk(box.text).c_str());
-    return MessageAnswer::Ok;
-  }
+  MessageAnswer ShowMessage(const MessageBoxRequest& box) override { return console_.ShowMessage(box); }
 
   Clock::duration time{};
   long steps = 0, otherCalls = 0;
 
  private:
-  const RunTables& tables_;
+  template <typename F>
+  void Other(F call) {
+    const auto start = Clock::now();
+    ++otherCalls;
+    call();
+    time += Clock::now() - start;
+  }
+
   FILE* out_;
+  cli::ConsoleMovingView console_;
 };
 
 class QuietLoginView : public LoginView {

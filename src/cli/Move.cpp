@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli/Commands.h"
+#include "cli/ConsoleMovingView.h"
 #include "moving/AlbumSelection.h"
 #include "moving/DisplayStep.h"
 #include "moving/HttpPhotoService.h"
@@ -71,62 +72,6 @@ bool Parse(const Args& args, MoveArgs& out) {
   }
   return !out.package.empty() && (out.repair == "none" || out.repair == "retry" || out.repair == "delete");
 }
-
-// The moving page on a terminal: each item's lines once it is settled or
-// shows an error, then the totals and the share of items done.
-class ConsoleMovingView : public MovingView {
- public:
-  explicit ConsoleMovingView(const RunTables& tables)
-      : total_(tables.baobeiList.size()), settled_(tables.baobeiList.size() + 1), colour_(::isatty(STDOUT_FILENO)) {
-    for (const auto& item : tables.baobeiList)
-      if (const auto row = GridRowOf(item); row && (item.status == "1" || item.status == "2")) Track({*row, "x"});
-  }
-
-  void SetEnabled(MovingControl, bool) override {}
-  void SetVisible(MovingControl, bool) override {}
-  void ClearLog() override {}
-  void SelectRow(int) override {}
-  void SetStatusCell(const GridCell& cell) override { Track(cell); }
-
-  void ShowDisplayStep(const DisplayStep& step) override {
-    if (step.cell) Track(*step.cell);
-    const bool settled = step.cell && step.cell->text != texts::kCellProcessing;
-    if (step.cell && !settled) return;  // pictures still pending: wait for the item's end
-    for (const LogLine& line : step.log) {
-      std::string text = Out(line.text);
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      const bool red = line.colour == TextColour::Red && colour_;
-      std::printf("%s%s%s\n", red ? "\033[31m" : "", text.c_str(), red ? "\033[0m" : "");
-    }
-    if (step.totals) {
-      std::printf("%s  %s%zu%%)\n", Out(*step.totals).c_str(), Out(texts::kPercentOpen).c_str(),
-                  total_ > 0 ? settledCount_ * 100 / total_ : 0);
-    }
-    std::fflush(stdout);
-  }
-
-  MessageAnswer ShowMessage(const MessageBoxRequest& box) override {
-    std::printf("[%s] %s\n", Out(box.caption).c_str(), Out(box.text).c_str());
-    std::fflush(stdout);
-    return MessageAnswer::Ok;
-  }
-
- private:
-  // Which rows show a settled status, kept as cells change, so the share of
-  // items done never needs a count over the whole table.
-  void Track(const GridCell& cell) {
-    if (cell.row <= 0 || static_cast<size_t>(cell.row) >= settled_.size()) return;
-    const bool now = cell.text != texts::kCellProcessing;
-    if (now == static_cast<bool>(settled_[cell.row])) return;
-    settled_[cell.row] = now;
-    settledCount_ = now ? settledCount_ + 1 : settledCount_ - 1;
-  }
-
-  size_t total_;
-  std::vector<char> settled_;
-  size_t settledCount_ = 0;
-  bool colour_;
-};
 
 class ConsoleLoginView : public LoginView {
  public:
@@ -239,7 +184,7 @@ int Move(const Args& args) {
   if (!ChooseAlbums(tables, a.sites)) return kExitUsage;
 
   HttpPhotoService service(a.service);
-  ConsoleMovingView view(tables);
+  ConsoleMovingView view(tables, stdout, ::isatty(STDOUT_FILENO));
   std::unique_ptr<MoveWorker> worker;
   std::mutex workerMutex;
   InterruptWatch watch([&] {
