@@ -557,7 +557,10 @@ void TfrmMain::btnPreviousClick() {
 }
 
 void TfrmMain::LoginDoneMessage() {
-  FillSiteList();
+  {
+    const auto lock = login_->LockTables();
+    FillSiteList();
+  }
   SwitchToPage(tabpageLoginTaobao);
 }
 

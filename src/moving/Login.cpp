@@ -1,5 +1,7 @@
 #include "moving/Login.h"
 
+#include <optional>
+
 #include "moving/ServiceReplies.h"
 #include "moving/ServiceRequests.h"
 
@@ -39,18 +41,40 @@ void LoginRunner::Start(std::string userName, std::string password) {
   });
 }
 
+namespace {
+
+// Holds the outcome while the tables are locked; the screen hears of it only
+// after the lock is given up, since an error box waits for the seller.
+class DeferredLoginView : public LoginView {
+ public:
+  void ShowLoginError(const std::string& message) override { error_ = message; }
+  void LoginDone() override { done_ = true; }
+  void Replay(LoginView& view) const {
+    if (error_) view.ShowLoginError(*error_);
+    if (done_) view.LoginDone();
+  }
+
+ private:
+  std::optional<std::string> error_;
+  bool done_ = false;
+};
+
+}  // namespace
+
 void LoginRunner::Execute(const std::string& userName, const std::string& password, std::stop_token stop) {
   HttpClient client(options_, stop);
   const ServiceReply reply = RequestLogin(client, baseUrl_, userName, password);
   if (reply.stopped) return;  // the program is closing
-  std::lock_guard lock(tablesMutex_);
-  std::string failure;
-  if (!reply.delivered) {
-    failure = reply.failure;
-  } else if (LoginCallback(kLoginReplied, reply.text, tables_, view_, failure)) {
-    return;
+  DeferredLoginView outcome;
+  {
+    std::lock_guard lock(tablesMutex_);
+    std::string failure;
+    if (!reply.delivered || !LoginCallback(kLoginReplied, reply.text, tables_, outcome, failure)) {
+      if (!reply.delivered) failure = reply.failure;
+      LoginCallback(kLoginFailed, failure, tables_, outcome, failure);
+    }
   }
-  LoginCallback(kLoginFailed, failure, tables_, view_, failure);
+  outcome.Replay(view_);
 }
 
 }  // namespace kestrum

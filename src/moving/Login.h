@@ -50,6 +50,10 @@ class LoginRunner {
   // userName and password are GBK, as typed.
   void Start(std::string userName, std::string password);
 
+  // Held while reading what logins write (the albums, the session), since
+  // another login may be finishing meanwhile.
+  std::unique_lock<std::mutex> LockTables() { return std::unique_lock(tablesMutex_); }
+
   // The body of one login thread: request, callback, and the failure path.
   void Execute(const std::string& userName, const std::string& password, std::stop_token stop);
 
