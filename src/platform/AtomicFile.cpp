@@ -10,15 +10,20 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 namespace kestrum::platform {
 
 namespace {
 
+// Behind the target's name; distinctive enough that no file of the user's
+// is ever taken for one of ours.
+constexpr std::string_view kTempMark = ".kestrum-partial-";
+
 // A process killed while writing leaves its temporary file behind; the next
 // writer of the same target removes those whose writer is gone.
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
-  const std::string prefix = target.filename().string() + ".tmp";
+  const std::string prefix = target.filename().string() + std::string(kTempMark);
   std::error_code ec;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -40,12 +45,19 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
+  // Through a link to the file it names: renaming over the link would leave
+  // that file as it was and turn the link into a copy.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target_, ec)) {
+    const auto resolved = std::filesystem::weakly_canonical(target_, ec);
+    if (!ec) target_ = resolved;
+  }
   RemoveStaleTemporaries(target_);
   // O_EXCL with a fresh name rather than mkstemp: mkstemp's 0600 would make
   // a new file private, while it should get the usual umask-based mode.
   std::random_device rd;
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = target_.string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rd());
+    temp_ = target_.string() + std::string(kTempMark) + std::to_string(::getpid()) + "_" + std::to_string(rd());
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }

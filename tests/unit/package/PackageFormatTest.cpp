@@ -404,13 +404,25 @@ TEST(WriteUnicodeText, RemovesTemporariesOfKilledWriters) {
   const auto file = dir / "p.csv";
   // No process can have a number above the system's largest one.
   const long beyondLast = std::stol(test::ReadFile("/proc/sys/kernel/pid_max")) + 1;
-  const std::string gone = "p.csv.tmp" + std::to_string(beyondLast) + "_7";
-  const std::string alive = "p.csv.tmp" + std::to_string(::getpid()) + "_7";
-  for (const auto& name : {gone, alive, std::string("p.csv.tmpnotes")}) WriteFile(dir / name, "half");
+  const std::string gone = "p.csv.kestrum-partial-" + std::to_string(beyondLast) + "_7";
+  const std::string alive = "p.csv.kestrum-partial-" + std::to_string(::getpid()) + "_7";
+  const std::string users = "p.csv.tmp" + std::to_string(beyondLast) + "_7";  // a name of the user's own
+  for (const auto& name : {gone, alive, users}) WriteFile(dir / name, "half");
   WriteUnicodeText(file, "ab", true);
   EXPECT_FALSE(std::filesystem::exists(dir / gone));
   EXPECT_TRUE(std::filesystem::exists(dir / alive));  // its writer may still be at work
-  EXPECT_TRUE(std::filesystem::exists(dir / "p.csv.tmpnotes"));
+  EXPECT_TRUE(std::filesystem::exists(dir / users));
+}
+
+TEST(WriteUnicodeText, WritesThroughALink) {
+  TempDir dir;
+  WriteFile(dir / "real.csv", "old");
+  std::filesystem::create_symlink(dir / "real.csv", dir / "link.csv");
+  WriteUnicodeText(dir / "link.csv", "ab", true);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
+  EXPECT_EQ(ReadFile(dir / "real.csv"), std::string("\xFF\xFE"
+                                                    "a\0b\0",
+                                                    6));
 }
 
 TEST(BackupPackage, CopiesOnceWithATimestamp) {
