@@ -86,6 +86,23 @@ class WizardTest : public QObject {
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageSelect));
   }
 
+  // A window that has logged in, loaded the demo package and started its move.
+  struct MovingWizard {
+    test::TempDir dir;
+    std::string csv;
+    RunTables tables;
+    std::unique_ptr<TfrmMain> w;
+  };
+  std::unique_ptr<MovingWizard> StartDemoMove(bool missingPicture = false) {
+    auto m = std::make_unique<MovingWizard>();
+    m->csv = MakeDemoPackage(m->dir, missingPicture);
+    m->w = std::make_unique<TfrmMain>(m->tables, Setup());
+    m->w->show();
+    LoginAndLoad(*m->w, m->csv);
+    m->w->btnNext->click();  // "开始搬家"
+    return m;
+  }
+
   WizardSetup Setup(const std::string& serviceUrl = {}) const {
     WizardSetup setup;
     setup.config.serviceUrl = serviceUrl.empty() ? standIn_->Url() : serviceUrl;
@@ -288,7 +305,6 @@ class WizardTest : public QObject {
     save(*w.frmConfirmDir, "7-progress.png");
   }
 
-
   void RepairDialogResults() {
     struct Case {
       const char* name;
@@ -440,13 +456,9 @@ class WizardTest : public QObject {
   }
 
   void MovesThePackage() {
-    test::TempDir dir;
-    const std::string csv = MakeDemoPackage(dir);
-    RunTables tables;
-    TfrmMain w(tables, Setup());
-    w.show();
-    LoginAndLoad(w, csv);
-    w.btnNext->click();  // "开始搬家"
+    const auto m = StartDemoMove();
+    TfrmMain& w = *m->w;
+    const std::string& csv = m->csv;
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageMoving));
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
@@ -471,13 +483,9 @@ class WizardTest : public QObject {
   }
 
   void FailedPicturesCanBeReplaced() {
-    test::TempDir dir;
-    const std::string csv = MakeDemoPackage(dir, true);  // the repair shows
-    RunTables tables;
-    TfrmMain w(tables, Setup());
-    w.show();
-    LoginAndLoad(w, csv);
-    w.btnNext->click();
+    const auto m = StartDemoMove(true);  // the repair shows
+    TfrmMain& w = *m->w;
+    const std::string& csv = m->csv;
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("出错"));
     QCOMPARE(w.BaobeiGrid->item(0, 1)->foreground().color(), QColor(255, 0, 0));
@@ -495,13 +503,9 @@ class WizardTest : public QObject {
   }
 
   void ClosingStopsAMoveAtOnce() {
-    test::TempDir dir;
-    const std::string csv = MakeDemoPackage(dir);
-    RunTables tables;
-    TfrmMain w(tables, Setup());
-    w.show();
-    LoginAndLoad(w, csv);
-    w.btnNext->click();
+    const auto m = StartDemoMove();
+    TfrmMain& w = *m->w;
+    const std::string& csv = m->csv;
     Dialogs::SetNextAnswer(QMessageBox::Yes);
     w.close();  // whatever the run has reached
     QVERIFY(!w.IsMoving());
