@@ -1,8 +1,8 @@
 #include "app/Dialogs.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
+
+#include "platform/OpenUrl.h"
 
 namespace kestrum::app {
 namespace {
@@ -93,7 +93,7 @@ void Dialogs::OpenUrl(const QString& url) {
     s.urls.push_back(url);
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromEncoded(url.toUtf8()));
+  platform::OpenUrl(url.toStdString());
 }
 
 const std::deque<QString>& Dialogs::OpenedUrls() {
