@@ -28,7 +28,7 @@ TEST(ReadReplyText, DecodesUtf8AndDropsEverythingUpToTheDeclaration) {
       {"up to the first declaration only", "junk" + kDecl + "<r/>" + kDecl, "<r/>" + kDecl},
       {"another declaration is kept", "<?xml version='1.0'?><r/>", "<?xml version='1.0'?><r/>"},
       {"Chinese becomes GBK", "<r>空间</r>", G("<r>空间</r>")},
-      {"characters GBK lacks become ?", "<r>\xF0\x9F\x98\x80</r>", "<r>?</r>"},
+      {"characters GBK lacks are kept", "<r>\xF0\x9F\x98\x80</r>", "<r>\x94\x39\xFC\x36</r>"},
       {"invalid UTF-8 gives nothing", "<r>\xFF</r>", ""},
       {"GBK bytes are not UTF-8", G("<r>空间</r>"), ""},
       {"truncated UTF-8 sequence", "<r>\xE4\xB8", ""},
