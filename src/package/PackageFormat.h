@@ -18,8 +18,7 @@ namespace kestrum {
 extern const std::string kTitleColumn;        // "宝贝名称"
 extern const std::string kDescriptionColumn;  // "宝贝描述"
 
-// Pattern and replacement that cut picture references down before parsing.
-inline constexpr std::string_view kPictureReferencePattern = "\\|http\\:\\/\\/.*taobao.*;";
+// What a picture reference whose address holds "taobao" becomes before parsing.
 inline constexpr std::string_view kPictureReferenceReplacement = "|;";
 
 // The working text: UTF-16LE behind FF FE converted to GBK, otherwise the
@@ -31,9 +30,10 @@ std::string ReadPackageText(const std::filesystem::path& path);
 // case-sensitive) replaced, left to right, by the literal replacement.
 std::string ReplaceAllMatches(std::string text, std::string_view pattern, std::string_view replacement);
 
-// ReplaceAllMatches with the picture-reference pattern, in time linear in the
-// text: a plain search could rescan to the end for every reference that has
-// no later "taobao".
+// Cuts every picture reference "|http://...;" whose address holds "taobao"
+// down to "|;". A reference ends at the nearest ";" and never reaches over a
+// tab, a line break or a quote, so one reference never swallows fields or rows
+// behind it. Linear in the text.
 std::string StripPictureReferences(std::string text);
 
 // The functions below consume their text from the front through a view.
@@ -53,6 +53,10 @@ void SavePackage(const RunTables& tables);
 // Writes GBK text as UTF-16LE, optionally behind FF FE. An empty text leaves
 // the file alone. Atomic: on failure it throws and the old file stays whole.
 void WriteUnicodeText(const std::filesystem::path& path, std::string_view text, bool withBom);
+
+// A column name as other tools may write it, in double quotes (doubled quotes
+// inside), is the same name as the bare one.
+std::string ColumnNameOf(std::string_view raw);
 
 // Whole percentage with halves rounded to even.
 int RoundedPercent(size_t done, size_t total);

@@ -312,48 +312,48 @@ size_t DecodeUtf16Le(const unsigned char* p, size_t left, char32_t& cp) {
   return 2;
 }
 
-std::string Convert(Encoding from, Encoding to, std::string_view input, size_t spare = 0) {
+template <Encoding From, Encoding To>
+std::string ConvertAs(std::string_view input, size_t spare) {
   const CodePage& page = CodePage::Get();
   const auto* p = reinterpret_cast<const unsigned char*>(input.data());
   const size_t n = input.size();
   // Room for the common case; the sink grows for the rest.
-  const size_t estimate = to == Encoding::Utf16Le ? 2 * n : from == Encoding::Utf16Le ? n / 2 + n / 4 : n + n / 2;
+  const size_t estimate = To == Encoding::Utf16Le ? 2 * n : From == Encoding::Utf16Le ? n / 2 + n / 4 : n + n / 2;
   Sink sink(estimate, spare);
   size_t i = 0;
   while (i < n) {
-    if (p[i] < 0x80 && from != Encoding::Utf16Le && to != Encoding::Utf16Le) {
-      const size_t run = AsciiRun(p + i, n - i);
-      sink.Append(input.data() + i, run);
-      i += run;
-      if (i >= n) break;
+    if constexpr (From != Encoding::Utf16Le && To != Encoding::Utf16Le) {
+      if (p[i] < 0x80) {
+        const size_t run = AsciiRun(p + i, n - i);
+        sink.Append(input.data() + i, run);
+        i += run;
+        if (i >= n) break;
+      }
     }
     char32_t cp;
-    switch (from) {
-      case Encoding::Gbk:
-        i += page.Decode(p + i, n - i, cp);
-        break;
-      case Encoding::Utf16Le:
-        i += DecodeUtf16Le(p + i, n - i, cp);
-        break;
-      case Encoding::Utf8:
-        i += DecodeUtf8(p + i, n - i, cp);
-        break;
-    }
+    if constexpr (From == Encoding::Gbk)
+      i += page.Decode(p + i, n - i, cp);
+    else if constexpr (From == Encoding::Utf16Le)
+      i += DecodeUtf16Le(p + i, n - i, cp);
+    else
+      i += DecodeUtf8(p + i, n - i, cp);
     char* out = sink.Room();
-    switch (to) {
-      case Encoding::Gbk:
-        out = cp == kBad ? (*out = '?', out + 1) : page.Encode(cp, out);
-        break;
-      case Encoding::Utf16Le:
-        out = PutUtf16Le(cp, out);
-        break;
-      case Encoding::Utf8:
-        out = PutUtf8(cp, out);
-        break;
-    }
+    if constexpr (To == Encoding::Gbk)
+      out = cp == kBad ? (*out = '?', out + 1) : page.Encode(cp, out);
+    else if constexpr (To == Encoding::Utf16Le)
+      out = PutUtf16Le(cp, out);
+    else
+      out = PutUtf8(cp, out);
     sink.Advance(out);
   }
   return sink.Take();
+}
+
+std::string Convert(Encoding from, Encoding to, std::string_view input, size_t spare = 0) {
+  if (from == Encoding::Utf16Le) return ConvertAs<Encoding::Utf16Le, Encoding::Gbk>(input, spare);
+  if (from == Encoding::Utf8) return ConvertAs<Encoding::Utf8, Encoding::Gbk>(input, spare);
+  if (to == Encoding::Utf16Le) return ConvertAs<Encoding::Gbk, Encoding::Utf16Le>(input, spare);
+  return ConvertAs<Encoding::Gbk, Encoding::Utf8>(input, spare);
 }
 
 // Where a large input can be split without cutting a character in two.
