@@ -229,7 +229,7 @@ bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
       } else {
         // An empty new address would wipe the picture out of the description.
         if (outcome->newAddress && !outcome->newAddress->empty())
-          ReplaceAll(item.description, image.url, *outcome->newAddress);
+          ReplaceAddress(item.description, image.url, *outcome->newAddress);
         image.status = 1;
         image.errorMsg.clear();
       }

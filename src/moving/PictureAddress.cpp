@@ -42,20 +42,41 @@ bool LocalPictureExists(const LocalPicture& picture) {
   return picture.file.is_absolute() && std::filesystem::is_regular_file(picture.file, ec);
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+namespace {
+
+bool ContinuesAddress(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("-_.~%/?#=").find(c) != std::string_view::npos;
+}
+
+template <class Accept>
+void ReplaceWhere(std::string& text, std::string_view from, std::string_view to, Accept accept) {
   if (from.empty()) return;
-  size_t hit = text.find(from);
-  if (hit == std::string::npos) return;
   std::string out;
-  out.reserve(text.size() + (to.size() > from.size() ? to.size() - from.size() : 0));
   size_t start = 0;
-  for (; hit != std::string::npos; hit = text.find(from, start)) {
+  bool changed = false;
+  for (size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, hit + 1)) {
+    if (hit < start || !accept(hit + from.size())) continue;
+    if (!changed) out.reserve(text.size() + (to.size() > from.size() ? to.size() - from.size() : 0));
+    changed = true;
     out.append(text, start, hit - start);
     out.append(to);
     start = hit + from.size();
+    hit = start - 1;
   }
+  if (!changed) return;
   out.append(text, start, std::string::npos);
   text = std::move(out);
+}
+
+}  // namespace
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  ReplaceWhere(text, from, to, [](size_t) { return true; });
+}
+
+void ReplaceAddress(std::string& text, std::string_view from, std::string_view to) {
+  ReplaceWhere(text, from, to, [&](size_t end) { return end >= text.size() || !ContinuesAddress(text[end]); });
 }
 
 }  // namespace kestrum

@@ -25,4 +25,10 @@ bool LocalPictureExists(const LocalPicture& picture);
 // the inserted text is never searched again. An empty `from` changes nothing.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 
+// ReplaceAll of whole addresses only: an occurrence directly followed by a
+// character that would continue an address (a letter, a digit, or one of
+// "-_.~%/?#=") is the start of a longer address, such as a size variant
+// "a.jpg_310x310.jpg" of "a.jpg", and is left alone.
+void ReplaceAddress(std::string& text, std::string_view from, std::string_view to);
+
 }  // namespace kestrum

@@ -108,11 +108,11 @@ TEST_F(MoveWorkerTest, RepliesAndReplacements) {
        {""},
        "1"},
       {"listed twice: the second finds nothing left", Img(a), {a, a}, {}, Img(NewAddress(a)), {1, 1}, {"", ""}, "1"},
-      {"an address that starts another",
+      {"an address that starts another keeps the longer one whole",
        Img(longer) + Img(a),
        {a, longer},
        {{a, test::MovedTo("http://n/1")}},
-       Img("http://n/1.big.jpg") + Img("http://n/1"),
+       Img(NewAddress(longer)) + Img("http://n/1"),
        {1, 1},
        {"", ""},
        "1"},
@@ -234,6 +234,29 @@ TEST(ReplaceAll, ExactLeftToRightNeverRescanning) {
   for (auto c : cases) {
     ReplaceAll(c.text, c.from, c.to);
     EXPECT_EQ(c.text, c.out) << c.from << " -> " << c.to;
+  }
+}
+
+// A moved address never rewrites a longer address that starts with it.
+TEST(ReplaceAddress, OnlyWholeAddresses) {
+  struct Case {
+    const char* name;
+    std::string text, out;
+  };
+  const std::string a = "http://img/T1abc.jpg";
+  const Case cases[] = {
+      {"size variant", "<img src=" + a + "_310x310.jpg>", "<img src=" + a + "_310x310.jpg>"},
+      {"query", "<img src=\"" + a + "?v=2\">", "<img src=\"" + a + "?v=2\">"},
+      {"quote", "<img src=\"" + a + "\">", "<img src=\"N\">"},
+      {"parenthesis", "url(" + a + ")", "url(N)"},
+      {"entity quote", "src=&quot;" + a + "&quot;", "src=&quot;N&quot;"},
+      {"end of the text", a, "N"},
+      {"twice, one a variant", a + " " + a + ".webp " + a, "N " + a + ".webp N"},
+      {"followed by GBK text", a + G("图"), "N" + G("图")},
+  };
+  for (auto c : cases) {
+    ReplaceAddress(c.text, a, "N");
+    EXPECT_EQ(c.text, c.out) << c.name;
   }
 }
 
