@@ -126,6 +126,9 @@ RunResult MoveWorker::Run() {
     } else if (!analysed) {
       MarkNetworkFailure(*item);
       Present(ShowBaobeiState(tables_, *item, true, &tally_));
+    } else if (!item->errorCode.empty()) {
+      // The service refused the analysis: no retry here, the repair can try again.
+      Present(SettleAsFailed(tables_, *item, &tally_));
     } else if (!MoveBaobeiImages(*item)) {
       break;
     }

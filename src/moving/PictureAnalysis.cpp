@@ -25,6 +25,11 @@ bool FillImagesFromAnalysis(const RunTables& tables, baobeiStru& item, PhotoServ
     item.errorMsg = std::move(outcome.stopMessage);
     return true;
   }
+  if (!outcome.errorCode.empty()) {
+    item.errorCode = std::move(outcome.errorCode);
+    item.errorMsg = std::move(outcome.errorMessage);
+    return true;
+  }
   auto& urls = outcome.addresses;
   if (!urls) return false;
   item.images.reserve(item.images.size() + urls->size());

@@ -8,6 +8,7 @@
 #include "RecordingView.h"
 #include "moving/MoveWorker.h"
 #include "moving/PictureAddress.h"
+#include "moving/Repair.h"
 
 namespace kestrum {
 namespace {
@@ -319,6 +320,30 @@ TEST_F(MoveWorkerTest, StopCodeInTheAnalysisEndsTheRun) {
   EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "message 错误 error: 会话已过期"), 1);
   EXPECT_EQ(RecordingView::LogOf(view.steps.back()),
             (std::vector<std::string>{"black: 宝贝(t2) 分析图片地址失败", "black: 会话已过期"}));
+}
+
+// An album the service does not know fails the item with the service's word
+// at once; the run goes on, and the repair analyses it again.
+TEST_F(MoveWorkerTest, AnAnalysisErrorFailsTheItem) {
+  Load({Img("http://p/1"), Img("http://p/2")});
+  service.ScriptAnalysis(Img("http://p/1"), {AnalysisOutcome::Error("10005", G("相册不存在")), {{"http://p/1"}}});
+  Analysis(Img("http://p/2"), {"http://p/2"});
+  const RunResult result = Run();
+
+  EXPECT_EQ(result.end, RunEnd::Finished);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"2", "1"}));
+  const auto& item = tables.baobeiList[0];
+  EXPECT_EQ(item.errorCode, "10005");
+  EXPECT_TRUE(item.images.empty());
+  EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "analyse " + Img("http://p/1")), 1);
+  EXPECT_EQ(RecordingView::LogOf(view.steps[0]),
+            (std::vector<std::string>{"black: 宝贝(t1) 分析图片地址失败", "black: 相册不存在"}));
+  EXPECT_EQ(test::CellEvent(*view.steps[0].cell), "cell 1 出错 red");
+
+  ApplyRepairChoice(tables, view, RepairChoice::Retry);
+  Run();
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(tables.baobeiList[0].description, Img(NewAddress("http://p/1")));
 }
 
 TEST_F(MoveWorkerTest, PackageWrittenAfterThe9thAnd19thPassAndAtTheEnd) {
