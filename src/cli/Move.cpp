@@ -2,10 +2,8 @@
 // the package, moves every picture, optionally repairs, and leaves the
 // rewritten package on disk.
 
-#include <pthread.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -14,6 +12,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ConsoleMovingView.h"
+#include "cli/InterruptWatch.h"
 #include "moving/AlbumSelection.h"
 #include "moving/DisplayStep.h"
 #include "moving/HttpPhotoService.h"
@@ -30,7 +29,6 @@ namespace {
 
 constexpr int kExitLoginFailed = 3;
 constexpr int kExitStopCode = 4;
-constexpr int kExitInterrupted = 130;
 
 const char* const kUsage =
     "usage: kestrum-cli move [--service URL] --user USER --password PASSWORD\n"
@@ -79,38 +77,6 @@ class ConsoleLoginView : public LoginView {
   void LoginDone() override { done = true; }
   bool done = false, failed = false;
   std::string error;
-};
-
-// Ctrl-C and SIGTERM stop the run at once; the package file stays whole
-// because every save replaces it atomically.
-class InterruptWatch {
- public:
-  template <typename OnInterrupt>
-  explicit InterruptWatch(OnInterrupt onInterrupt) {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    sigaddset(&set_, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-    thread_ = std::thread([this, onInterrupt] {
-      int sig = 0;
-      while (sigwait(&set_, &sig) == 0) {
-        if (sig == SIGUSR1) return;
-        interrupted_ = true;
-        onInterrupt();
-      }
-    });
-  }
-  ~InterruptWatch() {
-    pthread_kill(thread_.native_handle(), SIGUSR1);
-    thread_.join();
-  }
-  bool Interrupted() const { return interrupted_; }
-
- private:
-  sigset_t set_;
-  std::thread thread_;
-  std::atomic<bool> interrupted_{false};
 };
 
 std::filesystem::path ProgramFolder() {
@@ -187,6 +153,7 @@ int Move(const Args& args) {
   ConsoleMovingView view(tables, stdout, ::isatty(STDOUT_FILENO));
   std::unique_ptr<MoveWorker> worker;
   std::mutex workerMutex;
+  // The package file stays whole on a stop: every save replaces it atomically.
   InterruptWatch watch([&] {
     service.Stop();
     std::lock_guard lock(workerMutex);

@@ -33,4 +33,19 @@ class AtomicFileWriter {
 
 void WriteFileAtomically(const std::filesystem::path& target, std::initializer_list<std::string_view> parts);
 
+// A fresh, empty temporary file beside the target for writers that need the
+// file itself (a library that writes by name), named and cleaned up as the
+// writer above does: first the temporaries of writers that are gone are
+// removed, including the files a library derives from one ("<ours>.XXXXXX").
+// The caller closes the descriptor and removes the file unless it renames it.
+// Throws std::runtime_error naming the target and the reason.
+struct TemporaryFile {
+  std::filesystem::path path;
+  int fd = -1;
+};
+TemporaryFile CreateTemporaryBeside(const std::filesystem::path& target);
+
+// A name that only our temporary files carry: never the user's data.
+bool IsTemporaryName(std::string_view fileName);
+
 }  // namespace kestrum::platform
