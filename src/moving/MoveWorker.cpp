@@ -7,6 +7,7 @@
 #include "moving/PictureAddress.h"
 #include "moving/PictureAnalysis.h"
 #include "package/PackageFormat.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -20,6 +21,22 @@ TransferOutcome Guarded(Request&& request) {
   } catch (const std::exception& e) {
     return TransferOutcome::Failure(text::GbkFromUtf8(e.what()));
   }
+}
+
+// Why a local picture is not sent, or nullptr when it may be.
+const std::string* LocalRefusalText(const imageStru& image, const LocalPicture& local) {
+  if (!image.inSentDescription) return &texts::kLocalFileNotListed;
+  switch (OpenLocalPicture(local.file).refusal()) {
+    case LocalRefusal::None:
+      return nullptr;
+    case LocalRefusal::Missing:
+      return &texts::kLocalFileMissing;
+    case LocalRefusal::NotRegular:
+      return &texts::kLocalFileNotRegular;
+    case LocalRefusal::TooLarge:
+      return &texts::kLocalFileTooLarge;
+  }
+  return &texts::kLocalFileMissing;
 }
 
 void MarkNetworkFailure(baobeiStru& item) {
@@ -98,6 +115,15 @@ RunResult MoveWorker::Run() {
   view_.SetVisible(MovingControl::RepairButton, false);
   view_.SetEnabled(MovingControl::NextButton, false);
 
+  if (const auto problem = platform::ReplaceProblem(tables_.csvFileName)) {
+    view_.ShowMessage({texts::kPackageNotWritable + text::GbkFromUtf8(*problem), texts::kErrorCaption,
+                       MessageIcon::Error});
+    result.end = RunEnd::NotWritable;
+    view_.SetEnabled(MovingControl::Log, true);
+    view_.SetEnabled(MovingControl::Grid, true);
+    view_.SetEnabled(MovingControl::NextButton, true);
+    return result;
+  }
   tally_ = StatusTally::Count(tables_.baobeiList);
   const int maxNetworkPasses = std::max(options_.maxNetworkPasses, 1);
   int counter = 1;
@@ -206,9 +232,9 @@ bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
     if (IsLocalPicture(image.url)) {
       image.isLocal = 1;
       const LocalPicture local = LocalPictureFor(image.url);
-      if (!LocalPictureExists(local)) {
-        image.status = 2;
-        image.errorMsg = texts::kLocalFileMissing;
+      if (const std::string* refusal = LocalRefusalText(image, local)) {
+        image.status = 2;  // nothing read, nothing sent
+        image.errorMsg = *refusal;
       } else {
         outcome = Guarded([&] { return client ? client->Upload(local) : TransferOutcome::Failure({}); });
       }
@@ -229,6 +255,11 @@ bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
       } else if (!outcome->code.empty()) {
         image.status = 2;
         image.errorMsg = outcome->message;
+      } else if (outcome->newAddress && IsLocalPicture(*outcome->newAddress)) {
+        // A local path is no new address, and would let a later picture of
+        // this item pass for one the description named.
+        image.status = 2;
+        image.errorMsg = texts::kNewAddressRefused + *outcome->newAddress;
       } else {
         // An empty new address would wipe the picture out of the description.
         if (outcome->newAddress && !outcome->newAddress->empty())

@@ -1,5 +1,11 @@
 #include "moving/PictureAddress.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
 #include <system_error>
 
 #include "platform/TextCodec.h"
@@ -37,9 +43,33 @@ LocalPicture LocalPictureFor(std::string_view url) {
   return {NamesDrive(rest) ? std::filesystem::path(onDisk) : std::filesystem::path("/" + onDisk), std::string(rest)};
 }
 
-bool LocalPictureExists(const LocalPicture& picture) {
-  std::error_code ec;
-  return picture.file.is_absolute() && std::filesystem::is_regular_file(picture.file, ec);
+OpenedPicture::~OpenedPicture() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+OpenedPicture::OpenedPicture(OpenedPicture&& other) noexcept
+    : fd_(other.fd_), size_(other.size_), refusal_(other.refusal_) {
+  other.fd_ = -1;
+}
+
+OpenedPicture OpenLocalPicture(const std::filesystem::path& file) {
+  if (!file.is_absolute()) return {};
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  struct stat st {};
+  struct statfs fs {};
+  LocalRefusal refusal = LocalRefusal::None;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fstatfs(fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC ||
+      fs.f_type == SYSFS_MAGIC)
+    refusal = LocalRefusal::NotRegular;
+  else if (static_cast<uint64_t>(st.st_size) > kMaxLocalPictureBytes)
+    refusal = LocalRefusal::TooLarge;
+  if (refusal != LocalRefusal::None) {
+    ::close(fd);
+    return OpenedPicture(-1, 0, refusal);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return OpenedPicture(fd, static_cast<uint64_t>(st.st_size), LocalRefusal::None);
 }
 
 namespace {

@@ -33,7 +33,10 @@ bool FillImagesFromAnalysis(const RunTables& tables, baobeiStru& item, PhotoServ
   auto& urls = outcome.addresses;
   if (!urls) return false;
   item.images.reserve(item.images.size() + urls->size());
-  for (auto& url : *urls) item.images.push_back(imageStru{std::move(url), 0, 0, {}});
+  for (auto& url : *urls) {
+    const bool inDescription = item.description.find(url) != std::string::npos;
+    item.images.push_back(imageStru{std::move(url), 0, 0, {}, inDescription});
+  }
   return true;
 }
 

@@ -132,4 +132,13 @@ void WriteFileAtomically(const std::filesystem::path& target, std::initializer_l
   writer.Commit();
 }
 
+std::optional<std::string> ReplaceProblem(const std::filesystem::path& target) {
+  try {
+    AtomicFileWriter probe(target);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
 }  // namespace kestrum::platform

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ class AtomicFileWriter {
   std::string temp_;
   int fd_ = -1;
 };
+
+// Why the target could not be replaced now (its folder cannot be written, a
+// full disk), found by starting and dropping a writer; nullopt when it can.
+std::optional<std::string> ReplaceProblem(const std::filesystem::path& target);
 
 void WriteFileAtomically(const std::filesystem::path& target, std::initializer_list<std::string_view> parts);
 

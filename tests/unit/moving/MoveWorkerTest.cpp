@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -196,6 +198,61 @@ TEST_F(MoveWorkerTest, LocalPictures) {
   EXPECT_EQ(U(item.images[3].errorMsg), "本地文件不存在");
 }
 
+// A service can list any address; a local file is read only when the
+// description sent for analysis named it, and only when it is a plain picture.
+TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
+  const std::string fifo = (dir / "pipe.jpg").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.jpg").string();
+  test::WriteFile(big, "x");
+  std::filesystem::resize_file(big, kMaxLocalPictureBytes + 1);
+  const std::string there = (dir / "there.jpg").string();
+  test::WriteFile(there, "jpeg bytes");
+  struct Case {
+    const char* name;
+    std::string address;
+    bool inDescription;
+    std::string error;  // "" when uploaded
+  };
+  const Case cases[] = {
+      {"listed and in the description", "file://" + there, true, ""},
+      {"listed but not in the description", "file:///etc/hostname", false, "本地文件不在宝贝描述中，未上传。"},
+      {"letter case does not help", "FILE:///proc/self/environ", false, "本地文件不在宝贝描述中，未上传。"},
+      {"a FIFO", "file://" + fifo, true, "本地文件不是普通文件，未上传。"},
+      {"a /proc file", "file:///proc/self/environ", true, "本地文件不是普通文件，未上传。"},
+      {"a device", "file:///dev/zero", true, "本地文件不是普通文件，未上传。"},
+      {"an oversized file", "file://" + big, true, "本地文件超过64MB，未上传。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.Reset();
+    const std::string d = c.inDescription ? Img(c.address) : "<p>no picture</p>";
+    Load({d});
+    Analysis(d, {c.address});
+    Run();
+    const auto& image = tables.baobeiList[0].images.at(0);
+    const bool uploaded = std::count_if(service.calls.begin(), service.calls.end(),
+                                        [](const std::string& call) { return call.rfind("upload ", 0) == 0; }) > 0;
+    EXPECT_EQ(uploaded, c.error.empty());
+    EXPECT_EQ(image.status, c.error.empty() ? 1 : 2);
+    EXPECT_EQ(U(image.errorMsg), c.error);
+  }
+}
+
+// A new address that is a local path would let a later picture of the item
+// pass for one the description named.
+TEST_F(MoveWorkerTest, ALocalNewAddressIsRefused) {
+  const std::string d = Img("http://p/1");
+  Load({d});
+  Analysis(d, {"http://p/1", "file:///etc/passwd"});
+  service.ScriptTransfer("http://p/1", {test::MovedTo("file:///etc/passwd")});
+  Run();
+  EXPECT_EQ(tables.baobeiList[0].description, d);
+  EXPECT_EQ(PictureStatuses(0), (std::vector<int32_t>{2, 2}));
+  EXPECT_EQ(U(tables.baobeiList[0].images[0].errorMsg), "服务返回的新地址无效：file:///etc/passwd");
+  EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "upload etc/passwd /etc/passwd"), 0);
+}
+
 TEST(LocalPictureFor, PathsAndWireNames) {
   struct Case {
     std::string url;
@@ -221,7 +278,7 @@ TEST(LocalPictureFor, PathsAndWireNames) {
   const LocalPicture p = LocalPictureFor("file:///tmp/" + G("图片") + ".jpg");
   EXPECT_EQ(p.wireName, "tmp/" + G("图片") + ".jpg");
   EXPECT_EQ(p.file.string(), "/tmp/图片.jpg");
-  EXPECT_FALSE(LocalPictureExists(LocalPictureFor("file:///D:/a.jpg")));
+  EXPECT_EQ(OpenLocalPicture(LocalPictureFor("file:///D:/a.jpg").file).refusal(), LocalRefusal::Missing);
 }
 
 TEST(ReplaceAll, ExactLeftToRightNeverRescanning) {
@@ -540,6 +597,23 @@ TEST_F(MoveWorkerTest, FailedSavesAreShownNotLost) {
   EXPECT_EQ(boxes, 2u);
   EXPECT_EQ(Statuses(), std::vector<std::string>(25, "1"));
   EXPECT_EQ(test::ReadFile(original), before);
+}
+
+// Pictures moved into the album while their new addresses can never be
+// written back would be lost work: the run refuses before the first transfer.
+TEST_F(MoveWorkerTest, APackageThatCannotBeWrittenIsRefusedBeforeAnyTransfer) {
+  Load({Img("http://p/1")});
+  test::WriteFile(dir / "a-file", "x");
+  tables.csvFileName = dir / "a-file" / "shop.csv";  // its folder is a file: nothing can be created there
+  const RunResult result = Run();
+
+  EXPECT_EQ(result.end, RunEnd::NotWritable);
+  EXPECT_TRUE(service.calls.empty());
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(U(view.messages[0].text).rfind("数据包无法写入，搬家没有开始：", 0), 0u);
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
+  EXPECT_EQ(Statuses(), std::vector<std::string>{"0"});
+  EXPECT_EQ(view.Count("enable Next"), 1u);
 }
 
 }  // namespace

@@ -487,18 +487,54 @@ TEST(WriteUnicodeText, WritesThroughALink) {
                                                     6));
 }
 
-TEST(BackupPackage, CopiesOnceWithATimestamp) {
+TEST(BackupPackage, CopiesOnceWithATimestampAndSaysWhyNot) {
   TempDir dir;
   WriteFile(dir / "shop.csv", "data");
+  WriteFile(dir / "a-file", "x");
   const auto when = std::chrono::system_clock::now();
-  const auto first = BackupPackage(dir / "shop.csv", dir / "csvbak", when);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->filename().string().size(), std::string("bakcsv_20261212133610.csv").size());
-  EXPECT_EQ(ReadFile(*first), "data");
+  const BackupResult first = BackupPackage(dir / "shop.csv", dir / "csvbak", when);
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(first.copy.filename().string().size(), std::string("bakcsv_20261212133610.csv").size());
+  EXPECT_EQ(ReadFile(first.copy), "data");
   WriteFile(dir / "shop.csv", "changed");
-  EXPECT_FALSE(BackupPackage(dir / "shop.csv", dir / "csvbak", when));  // same second: no second copy
-  EXPECT_EQ(ReadFile(*first), "data");
-  EXPECT_FALSE(BackupPackage(dir / "missing.csv", dir / "csvbak", when + std::chrono::seconds(5)));
+  const BackupResult again = BackupPackage(dir / "shop.csv", dir / "csvbak", when);  // same second
+  EXPECT_TRUE(again.ok);
+  EXPECT_EQ(ReadFile(first.copy), "data");
+
+  struct Case {
+    const char* name;
+    std::filesystem::path csv, folder;
+    std::string errorHas;
+  };
+  const Case failures[] = {
+      {"missing package", dir / "missing.csv", dir / "csvbak", "cannot read"},
+      {"a file where the folder belongs", dir / "shop.csv", dir / "a-file" / "csvbak", "cannot create"},
+  };
+  for (const auto& c : failures) {
+    const BackupResult r = BackupPackage(c.csv, c.folder, when + std::chrono::seconds(5));
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_NE(r.error.find(c.errorHas), std::string::npos) << c.name << ": " << r.error;
+    EXPECT_FALSE(std::filesystem::exists(r.copy)) << c.name;
+  }
+  // Nothing half-written is left behind by a failed copy.
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "csvbak"))
+    EXPECT_TRUE(entry.path().filename().string().starts_with("bakcsv_")) << entry.path();
+}
+
+TEST(BackupPackage, KeepsTheNewestCopiesOfEachPackage) {
+  TempDir dir;
+  WriteFile(dir / "a.csv", "a");
+  WriteFile(dir / "b.csv", "b");
+  const auto start = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> copiesOfA;
+  for (int k = 0; k < 7; ++k)
+    copiesOfA.push_back(BackupPackage(dir / "a.csv", dir / "csvbak", start + std::chrono::seconds(k)).copy);
+  for (int k = 0; k < 2; ++k) BackupPackage(dir / "b.csv", dir / "csvbak", start + std::chrono::seconds(10 + k));
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(std::filesystem::exists(copiesOfA[k]), k >= 2) << k;
+  size_t copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "csvbak"))
+    copies += entry.path().extension() == ".csv";
+  EXPECT_EQ(copies, kBackupsPerPackage + 2);
 }
 
 }  // namespace
