@@ -19,7 +19,7 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 echo "== sanitizer build (core and unit tests)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON \
   -DKESTRUM_BUILD_GUI=OFF -DKESTRUM_BUILD_TOOLS=OFF >/dev/null
-cmake --build build-asan -j"$jobs" --target kestrum_unit_tests
+cmake --build build-asan -j"$jobs" --target kestrum_unit_tests kestrum_codec_fuzz
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 -L unit
