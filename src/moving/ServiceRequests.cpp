@@ -62,11 +62,13 @@ ServiceReply RequestLogin(HttpClient& client, std::string_view baseUrl, std::str
 
 ServiceReply RequestAnalysis(HttpClient& client, std::string_view baseUrl, std::string_view sites,
                              std::string_view sessionId, std::string_view description) {
-  return PostForm(client, baseUrl, kAnalysisPath,
-                  {{"sitetype", sites == kAllSites ? "2" : "1"},
-                   {"sites", std::string(sites)},
-                   {"session", std::string(sessionId)},
-                   {"content", FormEncode(text::Utf8FromGbk(description))}});
+  std::string body = FormBody(
+      {{"sitetype", sites == kAllSites ? "2" : "1"}, {"sites", std::string(sites)}, {"session", std::string(sessionId)}});
+  if (!description.empty()) {
+    if (!body.empty()) body += '&';
+    AppendEncodedText(body, "content", description);
+  }
+  return Deliver(client.Post(UrlOf(baseUrl, kAnalysisPath), kFormType, body));
 }
 
 ServiceReply RequestDownload(HttpClient& client, std::string_view baseUrl, std::string_view sessionId,

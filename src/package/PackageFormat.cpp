@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -101,7 +102,7 @@ class Regex {
 
 }  // namespace
 
-std::string ReadPackageText(const std::filesystem::path& path) {
+std::string ReadPackageText(const std::filesystem::path& path, size_t maxFileBytes) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
   auto fail = [&](int err) {
@@ -115,7 +116,7 @@ std::string ReadPackageText(const std::filesystem::path& path) {
     ::close(fd);
     throw fail(err);
   }
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = std::min(static_cast<size_t>(st.st_size), maxFileBytes);
   if (size == 0) {
     ::close(fd);
     return {};

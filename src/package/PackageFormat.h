@@ -4,6 +4,7 @@
 // byte, apart from the rewritten descriptions.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,7 +25,8 @@ inline constexpr std::string_view kPictureReferenceReplacement = "|;";
 // The working text: UTF-16LE behind FF FE converted to GBK, otherwise the
 // bytes as they are. A missing file gives an empty text; a file that exists
 // but cannot be read throws std::runtime_error.
-std::string ReadPackageText(const std::filesystem::path& path);
+// With maxFileBytes, only that many bytes from the start are read.
+std::string ReadPackageText(const std::filesystem::path& path, size_t maxFileBytes = SIZE_MAX);
 
 // Every match of a PCRE2 pattern (multi-line, dot-all, ungreedy,
 // case-sensitive) replaced, left to right, by the literal replacement.

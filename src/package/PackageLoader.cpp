@@ -19,6 +19,15 @@
 namespace kestrum {
 
 bool LoadPackage(RunTables& tables, const PercentFn& report) {
+  // A file that is no package shows it in its first lines: a large one is
+  // refused from them, before all of it is read and converted.
+  std::error_code ec;
+  const auto fileSize = std::filesystem::file_size(tables.csvFileName, ec);
+  if (!ec && fileSize > kHeaderSearchBytes) {
+    const std::string head = ReadPackageText(tables.csvFileName, kHeaderSearchBytes);
+    std::string_view view(head);
+    if (!ParseHeader(view, tables)) return false;
+  }
   std::string text = StripPictureReferences(ReadPackageText(tables.csvFileName));
   const size_t total = text.size();
   std::string_view rest(text);

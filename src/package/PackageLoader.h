@@ -19,6 +19,10 @@ namespace kestrum {
 // percentage after the header and before each field.
 bool LoadPackage(RunTables& tables, const PercentFn& report = {});
 
+// The column-name line must lie within this many bytes from the start of the
+// file; a larger file without it is refused from that much alone.
+inline constexpr size_t kHeaderSearchBytes = size_t{8} << 20;
+
 // Where backups go: "csvbak" beside the program, or, when the program's
 // folder cannot be written (a system-wide install), "kestrum/csvbak" in the
 // user's data folder ($XDG_DATA_HOME or ~/.local/share).

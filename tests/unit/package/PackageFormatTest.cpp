@@ -487,6 +487,28 @@ TEST(WriteUnicodeText, WritesThroughALink) {
                                                     6));
 }
 
+// A large file is judged by its first lines: one that is no package is
+// refused from them, a package of that size loads whole.
+TEST(LoadPackage, LargeFilesAreJudgedByTheirFirstLines) {
+  const std::string filler(kHeaderSearchBytes + 1024, 'x');
+  const std::string package = ColumnLine(kFive, "\t") + "1\tt\t\"" + filler + "\"\t2\tn\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"no package", filler + "\r\n" + ColumnLine(kFive, "\t"), false},
+      {"a package with one large description", package, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Loaded r = LoadBytes(dir, c.bytes);
+    EXPECT_EQ(r.ok, c.loads) << c.name;
+    if (c.loads) EXPECT_EQ(r.tables.baobeiList.at(0).description.size(), filler.size() + 2) << c.name;
+  }
+}
+
 TEST(BackupPackage, CopiesOnceWithATimestampAndSaysWhyNot) {
   TempDir dir;
   WriteFile(dir / "shop.csv", "data");
