@@ -23,3 +23,11 @@ cmake --build build-asan -j"$jobs" --target kestrum_unit_tests kestrum_codec_fuz
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 -L unit
+
+echo "== ThreadSanitizer build (core, service and command line, with their tests)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_TSAN=ON -DKESTRUM_BUILD_GUI=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target kestrum_unit_tests kestrum_codec_fuzz kestrum_service_tests \
+  kestrum_e2e_tests kestrum-cli kestrum-photo-service
+echo "== unit, service and end-to-end tests under ThreadSanitizer"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -L 'unit|service|e2e' -E CodecPiecesFuzz
