@@ -1,18 +1,22 @@
 #pragma once
-// The moving page as the worker sees it: every call runs on the UI thread
-// while the worker waits. Calls made on the UI thread itself (the repair)
-// run at once.
+// The moving page as the worker sees it. Changes of the screen are posted to
+// the UI thread in the order they are made; only a message box, which has an
+// answer, is waited for. Calls made on the UI thread itself (the repair) run
+// at once.
 
 #include "moving/MovingView.h"
 
+namespace kestrum::platform {
+class UiDispatcher;
+}
+
 namespace kestrum::app {
 
-class TfrmMain;
-class UiCaller;
+class MovingScreen;
 
 class WizardMovingView : public MovingView {
  public:
-  WizardMovingView(TfrmMain* window, UiCaller& ui) : window_(window), ui_(ui) {}
+  WizardMovingView(MovingScreen& screen, platform::UiDispatcher& ui) : screen_(&screen), ui_(ui) {}
 
   void SetEnabled(MovingControl control, bool enabled) override;
   void SetVisible(MovingControl control, bool visible) override;
@@ -22,12 +26,9 @@ class WizardMovingView : public MovingView {
   void ShowDisplayStep(const DisplayStep& step) override;
   MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
 
-  // The same drawing, for callers already on the UI thread.
-  static void Show(TfrmMain* window, const DisplayStep& step);
-
  private:
-  TfrmMain* window_;
-  UiCaller& ui_;
+  MovingScreen* screen_;
+  platform::UiDispatcher& ui_;
 };
 
 }  // namespace kestrum::app

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/GbkText.h"
+
 namespace kestrum::text {
 
 // Lenient conversions: a character the target cannot hold, or a malformed
@@ -21,6 +23,14 @@ std::string GbkFromUtf8(std::string_view utf8);
 std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view bytes);
+
+// The same lenient conversions for text bound for a view.
+inline std::string Utf8FromGbk(const GbkText& gbk) {
+  return Utf8FromGbk(gbk.Bytes());
+}
+inline GbkText GbkTextFromUtf8(std::string_view utf8) {
+  return GbkText(GbkFromUtf8(utf8));
+}
 
 // A length of at most `limit` (and at least one character when the text is
 // not empty) after which a GBK text can be cut without splitting a character,
