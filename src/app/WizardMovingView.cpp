@@ -1,8 +1,5 @@
 #include "app/WizardMovingView.h"
 
-#include "app/Dialogs.h"
-#include "app/MovingScreen.h"
-#include "app/ScreenText.h"
 #include "platform/UiDispatcher.h"
 
 namespace kestrum::app {
@@ -35,12 +32,7 @@ void WizardMovingView::ShowDisplayStep(const DisplayStep& step) {
 }
 
 MessageAnswer WizardMovingView::ShowMessage(const MessageBoxRequest& box) {
-  const QMessageBox::Icon icon = box.icon == MessageIcon::Error         ? QMessageBox::Critical
-                                 : box.icon == MessageIcon::Information ? QMessageBox::Information
-                                                                        : QMessageBox::NoIcon;
-  const auto answer = platform::Ask(ui_, [s = screen_, text = ToScreen(box.text), caption = ToScreen(box.caption),
-                                          icon] { return Dialogs::Message(s->MessageOwner(), text, caption, icon); });
-  return answer == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Closed;
+  return platform::Ask(ui_, [s = screen_, box] { return s->ShowMessage(box); }).value_or(MessageAnswer::Closed);
 }
 
 }  // namespace kestrum::app

@@ -1,8 +1,8 @@
 #pragma once
-// The moving page as the worker sees it. Changes of the screen are posted to
-// the UI thread in the order they are made; only a message box, which has an
-// answer, is waited for. Calls made on the UI thread itself (the repair) run
-// at once.
+// The moving page as the worker sees it: carries every call over to the page
+// on the UI thread. Changes of the screen are posted in the order they are
+// made; only a message box, which has an answer, is waited for. Calls made
+// on the UI thread itself run at once.
 
 #include "moving/MovingView.h"
 
@@ -12,11 +12,10 @@ class UiDispatcher;
 
 namespace kestrum::app {
 
-class MovingScreen;
-
 class WizardMovingView : public MovingView {
  public:
-  WizardMovingView(MovingScreen& screen, platform::UiDispatcher& ui) : screen_(&screen), ui_(ui) {}
+  // screen: the moving page, used on the UI thread only.
+  WizardMovingView(MovingView& screen, platform::UiDispatcher& ui) : screen_(&screen), ui_(ui) {}
 
   void SetEnabled(MovingControl control, bool enabled) override;
   void SetVisible(MovingControl control, bool visible) override;
@@ -24,10 +23,11 @@ class WizardMovingView : public MovingView {
   void SelectRow(int row) override;
   void SetStatusCell(const GridCell& cell) override;
   void ShowDisplayStep(const DisplayStep& step) override;
+  // Closed when the window gave up waiting.
   MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
 
  private:
-  MovingScreen* screen_;
+  MovingView* screen_;
   platform::UiDispatcher& ui_;
 };
 

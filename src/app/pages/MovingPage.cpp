@@ -111,7 +111,7 @@ void MovingPage::Repair() {
   const RepairChoice choice = result == Tfrmrepaire::kRepair   ? RepairChoice::Retry
                               : result == Tfrmrepaire::kDelete ? RepairChoice::Delete
                                                                : RepairChoice::Cancel;
-  if (ApplyRepairChoice(tables_, *view_, choice)) StartMove();
+  if (ApplyRepairChoice(tables_, *this, choice)) StartMove();
 }
 
 void MovingPage::BaobeiGridSelectCell(int row) {
@@ -190,8 +190,12 @@ void MovingPage::ShowDisplayStep(const DisplayStep& step) {
   if (step.totals) Label5->setText(ToScreen(*step.totals));
 }
 
-QWidget* MovingPage::MessageOwner() {
-  return window();
+MessageAnswer MovingPage::ShowMessage(const MessageBoxRequest& box) {
+  const QMessageBox::Icon icon = box.icon == MessageIcon::Error         ? QMessageBox::Critical
+                                 : box.icon == MessageIcon::Information ? QMessageBox::Information
+                                                                        : QMessageBox::NoIcon;
+  const auto answer = Dialogs::Message(window(), ToScreen(box.text), ToScreen(box.caption), icon);
+  return answer == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Closed;
 }
 
 }  // namespace kestrum::app

@@ -1,15 +1,16 @@
 #pragma once
 // The moving page: the item grid, the log, the totals and the move itself.
-// The move runs off the UI thread and reaches the page through
-// WizardMovingView; the repair and the grid's selection run on the UI thread.
+// The page is the MovingView of the UI thread; the move runs off it and
+// reaches the page through WizardMovingView, while the repair and the grid's
+// selection use the page directly.
 
 #include <QWidget>
 #include <memory>
 #include <string>
 
 #include "app/AsyncTask.h"
-#include "app/MovingScreen.h"
 #include "moving/DisplayStep.h"
+#include "moving/MovingView.h"
 #include "package/RunTables.h"
 
 class QLabel;
@@ -28,7 +29,7 @@ namespace kestrum::app {
 class UiCaller;
 class WizardMovingView;
 
-class MovingPage : public QWidget, public MovingScreen {
+class MovingPage : public QWidget, public MovingView {
   Q_OBJECT
  public:
   MovingPage(RunTables& tables, UiCaller& ui, std::string serviceUrl, QWidget* parent = nullptr);
@@ -56,14 +57,14 @@ class MovingPage : public QWidget, public MovingScreen {
   void SetProgressMaximum(int maximum);
 
  private:
-  // For WizardMovingView only: what the move shows.
+  // What the move shows; UI thread only.
   void SetEnabled(MovingControl control, bool enabled) override;
   void SetVisible(MovingControl control, bool visible) override;
   void ClearLog() override;
   void SelectRow(int row) override;
   void SetStatusCell(const GridCell& cell) override;
   void ShowDisplayStep(const DisplayStep& step) override;
-  QWidget* MessageOwner() override;
+  MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
   QWidget* Control(MovingControl control);
 
   RunTables& tables_;
