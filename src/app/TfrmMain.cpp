@@ -1,12 +1,12 @@
 #include "app/TfrmMain.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include "app/Dialogs.h"
 #include "app/ScreenText.h"
+#include "app/SupportBar.h"
 #include "app/TfrmConfirmDir.h"
 #include "app/UiCaller.h"
 #include "app/WizardLoginView.h"
@@ -16,23 +16,17 @@
 #include "app/pages/LoginPage.h"
 #include "app/pages/MovingPage.h"
 #include "app/pages/PackagePage.h"
-#include "app/pages/PageParts.h"
 #include "app/pages/SummaryPage.h"
 #include "moving/AlbumSelection.h"
 #include "moving/DisplayStep.h"
 #include "moving/Login.h"
 #include "moving/MovingTexts.h"
 #include "output/RememberedLogin.h"
-#include "output/StatusPicture.h"
 #include "output/SupportLinks.h"
 #include "platform/SettingsStore.h"
 
 namespace kestrum::app {
 namespace {
-
-QString Utf8(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QPushButton* MakeButton(QWidget* parent, const QString& text, int x, const char* name) {
   auto* button = new QPushButton(text, parent);
@@ -105,20 +99,13 @@ void TfrmMain::BuildBottomBar() {
   btnNext = MakeButton(this, QStringLiteral("下一步"), 580, "btnNext");
   btnNext->setDefault(true);
   btncancel = MakeButton(this, QStringLiteral("取消"), 690, "btncancel");
-  Label26 = MakeLink(this, QStringLiteral("搬家教程及常见问题"), 12, 446, 150, 22, "Label26");
-  ImageWangWang = MakeLabel(this, QString(), 170, 444, 78, 22, "ImageWangWang");
-  ImageWangWang->setCursor(Qt::PointingHandCursor);
-  ImageQQ = MakeLabel(this, QString(), 256, 442, 74, 25, "ImageQQ");
-  ImageQQ->setCursor(Qt::PointingHandCursor);
+  supportBar_ = new SupportBar(setup_.config, this);
   movingPage_->UseBarButtons(btnrestart, btnNext);
 
   connect(btnNext, &QPushButton::clicked, this, &TfrmMain::btnNextClick);
   connect(btnPrevious, &QPushButton::clicked, this, &TfrmMain::btnPreviousClick);
   connect(btncancel, &QPushButton::clicked, this, &QDialog::close);
   connect(btnrestart, &QPushButton::clicked, movingPage_, &MovingPage::Repair);
-  connect(Label26, &QLabel::linkActivated, this, [this] { OpenPage(TutorialPageUrl(setup_.config)); });
-  ImageWangWang->installEventFilter(this);
-  ImageQQ->installEventFilter(this);
 }
 
 void TfrmMain::FormCreate() {
@@ -127,30 +114,15 @@ void TfrmMain::FormCreate() {
   login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);
   try {
     loginPage_->ShowRemembered(ReadRememberedLogin(platform::SettingsStore(setup_.settingsFile)));
-    LoadStatusPictures();
+    supportBar_->LoadStatusPictures();
   } catch (const std::exception& e) {
     // As an unhandled error of window creation: shown, and the rest of the
     // set-up is skipped; the window still opens and works.
-    Dialogs::Message(this, Utf8(e.what()), ApplicationTitle(), QMessageBox::Critical);
+    Dialogs::Message(this, QString::fromUtf8(e.what()), ApplicationTitle(), QMessageBox::Critical);
     return;
   }
   if (const auto line = kestrum::RefreshPercent(tables_)) movingPage_->ShowPercent(*line);
   movingPage_->ShowGridHeader();
-}
-
-void TfrmMain::LoadStatusPictures() {
-  StatusPictureClient client;
-  for (auto [url, label] : {std::pair{WangwangStatusPictureUrl(setup_.config), ImageWangWang},
-                            std::pair{QqStatusPictureUrl(setup_.config), ImageQQ}}) {
-    const GifPicture gif = client.LoadStatusPicture(url);
-    QPixmap picture;
-    picture.loadFromData(reinterpret_cast<const uchar*>(gif.data.data()), static_cast<uint>(gif.data.size()), "GIF");
-    label->setPixmap(picture);
-  }
-}
-
-void TfrmMain::OpenPage(const std::string& url) {
-  Dialogs::OpenUrl(Utf8(url));
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -246,7 +218,7 @@ void TfrmMain::LoginNext() {
   try {
     WriteRememberedLogin(platform::SettingsStore(setup_.settingsFile), loginPage_->ToRemember());
   } catch (const std::exception& e) {
-    Dialogs::Message(this, Utf8(e.what()), ApplicationTitle(), QMessageBox::Critical);
+    Dialogs::Message(this, QString::fromUtf8(e.what()), ApplicationTitle(), QMessageBox::Critical);
     return;
   }
   login_->Start(loginPage_->UserName().Bytes(), loginPage_->Password().Bytes());
@@ -295,14 +267,6 @@ void TfrmMain::SelectNext() {
 
 void TfrmMain::reject() {
   close();
-}
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease) {
-    if (watched == ImageWangWang) OpenPage(WangwangChatPageUrl(setup_.config));
-    if (watched == ImageQQ) OpenPage(QqChatLink(setup_.config));
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

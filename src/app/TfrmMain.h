@@ -12,7 +12,6 @@
 #include "package/RunTables.h"
 #include "platform/Configuration.h"
 
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 
@@ -28,6 +27,7 @@ class LoginPage;
 class MovingPage;
 class PackagePage;
 class SummaryPage;
+class SupportBar;
 class TfrmConfirmDir;
 class UiCaller;
 class WizardLoginView;
@@ -72,14 +72,12 @@ class TfrmMain : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildBottomBar();
   void BuildPages();
   void FormCreate();
   void FormShow();
-  void LoadStatusPictures();
   void btnNextClick();
   void btnPreviousClick();
   void LoginNext();
@@ -87,7 +85,6 @@ class TfrmMain : public QDialog {
   void OnLoadStarted();
   void OnLoadFinished(bool ok);
   void RefreshCounters();
-  void OpenPage(const std::string& url);
 
   RunTables& tables_;
   WizardSetup setup_;
@@ -107,9 +104,7 @@ class TfrmMain : public QDialog {
   QPushButton* btnNext;
   QPushButton* btncancel;
   QPushButton* btnrestart;
-  QLabel* Label26;
-  QLabel* ImageWangWang;
-  QLabel* ImageQQ;
+  SupportBar* supportBar_;
   TfrmConfirmDir* frmConfirmDir;
 };
 
