@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then builds
-# the core and its unit tests once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them there.
+# Installs what is missing, builds everything with warnings as errors and runs
+# every test; then builds the core and its unit tests once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,13 +11,13 @@ jobs=${KESTRUM_JOBS:-2}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
 echo "== sanitizer build (core and unit tests)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON -DKESTRUM_WERROR=ON \
   -DKESTRUM_BUILD_GUI=OFF -DKESTRUM_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-asan -j"$jobs" --target kestrum_unit_tests kestrum_codec_fuzz
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"

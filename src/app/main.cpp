@@ -8,15 +8,20 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  app.setApplicationName("kestrum-mover");
+  app.setApplicationName(QStringLiteral("kestrum-mover"));
 
-  kestrum::app::SingleInstance instance("kestrumvipdownload");
-  if (instance.NotifyRunningInstance()) return 0;
+  kestrum::app::SingleInstance instance(QStringLiteral("kestrumvipdownload"));
+  if (!instance.Acquire()) {
+    instance.NotifyRunningInstance();
+    return 0;
+  }
   instance.Listen();
 
   kestrum::RunTables tables;
-  kestrum::app::TfrmMain frmMain(
-      tables, {kestrum::platform::LoadConfiguration(), kestrum::platform::SettingsStore::DefaultPath()});
+  kestrum::app::WizardSetup setup;
+  setup.config = kestrum::platform::LoadConfiguration();
+  setup.settingsFile = kestrum::platform::SettingsStore::DefaultPath();
+  kestrum::app::TfrmMain frmMain(tables, std::move(setup));
   frmMain.show();
   return app.exec();
 }

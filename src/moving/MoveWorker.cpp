@@ -99,8 +99,7 @@ void MoveWorker::Save(RunResult& result, bool report) {
   if (!error) return;
   ++result.saveFailures;
   result.lastSaveError = *error;
-  if (report)
-    view_.ShowMessage({texts::kSaveFailed + text::GbkFromUtf8(*error), texts::kErrorCaption, MessageIcon::Error});
+  if (report) view_.ShowMessage(ErrorBox(text::GbkText(texts::kSaveFailed + text::GbkFromUtf8(*error))));
 }
 
 RunResult MoveWorker::Run() {
@@ -141,7 +140,7 @@ RunResult MoveWorker::Run() {
     item->errorMsg.clear();
     view_.ClearLog();
     view_.SelectRow(*row);
-    view_.SetStatusCell({*row, texts::kCellProcessing});
+    view_.SetStatusCell({*row, text::GbkText(texts::kCellProcessing)});
 
     // A failed analysis is not an item without pictures: it is retried like
     // a failed transfer instead of being settled as done.
@@ -162,7 +161,7 @@ RunResult MoveWorker::Run() {
     ++result.passes;
 
     if (IsStopCode(item->errorCode)) {
-      view_.ShowMessage({item->errorMsg, texts::kErrorCaption, MessageIcon::Error});
+      view_.ShowMessage(ErrorBox(text::GbkText(item->errorMsg)));
       Present(ShowBaobeiState(tables_, *item, true, &tally_));
       result.end = RunEnd::StopCode;
       result.stopCode = item->errorCode;

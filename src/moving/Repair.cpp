@@ -30,7 +30,7 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
   try {
     SavePackage(tables);
   } catch (const std::exception& e) {
-    view.ShowMessage({texts::kSaveFailed + text::GbkFromUtf8(e.what()), texts::kErrorCaption, MessageIcon::Error});
+    view.ShowMessage(ErrorBox(text::GbkText(texts::kSaveFailed + text::GbkFromUtf8(e.what()))));
     return;
   }
   // With items still pending the repair button stays: its retry takes them up.

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/GbkText.h"
+
 namespace kestrum::text {
 
 // Lenient conversions: a malformed input sequence (a lone surrogate, bytes
@@ -23,6 +25,14 @@ std::string GbkFromUtf8(std::string_view utf8);
 std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view bytes);
+
+// The same lenient conversions for text bound for a view.
+inline std::string Utf8FromGbk(const GbkText& gbk) {
+  return Utf8FromGbk(gbk.Bytes());
+}
+inline GbkText GbkTextFromUtf8(std::string_view utf8) {
+  return GbkText(GbkFromUtf8(utf8));
+}
 
 // A length of at most `limit` (but at least one character when the text is
 // not empty) after which a GBK text can be cut exactly where the decoder

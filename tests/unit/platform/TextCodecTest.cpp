@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "platform/TextCodec.h"
 
@@ -178,3 +180,10 @@ TEST(TextCodec, LargeTextRoundTrips) {
 }
 
 }  // namespace
+
+// A byte string becomes view text only on purpose, and view text is read
+// back only as bytes or through the codec.
+static_assert(!std::is_convertible_v<std::string, GbkText>);
+static_assert(!std::is_convertible_v<const char*, GbkText>);
+static_assert(!std::is_convertible_v<GbkText, std::string_view>);
+static_assert(!std::is_convertible_v<GbkText, std::string>);
