@@ -16,6 +16,7 @@
 #include "app/pages/LoginPage.h"
 #include "app/pages/MovingPage.h"
 #include "app/pages/PackagePage.h"
+#include "app/pages/PageParts.h"
 #include "app/pages/SummaryPage.h"
 #include "moving/AlbumSelection.h"
 #include "moving/DisplayStep.h"
@@ -26,17 +27,6 @@
 #include "platform/SettingsStore.h"
 
 namespace kestrum::app {
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const QString& text, int x, const char* name) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
-  button->setAutoDefault(false);
-  button->setGeometry(x, 440, 90, 30);
-  return button;
-}
-
-}  // namespace
 
 QString TfrmMain::ApplicationTitle() {
   return QStringLiteral("Kestrum搬家工具");
@@ -94,11 +84,11 @@ void TfrmMain::BuildPages() {
 }
 
 void TfrmMain::BuildBottomBar() {
-  btnrestart = MakeButton(this, QStringLiteral("修复错误"), 380, "btnrestart");
-  btnPrevious = MakeButton(this, QStringLiteral("上一步"), 480, "btnPrevious");
-  btnNext = MakeButton(this, QStringLiteral("下一步"), 580, "btnNext");
+  btnrestart = MakeButton(this, QStringLiteral("修复错误"), 380, 440, 90, 30, "btnrestart");
+  btnPrevious = MakeButton(this, QStringLiteral("上一步"), 480, 440, 90, 30, "btnPrevious");
+  btnNext = MakeButton(this, QStringLiteral("下一步"), 580, 440, 90, 30, "btnNext");
   btnNext->setDefault(true);
-  btncancel = MakeButton(this, QStringLiteral("取消"), 690, "btncancel");
+  btncancel = MakeButton(this, QStringLiteral("取消"), 690, 440, 90, 30, "btncancel");
   supportBar_ = new SupportBar(setup_.config, this);
   movingPage_->UseBarButtons(btnrestart, btnNext);
 

@@ -41,10 +41,7 @@ FinishPage::FinishPage(const RunTables& tables, platform::UiDispatcher& ui, Tfrm
   setObjectName(QStringLiteral("TabSheet1"));
   AddPicture(this, "banner-finish.jpg", 0, 0);
   AddPicture(this, "finish-picture.jpg", 0, 56);
-  btnCreatePackage = new QPushButton(QStringLiteral("导出分销数据包"), this);
-  btnCreatePackage->setObjectName(QStringLiteral("btnCreatePackage"));
-  btnCreatePackage->setAutoDefault(false);
-  btnCreatePackage->setGeometry(298, 364, 200, 36);
+  btnCreatePackage = MakeButton(this, QStringLiteral("导出分销数据包"), 298, 364, 200, 36, "btnCreatePackage");
   Label3 = MakeLink(this, QStringLiteral("点击查看操作方法>>"), 512, 371, 200, 22, "Label3");
   connect(btnCreatePackage, &QPushButton::clicked, this, &FinishPage::btnCreatePackageClick);
   connect(Label3, &QLabel::linkActivated, this, &FinishPage::HowToClicked);

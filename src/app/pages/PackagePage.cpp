@@ -23,10 +23,7 @@ PackagePage::PackagePage(RunTables& tables, platform::UiDispatcher& ui, TfrmConf
   edtfile->setObjectName(QStringLiteral("edtfile"));
   edtfile->setReadOnly(true);
   edtfile->setGeometry(60, 180, 540, 26);
-  btnSelectFile = new QPushButton(QStringLiteral("选择csv文件"), this);
-  btnSelectFile->setObjectName(QStringLiteral("btnSelectFile"));
-  btnSelectFile->setAutoDefault(false);
-  btnSelectFile->setGeometry(610, 179, 120, 28);
+  btnSelectFile = MakeButton(this, QStringLiteral("选择csv文件"), 610, 179, 120, 28, "btnSelectFile");
   Label25 = MakeLink(this, QStringLiteral("提示：不知道如何导出CSV文件请看教程。"), 60, 220, 400, 22, "Label25");
   connect(btnSelectFile, &QPushButton::clicked, this, &PackagePage::btnSelectFileClick);
   connect(Label25, &QLabel::linkActivated, this, &PackagePage::TutorialClicked);

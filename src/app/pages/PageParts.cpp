@@ -1,6 +1,7 @@
 #include "app/pages/PageParts.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include "app/PagePictures.h"
 
@@ -19,6 +20,14 @@ QLabel* MakeLink(QWidget* parent, const QString& text, int x, int y, int w, int 
   label->setCursor(Qt::PointingHandCursor);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QLatin1String(name));
+  button->setAutoDefault(false);
+  button->setGeometry(x, y, w, h);
+  return button;
 }
 
 QLabel* AddPicture(QWidget* page, const char* file, int x, int y) {

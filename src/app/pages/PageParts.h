@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace kestrum::app {
@@ -14,6 +15,9 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int
 
 // A label that reports a click through linkActivated.
 QLabel* MakeLink(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name);
+
+// A button that Enter does not press unless it is made the default.
+QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name);
 
 // A page picture behind the page's controls.
 QLabel* AddPicture(QWidget* page, const char* file, int x, int y);
