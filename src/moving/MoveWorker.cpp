@@ -115,8 +115,7 @@ RunResult MoveWorker::Run() {
   view_.SetEnabled(MovingControl::NextButton, false);
 
   if (const auto problem = platform::ReplaceProblem(tables_.csvFileName)) {
-    view_.ShowMessage({texts::kPackageNotWritable + text::GbkFromUtf8(*problem), texts::kErrorCaption,
-                       MessageIcon::Error});
+    view_.ShowMessage(ErrorBox(text::GbkText(texts::kPackageNotWritable + text::GbkFromUtf8(*problem))));
     result.end = RunEnd::NotWritable;
     view_.SetEnabled(MovingControl::Log, true);
     view_.SetEnabled(MovingControl::Grid, true);

@@ -505,7 +505,9 @@ TEST(LoadPackage, LargeFilesAreJudgedByTheirFirstLines) {
     TempDir dir;
     Loaded r = LoadBytes(dir, c.bytes);
     EXPECT_EQ(r.ok, c.loads) << c.name;
-    if (c.loads) EXPECT_EQ(r.tables.baobeiList.at(0).description.size(), filler.size() + 2) << c.name;
+    if (c.loads) {
+      EXPECT_EQ(r.tables.baobeiList.at(0).description.size(), filler.size() + 2) << c.name;
+    }
   }
 }
 
