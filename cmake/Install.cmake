@@ -26,9 +26,10 @@ foreach(program kestrum-mover kestrum-cli kestrum-photo-service)
   endif()
 endforeach()
 
-# The upgrader's replacement program. The wizard writes it out from its own
-# resources when it restarts, so this copy is for administrators and tests;
-# a helper nobody starts by hand belongs in libexec.
+# The upgrader's replacement program, installed once src/upgrader builds the
+# target. The wizard writes it out from its own resources when it restarts,
+# so this copy is for administrators and tests; a helper nobody starts by
+# hand belongs in libexec.
 if(TARGET upgrader4)
   install(TARGETS upgrader4 RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrum)
 endif()
