@@ -11,6 +11,7 @@ packages=(
   media-types shared-mime-info
   zip unzip time bc
   fonts-noto-cjk xvfb xauth
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -31,3 +31,5 @@ cmake --build build-tsan -j"$jobs" --target kestrum_unit_tests kestrum_codec_fuz
 echo "== unit, service and end-to-end tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -L 'unit|service|e2e' -E CodecPiecesFuzz
+
+bash scripts/install-check.sh

@@ -25,13 +25,17 @@ constexpr Command kCommands[] = {
 };
 
 void PrintUsage(std::FILE* to) {
-  std::fprintf(to, "usage: kestrum-cli COMMAND [ARGS]\n\ncommands:\n");
+  std::fprintf(to, "usage: kestrum-cli COMMAND [ARGS]\n       kestrum-cli --help | --version\n\ncommands:\n");
   for (const auto& c : kCommands) std::fprintf(to, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kestrum-cli %s\n", KESTRUM_VERSION);
+    return kestrum::cli::kExitOk;
+  }
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? kestrum::cli::kExitUsage : kestrum::cli::kExitOk;

@@ -39,7 +39,9 @@ bool LoadPackage(RunTables& tables, const PercentFn& report) {
 }
 
 std::filesystem::path BackupFolder(const std::filesystem::path& programFolder) {
-  if (::access(programFolder.c_str(), W_OK) == 0) return programFolder / "csvbak";
+  // A program under /usr is a system-wide install even when root could write there.
+  const bool systemWide = programFolder.lexically_normal().string().starts_with("/usr/");
+  if (!systemWide && ::access(programFolder.c_str(), W_OK) == 0) return programFolder / "csvbak";
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
     return std::filesystem::path(data) / "kestrum" / "csvbak";
   const char* home = std::getenv("HOME");

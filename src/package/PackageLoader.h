@@ -24,8 +24,8 @@ bool LoadPackage(RunTables& tables, const PercentFn& report = {});
 inline constexpr size_t kHeaderSearchBytes = size_t{8} << 20;
 
 // Where backups go: "csvbak" beside the program, or, when the program's
-// folder cannot be written (a system-wide install), "kestrum/csvbak" in the
-// user's data folder ($XDG_DATA_HOME or ~/.local/share).
+// folder cannot be written or lies under /usr (a system-wide install),
+// "kestrum/csvbak" in the user's data folder ($XDG_DATA_HOME or ~/.local/share).
 std::filesystem::path BackupFolder(const std::filesystem::path& programFolder);
 
 // At most this many backup copies of one package are kept; the oldest go first.

@@ -561,5 +561,29 @@ TEST(BackupPackage, KeepsTheNewestCopiesOfEachPackage) {
   EXPECT_EQ(copies, kBackupsPerPackage + 2);
 }
 
+TEST(BackupPackage, FolderIsBesideAPortableProgramElseInTheUsersData) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::filesystem::path program;
+    std::optional<std::string> dataHome;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {"a folder the user can write", dir.path(), "/x/data", dir / "csvbak"},
+      {"a folder that cannot be written", dir / "missing", "/x/data", "/x/data/kestrum/csvbak"},
+      // Also when root, who could write there.
+      {"the system's program folder", "/usr/bin", "/x/data", "/x/data/kestrum/csvbak"},
+      {"the local program folder", "/usr/local/bin", "/x/data", "/x/data/kestrum/csvbak"},
+      {"no data folder set", "/usr/bin", std::nullopt, "/home/s/.local/share/kestrum/csvbak"},
+      {"a relative data folder", "/usr/bin", "relative/data", "/home/s/.local/share/kestrum/csvbak"},
+  };
+  const test::ScopedEnv home("HOME", "/home/s");
+  for (const auto& c : cases) {
+    const test::ScopedEnv data("XDG_DATA_HOME", c.dataHome);
+    EXPECT_EQ(BackupFolder(c.program), c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kestrum
