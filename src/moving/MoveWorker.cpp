@@ -428,6 +428,8 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
     if (wind_.Requested()) return PassEnd::Cut;  // no new transfer after a stop or a stop code
     if (image.status == 1) continue;
     sentAny = true;
+    image.code.clear();
+    image.newUrl.clear();
 
     std::optional<TransferOutcome> outcome;
     if (IsLocalPicture(image.url)) {
@@ -445,8 +447,6 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
     }
 
     if (outcome) {
-      image.code.clear();
-      image.newUrl.clear();
       if (outcome->transportFailure) {
         if (stop_.Requested()) return PassEnd::Cut;  // cut short by the stop: the picture stays as it was
         image.status = 2;
