@@ -22,6 +22,7 @@
 #include "moving/MoveWorker.h"
 #include "moving/MovingTexts.h"
 #include "moving/Repair.h"
+#include "output/MoveReport.h"
 #include "package/PackageLoader.h"
 #include "platform/Configuration.h"
 #include "platform/TextCodec.h"
@@ -36,8 +37,10 @@ constexpr int kExitNotWritable = 5;
 const char* const kUsage =
     "usage: kestrum-cli move [--service URL] --user USER --password PASSWORD\n"
     "                        [--sites all|ID;ID...] [--repair none|retry|delete] [--max-time SECONDS]\n"
-    "                        PACKAGE.csv\n"
+    "                        [--jobs N] [--report FILE.csv] PACKAGE.csv\n"
     "--max-time: the longest one request to the service may take (default 300).\n"
+    "--jobs: items moved at once, 1 to 16 (default 1).\n"
+    "--report: writes one line per picture (old and new address, outcome) to FILE.csv.\n"
     "The service address also comes from KESTRUM_SERVICE_URL or the configuration file.\n";
 
 std::string Out(std::string_view gbk) {
@@ -45,8 +48,9 @@ std::string Out(std::string_view gbk) {
 }
 
 struct MoveArgs {
-  std::string service, user, password, sites = "all", repair = "none", package;
+  std::string service, user, password, sites = "all", repair = "none", package, report;
   HttpOptions http;
+  int jobs = 1;
 };
 
 bool ParseSeconds(const std::string& text, std::chrono::milliseconds& out) {
@@ -79,6 +83,13 @@ bool Parse(const Args& args, MoveArgs& out) {
     else if (a == "--max-time") {
       std::string seconds;
       ok = value(seconds) && ParseSeconds(seconds, out.http.maxTime);
+    } else if (a == "--jobs") {
+      std::string jobs;
+      const auto parsed = value(jobs) ? ParseJobs(jobs) : std::nullopt;
+      ok = parsed.has_value();
+      out.jobs = parsed.value_or(1);
+    } else if (a == "--report") {
+      ok = value(out.report) && !out.report.empty();
     }
     else if (out.package.empty() && !a.starts_with("--"))
       out.package = a;
@@ -186,7 +197,9 @@ int Move(const Args& args) {
   auto run = [&] {
     {
       std::lock_guard lock(workerMutex);
-      worker = std::make_unique<MoveWorker>(tables, service, view);
+      MoveOptions options;
+      options.jobs = a.jobs;
+      worker = std::make_unique<MoveWorker>(tables, service, view, options);
       if (watch.Interrupted()) worker->Stop();
     }
     return worker->Run();
@@ -199,6 +212,16 @@ int Move(const Args& args) {
     std::printf("%s\n", a.repair == "retry" ? "修复错误图片" : "删除错误图片");
     if (ApplyRepairChoice(tables, view, choice)) result = run();
   }
+  // Written whatever the run's end, so an interrupted move still tells what moved.
+  bool reportWritten = true;
+  if (!a.report.empty()) {
+    try {
+      WriteMoveReport(tables, a.report);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kestrum-cli: the report could not be written: %s\n", e.what());
+      reportWritten = false;
+    }
+  }
   if (watch.Interrupted() || result.end == RunEnd::Stopped) {
     std::fprintf(stderr, "kestrum-cli: interrupted; the package keeps what was saved\n");
     return kExitInterrupted;
@@ -208,7 +231,7 @@ int Move(const Args& args) {
     std::fprintf(stderr, "%s (%s)\n", Out(result.stopMessage).c_str(), result.stopCode.c_str());
     return kExitStopCode;
   }
-  if (result.saveFailures > 0) return kExitFailure;
+  if (result.saveFailures > 0 || !reportWritten) return kExitFailure;
   std::printf("done: %zu items with failed pictures; package written to %s\n", CountFailedBaobei(tables),
               a.package.c_str());
   return kExitOk;

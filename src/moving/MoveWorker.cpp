@@ -1,7 +1,14 @@
 #include "moving/MoveWorker.h"
 
 #include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "moving/MovingTexts.h"
 #include "moving/PictureAddress.h"
@@ -46,6 +53,13 @@ void MarkNetworkFailure(baobeiStru& item) {
 
 }  // namespace
 
+std::optional<int> ParseJobs(std::string_view text) {
+  int jobs = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) return std::nullopt;
+  return jobs;
+}
+
 std::chrono::milliseconds NetworkPause(const MoveOptions& options, int failedPasses) {
   auto pause = std::max(options.firstNetworkPause, std::chrono::milliseconds(0));
   for (int k = 1; k < failedPasses && pause < kMaxNetworkPause; ++k) pause *= 2;
@@ -68,11 +82,59 @@ size_t CountFailedBaobei(const RunTables& tables) {
       std::count_if(tables.baobeiList.begin(), tables.baobeiList.end(), [](const auto& b) { return b.status == "2"; }));
 }
 
+// What one pass shows. With one item in flight it goes to the view at once;
+// with several it is kept, with the item's pictures as they stood, and shown
+// by the run's own thread once the pass is back.
+class MoveWorker::PassScreen {
+ public:
+  explicit PassScreen(MoveWorker* direct) : direct_(direct) {}
+
+  void Add(Shown what, baobeiStru& item) {
+    if (direct_) return direct_->Show(what, item);
+    if (what == Shown::Begin) return shown_.push_back({what, {}, {}, {}});
+    shown_.push_back({what, item.images, item.errorCode, item.errorMsg});
+  }
+
+  // Shows what was kept on the table's own record of the item.
+  void Replay(MoveWorker& worker, baobeiStru& item) {
+    for (auto& step : shown_) {
+      if (step.what != Shown::Begin) {
+        item.images = std::move(step.images);
+        item.errorCode = std::move(step.errorCode);
+        item.errorMsg = std::move(step.errorMsg);
+      }
+      worker.Show(step.what, item);
+    }
+    shown_.clear();
+  }
+
+ private:
+  struct Step {
+    Shown what;
+    std::vector<imageStru> images;
+    std::string errorCode, errorMsg;
+  };
+  MoveWorker* direct_;
+  std::vector<Step> shown_;
+};
+
+// One pass handed to a job: the item's copy, and what it showed.
+struct MoveWorker::Pass {
+  size_t index = 0;
+  int networkPasses = 0;  // passes in a row that failed on the network
+  std::chrono::milliseconds pause{0};
+  baobeiStru item;
+  PassScreen screen{nullptr};
+  PassEnd end = PassEnd::Cut;
+  std::exception_ptr failure;
+};
+
 MoveWorker::MoveWorker(RunTables& tables, PhotoService& service, MovingView& view, MoveOptions options)
     : tables_(tables), service_(service), view_(view), options_(options) {}
 
 void MoveWorker::Stop() {
   stop_.Request();
+  wind_.Request();
   service_.Stop();
 }
 
@@ -81,6 +143,24 @@ void MoveWorker::Present(const DisplayStep& step) {
     PresentDisplayStep(view_, step);
   } catch (const std::exception&) {
     // The screen failing to show a step must not end the run.
+  }
+}
+
+void MoveWorker::Show(Shown what, baobeiStru& item) {
+  switch (what) {
+    case Shown::Begin: {
+      const int row = GridRowOf(item).value_or(0);
+      view_.ClearLog();
+      view_.SelectRow(row);
+      view_.SetStatusCell({row, text::GbkText(texts::kCellProcessing)});
+      break;
+    }
+    case Shown::State:
+      Present(ShowBaobeiState(tables_, item, true, &tally_));
+      break;
+    case Shown::SettledAsFailed:
+      Present(SettleAsFailed(tables_, item, &tally_));
+      break;
   }
 }
 
@@ -123,76 +203,12 @@ RunResult MoveWorker::Run() {
     return result;
   }
   tally_ = StatusTally::Count(tables_.baobeiList);
-  const int maxNetworkPasses = std::max(options_.maxNetworkPasses, 1);
-  int counter = 1;
-  const baobeiStru* networkItem = nullptr;  // the item whose last pass failed on the network
-  int networkPasses = 0;
-
-  // Earlier items never go back to "0" during a run, so the search for the
-  // next item goes on from the current one instead of the table's start.
-  baobeiStru* item = FirstPendingBaobei(tables_);
-  while (item && !stop_.Requested()) {
-    const auto row = GridRowOf(*item);
-    if (!row) break;
-    item->status = "0";
-    item->errorCode.clear();
-    item->errorMsg.clear();
-    view_.ClearLog();
-    view_.SelectRow(*row);
-    view_.SetStatusCell({*row, text::GbkText(texts::kCellProcessing)});
-
-    // A failed analysis is not an item without pictures: it is retried like
-    // a failed transfer instead of being settled as done.
-    const bool analysed = !item->images.empty() || FillImagesFromAnalysis(tables_, *item, service_);
-    if (stop_.Requested()) break;
-    if (IsStopCode(item->errorCode)) {
-      // The analysis reply carried a stop code: handled below like a transfer's.
-    } else if (!analysed) {
-      MarkNetworkFailure(*item);
-      Present(ShowBaobeiState(tables_, *item, true, &tally_));
-    } else if (!item->errorCode.empty()) {
-      // The service refused the analysis: no retry here, the repair can try again.
-      Present(SettleAsFailed(tables_, *item, &tally_));
-    } else if (!MoveBaobeiImages(*item)) {
-      break;
-    }
-    if (stop_.Requested()) break;
-    ++result.passes;
-
-    if (IsStopCode(item->errorCode)) {
-      view_.ShowMessage(ErrorBox(text::GbkText(item->errorMsg)));
-      Present(ShowBaobeiState(tables_, *item, true, &tally_));
-      result.end = RunEnd::StopCode;
-      result.stopCode = item->errorCode;
-      result.stopMessage = item->errorMsg;
-      break;
-    }
-
-    bool pause = false;
-    if (item->errorCode == texts::kNetworkErrorCode) {
-      networkPasses = item == networkItem ? networkPasses + 1 : 1;
-      networkItem = item;
-      if (networkPasses >= maxNetworkPasses) {
-        Present(SettleAsFailed(tables_, *item, &tally_));
-        networkItem = nullptr;
-      } else {
-        pause = true;
-      }
-    } else {
-      networkItem = nullptr;
-    }
-
-    ++counter;
-    const bool due = options_.paceSaves
-                         ? PeriodicSaveDue(counter, lastSave_, std::chrono::steady_clock::now() - lastSaveEnd_)
-                         : counter % 10 == 0;
-    if (due) {
-      Save(result, !saveFailureShown_);
-      saveFailureShown_ = saveFailureShown_ || result.saveFailures > 0;
-    }
-    if (pause && stop_.WaitFor(NetworkPause(options_, networkPasses))) break;
-    item = FirstPendingBaobei(tables_, static_cast<size_t>(item - tables_.baobeiList.data()));
-  }
+  counter_ = 1;
+  const int jobs = std::clamp(options_.jobs, 1, kMaxJobs);
+  if (jobs == 1)
+    RunOneAtATime(result);
+  else
+    RunSeveral(result, jobs);
 
   if (stop_.Requested()) {
     result.end = RunEnd::Stopped;
@@ -208,10 +224,195 @@ RunResult MoveWorker::Run() {
   return result;
 }
 
-bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
+void MoveWorker::RunOneAtATime(RunResult& result) {
+  PassScreen screen(this);
+  int networkPasses = 0;
+  // Earlier items never go back to "0" during a run, so the search for the
+  // next item goes on from the current one instead of the table's start.
+  baobeiStru* item = FirstPendingBaobei(tables_);
+  while (item && !stop_.Requested()) {
+    if (!GridRowOf(*item)) break;
+    if (RunPass(*item, screen) == PassEnd::Cut) break;
+    const Next next = AfterPass(*item, networkPasses, result);
+    if (next == Next::End) break;
+    if (next == Next::Retry) {
+      // The item stays at "0": the same one is taken up again after the pause.
+      if (wind_.WaitFor(NetworkPause(options_, networkPasses))) break;
+      continue;
+    }
+    networkPasses = 0;
+    item = FirstPendingBaobei(tables_, static_cast<size_t>(item - tables_.baobeiList.data()));
+  }
+}
+
+void MoveWorker::RunSeveral(RunResult& result, int jobs) {
+  std::mutex mutex;
+  std::condition_variable queued, finished;
+  std::deque<std::unique_ptr<Pass>> todo, done;
+  bool closing = false;
+  auto job = [&] {
+    for (;;) {
+      std::unique_ptr<Pass> pass;
+      {
+        std::unique_lock lock(mutex);
+        queued.wait(lock, [&] { return closing || !todo.empty(); });
+        if (todo.empty()) return;
+        pass = std::move(todo.front());
+        todo.pop_front();
+      }
+      try {
+        pass->end = wind_.WaitFor(pass->pause) ? PassEnd::Cut : RunPass(pass->item, pass->screen);
+      } catch (...) {
+        pass->end = PassEnd::Cut;
+        pass->failure = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex);
+        done.push_back(std::move(pass));
+      }
+      finished.notify_one();
+    }
+  };
+  std::vector<std::jthread> threads;
+  auto close = [&] {
+    {
+      std::lock_guard lock(mutex);
+      closing = true;
+    }
+    queued.notify_all();
+    threads.clear();
+  };
+
+  int inFlight = 0;
+  auto send = [&](std::unique_ptr<Pass> pass) {
+    ++inFlight;
+    {
+      std::lock_guard lock(mutex);
+      todo.push_back(std::move(pass));
+    }
+    queued.notify_one();
+  };
+  size_t next = 0;  // where the search for the next pending item goes on
+  bool noMore = false;
+  auto fill = [&] {
+    while (inFlight < jobs && !noMore && !wind_.Requested()) {
+      baobeiStru* item = FirstPendingBaobei(tables_, next);
+      if (!item || !GridRowOf(*item)) {
+        noMore = true;
+        break;
+      }
+      auto pass = std::make_unique<Pass>();
+      pass->index = static_cast<size_t>(item - tables_.baobeiList.data());
+      pass->item = *item;
+      next = pass->index + 1;
+      send(std::move(pass));
+    }
+  };
+
+  std::exception_ptr failure;
+  try {
+    for (int k = 0; k < jobs; ++k) threads.emplace_back(job);
+    fill();
+    while (inFlight > 0) {
+      std::unique_ptr<Pass> pass;
+      {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return !done.empty(); });
+        pass = std::move(done.front());
+        done.pop_front();
+      }
+      --inFlight;
+      baobeiStru& item = tables_.baobeiList[pass->index];
+      // After a stop the view hears nothing more, but what the pass did is kept.
+      if (!stop_.Requested()) pass->screen.Replay(*this, item);
+      item.description = std::move(pass->item.description);
+      item.images = std::move(pass->item.images);
+      item.errorCode = std::move(pass->item.errorCode);
+      item.errorMsg = std::move(pass->item.errorMsg);
+      if (pass->failure && !failure) {
+        failure = pass->failure;
+        wind_.Request();
+      }
+      if (pass->end == PassEnd::Whole && !stop_.Requested()) {
+        if (result.end == RunEnd::StopCode) {
+          ++result.passes;  // a pass that was under way when the stop code came
+        } else if (AfterPass(item, pass->networkPasses, result) == Next::Retry) {
+          pass->item = item;
+          pass->pause = NetworkPause(options_, pass->networkPasses);
+          send(std::move(pass));
+        }
+      }
+      fill();
+    }
+  } catch (...) {
+    wind_.Request();
+    close();
+    throw;
+  }
+  close();
+  if (failure) std::rethrow_exception(failure);
+}
+
+MoveWorker::PassEnd MoveWorker::RunPass(baobeiStru& item, PassScreen& screen) {
+  item.status = "0";
+  item.errorCode.clear();
+  item.errorMsg.clear();
+  screen.Add(Shown::Begin, item);
+
+  // A failed analysis is not an item without pictures: it is retried like
+  // a failed transfer instead of being settled as done.
+  const bool analysed = !item.images.empty() || FillImagesFromAnalysis(tables_, item, service_);
+  if (stop_.Requested()) return PassEnd::Cut;
+  if (IsStopCode(item.errorCode)) {
+    // The analysis reply carried a stop code: handled after the pass like a transfer's.
+  } else if (!analysed) {
+    MarkNetworkFailure(item);
+    screen.Add(Shown::State, item);
+  } else if (!item.errorCode.empty()) {
+    // The service refused the analysis: no retry here, the repair can try again.
+    screen.Add(Shown::SettledAsFailed, item);
+  } else if (MoveBaobeiImages(item, screen) == PassEnd::Cut) {
+    return PassEnd::Cut;
+  }
+  return stop_.Requested() ? PassEnd::Cut : PassEnd::Whole;
+}
+
+MoveWorker::Next MoveWorker::AfterPass(baobeiStru& item, int& networkPasses, RunResult& result) {
+  ++result.passes;
+  if (IsStopCode(item.errorCode)) {
+    // Items still in flight start nothing more while the box is up.
+    wind_.Request();
+    view_.ShowMessage(ErrorBox(text::GbkText(item.errorMsg)));
+    Show(Shown::State, item);
+    result.end = RunEnd::StopCode;
+    result.stopCode = item.errorCode;
+    result.stopMessage = item.errorMsg;
+    return Next::End;
+  }
+
+  bool retry = false;
+  if (item.errorCode == texts::kNetworkErrorCode) {
+    if (++networkPasses >= std::max(options_.maxNetworkPasses, 1))
+      Show(Shown::SettledAsFailed, item);
+    else
+      retry = true;
+  }
+
+  ++counter_;
+  const bool due = options_.paceSaves
+                       ? PeriodicSaveDue(counter_, lastSave_, std::chrono::steady_clock::now() - lastSaveEnd_)
+                       : counter_ % 10 == 0;
+  if (due) {
+    Save(result, !saveFailureShown_);
+    saveFailureShown_ = saveFailureShown_ || result.saveFailures > 0;
+  }
+  return retry ? Next::Retry : Next::Go;
+}
+
+MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& screen) {
   if (item.images.empty()) {
-    Present(ShowBaobeiState(tables_, item, true, &tally_));
-    return true;
+    screen.Add(Shown::State, item);
+    return PassEnd::Whole;
   }
   std::unique_ptr<TransferClient> client;
   try {
@@ -222,9 +423,11 @@ bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
 
   bool sentAny = false;
   for (auto& image : item.images) {
-    if (stop_.Requested()) return false;
+    if (wind_.Requested()) return PassEnd::Cut;  // no new transfer after a stop or a stop code
     if (image.status == 1) continue;
     sentAny = true;
+    image.code.clear();
+    image.newUrl.clear();
 
     std::optional<TransferOutcome> outcome;
     if (IsLocalPicture(image.url)) {
@@ -243,15 +446,17 @@ bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
 
     if (outcome) {
       if (outcome->transportFailure) {
-        if (stop_.Requested()) return false;  // cut short by the stop: the picture stays as it was
+        if (stop_.Requested()) return PassEnd::Cut;  // cut short by the stop: the picture stays as it was
         image.status = 2;
+        image.code = texts::kNetworkErrorCode;
         MarkNetworkFailure(item);
       } else if (IsStopCode(outcome->code)) {
         item.errorCode = outcome->code;
         item.errorMsg = outcome->message;
-        return true;
+        return PassEnd::Whole;
       } else if (!outcome->code.empty()) {
         image.status = 2;
+        image.code = outcome->code;
         image.errorMsg = outcome->message;
       } else if (outcome->newAddress && IsLocalPicture(*outcome->newAddress)) {
         // A local path is no new address, and would let a later picture of
@@ -260,19 +465,21 @@ bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
         image.errorMsg = texts::kNewAddressRefused + *outcome->newAddress;
       } else {
         // An empty new address would wipe the picture out of the description.
-        if (outcome->newAddress && !outcome->newAddress->empty())
+        if (outcome->newAddress && !outcome->newAddress->empty()) {
           ReplaceAddress(item.description, image.url, *outcome->newAddress);
+          image.newUrl = *outcome->newAddress;
+        }
         image.status = 1;
         image.errorMsg.clear();
       }
     }
-    if (stop_.Requested()) return false;  // the reply is kept; the screen may be gone
-    Present(ShowBaobeiState(tables_, item, true, &tally_));
+    if (stop_.Requested()) return PassEnd::Cut;  // the reply is kept; the screen may be gone
+    screen.Add(Shown::State, item);
   }
   // Nothing left to send (every picture already moved): settle it now, or it
   // would be taken up again forever.
-  if (!sentAny) Present(ShowBaobeiState(tables_, item, true, &tally_));
-  return true;
+  if (!sentAny) screen.Add(Shown::State, item);
+  return PassEnd::Whole;
 }
 
 }  // namespace kestrum

@@ -3,9 +3,16 @@
 // description analysed, moves its pictures one at a time, puts the new
 // addresses into the description, lets the display step settle the item, and
 // writes the package back every tenth pass and at the end.
+//
+// With several jobs, that many items are in flight at once, each on a thread
+// of the run and a transfer client of its own, and each on a copy of its
+// record: the tables, the view and the package belong to the thread that
+// called Run(), which takes finished passes back in the order they end, shows
+// their steps then and saves only whole items.
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +39,13 @@ struct MoveOptions {
   int maxNetworkPasses = 5;  // values below 1 count as 1
   std::chrono::milliseconds firstNetworkPause{1000};
   bool paceSaves = true;  // see PeriodicSaveDue
+  int jobs = 1;           // items in flight at once, 1 to kMaxJobs (clamped)
 };
+
+inline constexpr int kMaxJobs = 16;
+
+// A jobs value as a seller writes it: a whole number from 1 to kMaxJobs.
+std::optional<int> ParseJobs(std::string_view text);
 
 inline constexpr std::chrono::milliseconds kMaxNetworkPause{5 * 60 * 1000};
 
@@ -89,13 +102,25 @@ class MoveWorker {
   // more: the window may be going away.
   RunResult Run();
 
-  // Cuts short the transfer or the pause in flight; the run ends before the
+  // Cuts short the transfers or the pauses in flight; the run ends before the
   // next picture. Safe from any thread, also before Run() or after it.
   void Stop();
 
  private:
-  // False when the run was stopped meanwhile.
-  bool MoveBaobeiImages(baobeiStru& item);
+  class PassScreen;
+  struct Pass;
+  enum class PassEnd { Whole, Cut };
+  enum class Next { Go, Retry, End };
+  enum class Shown { Begin, State, SettledAsFailed };
+
+  void RunOneAtATime(RunResult& result);
+  void RunSeveral(RunResult& result, int jobs);
+  // One pass over one item; touches nothing but the item, the service and the screen.
+  PassEnd RunPass(baobeiStru& item, PassScreen& screen);
+  PassEnd MoveBaobeiImages(baobeiStru& item, PassScreen& screen);
+  // What follows a whole pass: the stop code, the network rule, the saves.
+  Next AfterPass(baobeiStru& item, int& networkPasses, RunResult& result);
+  void Show(Shown what, baobeiStru& item);
   void Present(const DisplayStep& step);
   void Save(RunResult& result, bool report);
 
@@ -104,6 +129,9 @@ class MoveWorker {
   MovingView& view_;
   MoveOptions options_;
   StopSignal stop_;
+  // No new exchange starts: the run was stopped or a stop code came.
+  StopSignal wind_;
+  int counter_ = 1;
   StatusTally tally_;
   bool saveFailureShown_ = false;
   std::chrono::nanoseconds lastSave_{0};

@@ -35,7 +35,9 @@ bool FillImagesFromAnalysis(const RunTables& tables, baobeiStru& item, PhotoServ
   item.images.reserve(item.images.size() + urls->size());
   for (auto& url : *urls) {
     const bool inDescription = item.description.find(url) != std::string::npos;
-    item.images.push_back(imageStru{std::move(url), 0, 0, {}, inDescription});
+    imageStru& image = item.images.emplace_back();
+    image.url = std::move(url);
+    image.inSentDescription = inDescription;
   }
   return true;
 }

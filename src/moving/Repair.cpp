@@ -21,6 +21,8 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
         if (image.status != 2) continue;
         ReplaceAddress(item.description, image.url, tables.replaceImageUrl);
         image.status = 1;
+        image.newUrl = tables.replaceImageUrl;
+        image.removedByRepair = true;
       }
     }
     tally.Change(item.status, "1");

@@ -1,5 +1,7 @@
 #include "output/RememberedLogin.h"
 
+#include "moving/MoveWorker.h"
+
 namespace kestrum {
 
 bool IsRememberTicked(std::string_view rember) {
@@ -18,6 +20,14 @@ void WriteRememberedLogin(const platform::SettingsStore& store, const Remembered
   store.WriteSetting(kSettingsKey, "username", login.remember ? login.username : "");
   store.WriteSetting(kSettingsKey, "password", login.remember ? login.password : "");
   store.WriteSetting(kSettingsKey, "rember", login.remember ? "1" : "0");
+}
+
+int ReadMoveJobs(const platform::SettingsStore& store) {
+  try {
+    return ParseJobs(store.ReadSetting(kSettingsKey, "jobs")).value_or(1);
+  } catch (const platform::SettingsError&) {
+    return 1;
+  }
 }
 
 }  // namespace kestrum

@@ -28,4 +28,10 @@ RememberedLogin ReadRememberedLogin(const platform::SettingsStore& store);
 // overwrites them with empty text and stores "0". Throws platform::SettingsError.
 void WriteRememberedLogin(const platform::SettingsStore& store, const RememberedLogin& login);
 
+// How many items a move has in flight at once: the "jobs" value beside the
+// login, read when a move starts. 1 (one at a time) when it is missing, is no
+// whole number from 1 to kMaxJobs, or the store cannot be read: a bad value
+// must not keep the seller from moving.
+int ReadMoveJobs(const platform::SettingsStore& store);
+
 }  // namespace kestrum

@@ -71,6 +71,7 @@ void PruneBackups(const std::filesystem::path& backupDir, const std::string& sou
   for (size_t i = 0; i + kBackupsPerPackage < copies.size(); ++i) {
     std::filesystem::remove(copies[i], ec);
     std::filesystem::remove(copies[i].string() + std::string(kSourceSuffix), ec);
+    std::filesystem::remove(copies[i].string() + std::string(kReportSuffix), ec);
   }
 }
 

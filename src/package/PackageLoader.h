@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "package/PackageFormat.h"
 #include "package/RunTables.h"
@@ -30,6 +31,9 @@ std::filesystem::path BackupFolder(const std::filesystem::path& programFolder);
 
 // At most this many backup copies of one package are kept; the oldest go first.
 inline constexpr size_t kBackupsPerPackage = 5;
+
+// A copy's move report is "<copy>" followed by this; it goes with its copy.
+inline constexpr std::string_view kReportSuffix = ".report.csv";
 
 struct BackupResult {
   bool ok = false;                   // a copy of this moment exists (made now, or earlier this second)

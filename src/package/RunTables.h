@@ -18,6 +18,12 @@ struct imageStru {
   // A local picture is uploaded only when the analysis listed an address that
   // stood in the description sent: otherwise a service could name any file.
   bool inSentDescription = false;
+  // For the report of the run: the address it moved to, the service's code
+  // when it failed ("10060" when the exchange itself failed), and whether the
+  // repair took it out of the description.
+  std::string newUrl{};
+  std::string code{};
+  bool removedByRepair = false;
 };
 
 // One item: one data row of the package.

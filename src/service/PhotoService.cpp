@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -61,8 +62,60 @@ std::optional<std::string> FormDecoded(const std::string* value) {
 
 }  // namespace
 
+class PhotoService::Pacer {
+ public:
+  // turns 0: no limit.
+  Pacer(uint64_t minMs, uint64_t maxMs, uint64_t turns) : minMs_(minMs), maxMs_(maxMs), free_(turns), limit_(turns) {}
+
+  // Holds a turn for as long as it lives.
+  class Turn {
+   public:
+    explicit Turn(Pacer& pacer) : pacer_(pacer) { pacer_.Take(); }
+    ~Turn() { pacer_.Give(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+   private:
+    Pacer& pacer_;
+  };
+
+  std::chrono::milliseconds Delay() {
+    if (minMs_ == maxMs_) return std::chrono::milliseconds(minMs_);
+    thread_local std::minstd_rand random{std::random_device{}()};
+    return std::chrono::milliseconds(std::uniform_int_distribution<uint64_t>(minMs_, maxMs_)(random));
+  }
+
+ private:
+  void Take() {
+    if (limit_ == 0) return;
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return free_ > 0; });
+    --free_;
+  }
+  void Give() {
+    if (limit_ == 0) return;
+    {
+      std::lock_guard lock(mutex_);
+      ++free_;
+    }
+    freed_.notify_one();
+  }
+  uint64_t minMs_, maxMs_;
+  uint64_t free_;
+  const uint64_t limit_;
+  std::mutex mutex_;
+  std::condition_variable freed_;
+};
+
 PhotoService::PhotoService(ServiceConfig config, std::filesystem::path dataDir)
     : config_(std::move(config)), store_(std::move(dataDir)), server_(std::make_unique<httplib::Server>()) {
+  if (config_.delayMaxMs > 0 || config_.maxConcurrentRequests > 0) {
+    pacer_ = std::make_unique<Pacer>(config_.delayMinMs, config_.delayMaxMs, config_.maxConcurrentRequests);
+    // Requests waiting their turn hold a thread each; the pictures the service
+    // fetches from its own folders must still find one.
+    const size_t threads = 8 + (config_.maxConcurrentRequests > 0 ? config_.maxConcurrentRequests : 32);
+    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  }
   Routes();
 }
 
@@ -124,10 +177,21 @@ void PhotoService::Stop() {
 void PhotoService::Routes() {
   httplib::Server& s = *server_;
   s.set_payload_max_length(config_.maxPictureBytes + kPayloadOverhead);
-  s.Post("/moving2/login", [this](const auto& req, auto& res) { Login(req, res); });
-  s.Post("/moving/new/analysis", [this](const auto& req, auto& res) { Analysis(req, res); });
-  s.Post("/moving/new/download", [this](const auto& req, auto& res) { Download(req, res); });
-  s.Post("/moving/new/upload", [this](const auto& req, auto& res) { Upload(req, res); });
+  // Only the protocol is paced: the pictures a download fetches may come
+  // from this very server, and must not wait behind the download itself.
+  using Handler = void (PhotoService::*)(const httplib::Request&, httplib::Response&);
+  auto paced = [this](Handler handler) {
+    return [this, handler](const httplib::Request& req, httplib::Response& res) {
+      if (!pacer_) return (this->*handler)(req, res);
+      Pacer::Turn turn(*pacer_);
+      std::this_thread::sleep_for(pacer_->Delay());
+      (this->*handler)(req, res);
+    };
+  };
+  s.Post("/moving2/login", paced(&PhotoService::Login));
+  s.Post("/moving/new/analysis", paced(&PhotoService::Analysis));
+  s.Post("/moving/new/download", paced(&PhotoService::Download));
+  s.Post("/moving/new/upload", paced(&PhotoService::Upload));
 
   s.Get(R"(/photos/([^/]+)/([^/]+))", [this](const auto& req, auto& res) { ServeStored(req, res); });
   s.Get("/", [](const auto&, auto& res) { res.set_content(IndexPage(), kHtml); });
@@ -325,8 +389,14 @@ void PhotoService::StorePicture(const Caller& caller, std::string_view origin, s
   std::string_view extension = PictureExtension(bytes);
   if (extension.empty()) return Error(res, codes::kNotAPicture, "不是图片文件。");
   std::string folder = FolderForAccount(caller.account->user);
+  std::optional<uint64_t> number;
+  if (config_.namesFromSource) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a of the source address
+    for (unsigned char c : origin) hash = (hash ^ c) * 1099511628211ull;
+    number = hash % 100000000;
+  }
   auto stored = store_.Store(folder, SafeStem(origin), extension, bytes, caller.account->quotaBytes,
-                             caller.account->quotaPictures);
+                             caller.account->quotaPictures, number);
   switch (stored.outcome) {
     case PictureStore::Outcome::QuotaFull:
       return Error(res, codes::kAlbumSpaceFull, kSpaceFull);

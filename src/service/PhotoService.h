@@ -79,6 +79,9 @@ class PhotoService {
     std::string session;
   };
 
+  // Waits for a turn among the configured number, then the configured delay.
+  class Pacer;
+
   void Routes();
   void Login(const httplib::Request& req, httplib::Response& res);
   void Analysis(const httplib::Request& req, httplib::Response& res);
@@ -96,6 +99,7 @@ class PhotoService {
 
   ServiceConfig config_;
   PictureStore store_;
+  std::unique_ptr<Pacer> pacer_;  // none when the service answers at once
   std::unique_ptr<httplib::Server> server_;
   std::string host_ = "127.0.0.1";
   int port_ = 0;

@@ -109,7 +109,8 @@ PictureStore::Usage PictureStore::UsageOf(const std::string& folder) {
 }
 
 PictureStore::Result PictureStore::Store(const std::string& folder, std::string_view stem, std::string_view extension,
-                                         std::string_view bytes, uint64_t quotaBytes, uint64_t quotaPictures) {
+                                         std::string_view bytes, uint64_t quotaBytes, uint64_t quotaPictures,
+                                         std::optional<uint64_t> number) {
   std::string name;
   std::filesystem::path temp;
   {
@@ -121,9 +122,10 @@ PictureStore::Result PictureStore::Store(const std::string& folder, std::string_
     // Reserve the space now so that concurrent transfers cannot overrun the quota together.
     state.usage.bytes += bytes.size();
     state.usage.pictures += 1;
-    char number[24];
-    std::snprintf(number, sizeof number, "%08llu", static_cast<unsigned long long>(state.nextNumber++));
-    name = std::string(number) + "-" + SafeStem(stem) + "." + std::string(extension);
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%08llu",
+                  static_cast<unsigned long long>(number ? *number : state.nextNumber++));
+    name = std::string(digits) + "-" + SafeStem(stem) + "." + std::string(extension);
     temp = dataDir_ / folder / (".tmp-" + std::to_string(++tempCounter_) + "-" + name);
   }
   std::error_code ec;

@@ -47,9 +47,10 @@ class PictureStore {
     std::string name;  // file name inside the account's folder when stored
   };
 
-  // Quotas of 0 mean no limit. Pictures stored in earlier runs count.
+  // Quotas of 0 mean no limit. Pictures stored in earlier runs count. The
+  // name starts with the folder's next sequence number unless `number` is given.
   Result Store(const std::string& folder, std::string_view stem, std::string_view extension, std::string_view bytes,
-               uint64_t quotaBytes, uint64_t quotaPictures);
+               uint64_t quotaBytes, uint64_t quotaPictures, std::optional<uint64_t> number = std::nullopt);
   Usage UsageOf(const std::string& folder);
   // Path of a stored picture, nullopt when the names are not the store's or no file is there.
   std::optional<std::filesystem::path> Find(std::string_view folder, std::string_view name) const;

@@ -109,6 +109,30 @@ AccountConfig ReadAccount(const json& j, const std::string& where) {
   return account;
 }
 
+constexpr uint64_t kMaxDelayMs = 60000;
+constexpr uint64_t kMaxConcurrentRequests = 256;
+
+// "delayMs": a number of milliseconds, or [least, most] for a delay drawn anew per request.
+void ReadDelay(const json& j, ServiceConfig& config) {
+  auto it = j.find("delayMs");
+  if (it == j.end()) return;
+  const std::string what = "\"delayMs\" must be 0 to " + std::to_string(kMaxDelayMs) + " or a pair [least, most] of such";
+  auto number = [&](const json& v) {
+    if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0)) Fail("config", what);
+    const uint64_t ms = v.get<uint64_t>();
+    if (ms > kMaxDelayMs) Fail("config", what);
+    return ms;
+  };
+  if (it->is_array()) {
+    if (it->size() != 2) Fail("config", what);
+    config.delayMinMs = number((*it)[0]);
+    config.delayMaxMs = number((*it)[1]);
+    if (config.delayMinMs > config.delayMaxMs) Fail("config", what);
+  } else {
+    config.delayMinMs = config.delayMaxMs = number(*it);
+  }
+}
+
 }  // namespace
 
 const AccountConfig* ServiceConfig::FindAccount(std::string_view user) const {
@@ -126,7 +150,7 @@ ServiceConfig ParseServiceConfig(std::string_view text, const std::filesystem::p
   }
   CheckKeys(j, "config",
             {"accounts", "publicUrl", "replaceImageUrl", "maxPictureBytes", "fetchAllowHosts", "fetchTimeoutSeconds",
-             "staticFolders"});
+             "staticFolders", "delayMs", "maxConcurrentRequests", "namesFromSource"});
   ServiceConfig config;
   auto accounts = j.find("accounts");
   if (accounts == j.end() || !accounts->is_array()) Fail("config", "\"accounts\" must be a list");
@@ -159,6 +183,11 @@ ServiceConfig ParseServiceConfig(std::string_view text, const std::filesystem::p
       config.staticFolders.push_back(std::move(folder));
     }
   }
+  ReadDelay(j, config);
+  config.namesFromSource = Flag(j, "namesFromSource", "config");
+  config.maxConcurrentRequests = Count(j, "maxConcurrentRequests", "config", 0);
+  if (config.maxConcurrentRequests > kMaxConcurrentRequests)
+    Fail("config", "\"maxConcurrentRequests\" must be 0 to " + std::to_string(kMaxConcurrentRequests));
   return config;
 }
 

@@ -44,6 +44,16 @@ struct ServiceConfig {
   std::vector<std::string> fetchAllowHosts = {"127.0.0.1", "localhost"};  // "*" allows any host
   int fetchTimeoutSeconds = 10;
   std::vector<StaticFolderConfig> staticFolders;
+  // Answering like a distant service: each protocol request waits for one of
+  // maxConcurrentRequests turns (0: no limit), then a delay drawn evenly from
+  // delayMinMs..delayMaxMs before it is handled.
+  uint64_t delayMinMs = 0;
+  uint64_t delayMaxMs = 0;
+  uint64_t maxConcurrentRequests = 0;
+  // Stored pictures are numbered from a hash of their source address instead
+  // of in the order they arrive, so runs that store in different orders give
+  // the same new addresses.
+  bool namesFromSource = false;
 
   const AccountConfig* FindAccount(std::string_view user) const;
 };

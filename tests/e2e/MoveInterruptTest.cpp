@@ -40,9 +40,10 @@ class CliMoveInterrupted : public ::testing::Test {
   }
 
   CliProcess Start() {
-    return CliProcess(
-        {"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", standIn.Package().string()},
-        standIn.Cli());
+    std::vector<std::string> args = {"move", "--service", standIn.url(), "--user", "seller", "--password", "secret"};
+    if (jobs > 1) args.insert(args.end(), {"--jobs", std::to_string(jobs)});
+    args.push_back(standIn.Package().string());
+    return CliProcess(args, standIn.Cli());
   }
 
   // Reads the output until `items` items have been settled on screen (their
@@ -56,10 +57,11 @@ class CliMoveInterrupted : public ::testing::Test {
     return true;
   }
 
-  // Checks the package on disk and returns how many items lead it fully
+  // Checks the package on disk and returns how many items it shows fully
   // moved. Every item is at its original text or has some of its pictures at
   // new addresses; only `partial` items may be moved in part, and moved items
-  // come first.
+  // come first, but for the jobs - 1 items that were still in flight beside
+  // the last one saved.
   size_t MovedPrefix(int partial) {
     std::vector<std::string> descriptions;
     try {
@@ -69,34 +71,37 @@ class CliMoveInterrupted : public ::testing::Test {
       return 0;
     }
     EXPECT_EQ(descriptions.size(), static_cast<size_t>(kItems));
-    size_t prefix = 0;
-    bool inPrefix = true;
-    int partialSeen = 0, movedAfterPrefix = 0;
+    size_t movedCount = 0;
+    int partialSeen = 0, notMoved = 0, holes = 0;
     for (int n = 0; n < kItems && n < static_cast<int>(descriptions.size()); ++n) {
       unsigned moved = 0;
       for (unsigned j = 0; j < 3; ++j)
         if (descriptions[n].find("{new:" + std::string(kStems[j]) + "}") != std::string::npos) moved |= 1u << j;
       EXPECT_EQ(descriptions[n], Description(n, moved)) << "item " << n;
-      if (moved == 7 && inPrefix) {
-        ++prefix;
+      if (moved == 7) {
+        ++movedCount;
+        holes = notMoved;
         continue;
       }
-      inPrefix = false;
-      if (moved == 7) ++movedAfterPrefix;
-      if (moved != 0 && moved != 7) ++partialSeen;
+      ++notMoved;
+      if (moved != 0) ++partialSeen;
     }
     EXPECT_LE(partialSeen, partial) << "items moved in part";
-    // A partly moved item may stand between the moved ones and the rest, nothing else.
-    EXPECT_EQ(movedAfterPrefix, 0) << "moved items after the first one not moved";
-    return prefix;
+    // A partly moved item may stand between the moved ones and the rest;
+    // with several jobs, so may the items in flight beside the last one saved.
+    EXPECT_LE(holes, jobs - 1) << "items not moved before a moved one";
+    return movedCount;
   }
 
+  // SIGKILL at several moments: at the start, after some items, in between
+  // (a little later than a line, so also inside a save or a transfer).
+  void KillTrials();
+
   StandIn standIn;
+  int jobs = 1;
 };
 
-// SIGKILL at several moments: at the start, after some items, in between
-// (a little later than a line, so also inside a save or a transfer).
-TEST_F(CliMoveInterrupted, KilledAtAnyMomentThePackageKeepsEverySavedItem) {
+void CliMoveInterrupted::KillTrials() {
   struct Moment {
     int moreItems;
     std::chrono::milliseconds later;
@@ -123,6 +128,16 @@ TEST_F(CliMoveInterrupted, KilledAtAnyMomentThePackageKeepsEverySavedItem) {
   CliProcess last = Start();
   EXPECT_EQ(last.Wait(60s), 0) << last.Err();
   EXPECT_EQ(MovedPrefix(0), static_cast<size_t>(kItems));
+}
+
+TEST_F(CliMoveInterrupted, KilledAtAnyMomentThePackageKeepsEverySavedItem) {
+  KillTrials();
+}
+
+// With several items in flight only whole items are ever saved.
+TEST_F(CliMoveInterrupted, KilledWithFourJobsThePackageKeepsEverySavedItemWhole) {
+  jobs = 4;
+  KillTrials();
 }
 
 // Ctrl-C ends the run at once; the item in hand may keep the pictures moved

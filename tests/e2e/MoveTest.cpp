@@ -147,6 +147,37 @@ TEST(CliMove, FailedPicturesAndTheRepairChoices) {
   });
 }
 
+// Several items in flight end as one at a time does, and the report tells
+// what became of every picture.
+TEST(CliMove, JobsAndTheReport) {
+  StandIn standIn;
+  std::vector<std::string> before = {kSpring1 + kGone, kSummer1};
+  for (int i = 0; i < 10; ++i) before.push_back(kSpring2);
+  standIn.WritePackage(before);
+  TempDir dir;
+  CliProcess cli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", "--jobs", "4",
+                  "--report", (dir / "report.csv").string(), standIn.Package().string()},
+                 standIn.Cli());
+  EXPECT_EQ(cli.Wait(60s), 0) << cli.Err();
+  std::vector<std::string> after = {kNew1 + kGone, kNewSummer};
+  for (int i = 0; i < 10; ++i) after.push_back(kNew2);
+  EXPECT_EQ(standIn.MovedDescriptions(), after);
+
+  std::string expected =
+      "\xEF\xBB\xBF行号,宝贝名称,原图片地址,新图片地址,结果,代码,信息\r\n"
+      "1,t1,{src}/spring-1.jpg,{new:spring-1},已搬家,,\r\n"
+      "1,t1,{src}/gone.jpg,,失败,20001,图片获取失败。\r\n"
+      "2,t2,{src}/summer-1.jpg,{new:summer-1},已搬家,,\r\n";
+  for (int i = 3; i <= 12; ++i)
+    expected += std::to_string(i) + ",t" + std::to_string(i) + ",{src}/spring-2.jpg,{new:spring-2},已搬家,,\r\n";
+  EXPECT_EQ(standIn.AsTemplate(ReadFile(dir / "report.csv")), expected);
+
+  CliProcess bad({"move", "--user", "seller", "--password", "secret", "--jobs", "17", standIn.Package().string()},
+                 standIn.Cli());
+  EXPECT_EQ(bad.Wait(60s), 2);
+  EXPECT_NE(bad.Err().find("--jobs"), std::string::npos);
+}
+
 // A stop code on a transfer or an analysis ends the run with the service's
 // message; what moved before it is in the package file.
 TEST(CliMove, StopCodesEndTheRun) {

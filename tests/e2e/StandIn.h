@@ -108,18 +108,22 @@ class StandIn {
   // Expand, so they compare with templates.
   std::vector<std::string> MovedDescriptions() const {
     std::vector<std::string> out;
+    for (const auto& field : SavedDescriptions(Package())) out.push_back(AsTemplate(text::Utf8FromGbk(Unquoted(field))));
+    return out;
+  }
+
+  // UTF-8 text with every address on this service written "{new:STEM}" and
+  // the folders as in Expand.
+  std::string AsTemplate(const std::string& utf8) const {
     const std::regex stored(std::regex_replace(url_, std::regex(R"([.])"), R"(\.)") +
                             R"(/photos/[A-Za-z0-9_-]+/\d{8}-([A-Za-z0-9_-]+)\.jpg)");
-    for (const auto& field : SavedDescriptions(Package())) {
-      std::string d = std::regex_replace(text::Utf8FromGbk(Unquoted(field)), stored, "{new:$1}");
-      const std::pair<std::string, std::string> names[] = {
-          {url_ + "/pictures", "{src}"}, {(dir_ / "local").string(), "{local}"}, {url_, "{url}"}};
-      for (const auto& [value, name] : names)
-        for (size_t at = d.find(value); at != std::string::npos; at = d.find(value, at + name.size()))
-          d.replace(at, value.size(), name);
-      out.push_back(d);
-    }
-    return out;
+    std::string d = std::regex_replace(utf8, stored, "{new:$1}");
+    const std::pair<std::string, std::string> names[] = {
+        {url_ + "/pictures", "{src}"}, {(dir_ / "local").string(), "{local}"}, {url_, "{url}"}};
+    for (const auto& [value, name] : names)
+      for (size_t at = d.find(value); at != std::string::npos; at = d.find(value, at + name.size()))
+        d.replace(at, value.size(), name);
+    return d;
   }
 
   // Every address on this service in the package names a stored file with

@@ -120,7 +120,7 @@ TEST(ServiceConfig, ReadsAccountsAndRejectsMistakes) {
   ServiceConfig config = ParseServiceConfig(R"({
     "accounts": [{"user": "卖家", "password": "", "quotaPictures": 3, "sessionSeconds": 60,
                   "albums": [{"id": "a-1", "name": "相册", "pictures": ["http://a/*"]}]}],
-    "publicUrl": "http://photos.test/", "maxPictureBytes": 1000,
+    "publicUrl": "http://photos.test/", "maxPictureBytes": 1000, "delayMs": [10, 30], "maxConcurrentRequests": 4,
     "staticFolders": [{"urlPath": "/pictures", "folder": "pics"}]})",
                                             "/base");
   const AccountConfig* account = config.FindAccount("卖家");
@@ -129,6 +129,12 @@ TEST(ServiceConfig, ReadsAccountsAndRejectsMistakes) {
   EXPECT_EQ(account->albums.at(0).pictures.at(0), "http://a/*");
   EXPECT_EQ(config.publicUrl, "http://photos.test");
   EXPECT_EQ(config.staticFolders.at(0).folder, "/base/pics");
+  EXPECT_EQ(config.delayMinMs, 10u);
+  EXPECT_EQ(config.delayMaxMs, 30u);
+  EXPECT_EQ(config.maxConcurrentRequests, 4u);
+  const ServiceConfig fixed = ParseServiceConfig(R"({"accounts": [], "delayMs": 50})", "/");
+  EXPECT_EQ(fixed.delayMinMs, 50u);
+  EXPECT_EQ(fixed.delayMaxMs, 50u);
 
   struct Case {
     const char* json;
@@ -142,6 +148,12 @@ TEST(ServiceConfig, ReadsAccountsAndRejectsMistakes) {
       {R"h({"accounts": [{"user": "a", "quotaBytes": -1}]})h", "quotaBytes"},
       {R"h({"accounts": [{"user": "a", "pasword": "typo"}]})h", "pasword"},
       {R"h({"accounts": [], "maxPictureBytes": 0})h", "maxPictureBytes"},
+      {R"h({"accounts": [], "delayMs": -5})h", "delayMs"},
+      {R"h({"accounts": [], "delayMs": 60001})h", "delayMs"},
+      {R"h({"accounts": [], "delayMs": [30, 10]})h", "delayMs"},
+      {R"h({"accounts": [], "delayMs": [10]})h", "delayMs"},
+      {R"h({"accounts": [], "delayMs": "50"})h", "delayMs"},
+      {R"h({"accounts": [], "maxConcurrentRequests": 257})h", "maxConcurrentRequests"},
   };
   for (const auto& c : bad) {
     try {

@@ -196,6 +196,18 @@ TEST(Transfer, ConcurrentUploadsCannotOverrunTheQuota) {
   EXPECT_EQ(stored, 3u);
 }
 
+// With one turn and 100 ms each, three requests at once cannot end before 300 ms.
+TEST(Transfer, RequestsBeyondTheLimitWaitTheirTurn) {
+  RunningService service(Config("", R"(, "delayMs": 100, "maxConcurrentRequests": 1)"));
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) threads.emplace_back([&] { service.Login("seller", "pw"); });
+  for (auto& t : threads) t.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  // The pages are not paced.
+  EXPECT_EQ(service.Get("/").status, 200);
+}
+
 TEST(Transfer, QuotaCountsPicturesFromEarlierRuns) {
   TempDir dir;
   std::string config = Config(R"(, "quotaPictures": 1)");

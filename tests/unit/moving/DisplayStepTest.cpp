@@ -12,7 +12,11 @@ using test::RecordingView;
 using test::U;
 
 imageStru Pic(const std::string& url, int32_t status, const std::string& error = "") {
-  return {url, 0, status, error};
+  imageStru image;
+  image.url = url;
+  image.status = status;
+  image.errorMsg = error;
+  return image;
 }
 
 baobeiStru Item(const std::string& rowNo, const std::string& status, std::vector<imageStru> images = {}) {

@@ -2,6 +2,7 @@
 // A scripted photo service for the worker's tests: replies per address (or
 // per description for the analysis), consumed in order with the last one
 // repeating; every call recorded. Unscripted pictures move to NewAddress(key).
+// Safe to call from several jobs at once; read the records after the run.
 
 #include <condition_variable>
 #include <deque>
@@ -63,28 +64,36 @@ class FakePhotoService : public PhotoService {
     transfers_.clear();
     calls.clear();
     analysisRequests.clear();
+    onAnalysis = nullptr;
     onTransfer = nullptr;
     std::lock_guard lock(mutex_);
-    stopped_ = hanging_ = false;
+    stopped_ = false;
+    hanging_ = 0;
   }
 
   // "analyse DESC", "open SESSION", "download URL", "upload NAME FILE", "close".
   std::vector<std::string> calls;
   std::vector<AnalysisRequest> analysisRequests;
-  // Runs inside each download or upload, before its reply.
+  // Run inside each analysis or transfer, before its reply, on the caller's thread.
+  std::function<void(const std::string& description)> onAnalysis;
   std::function<void(const std::string& key)> onTransfer;
 
   AnalysisOutcome Analyse(const AnalysisRequest& request) override {
-    calls.push_back("analyse " + request.description);
-    analysisRequests.push_back(request);
+    {
+      std::lock_guard lock(records_);
+      calls.push_back("analyse " + request.description);
+      analysisRequests.push_back(request);
+    }
+    if (onAnalysis) onAnalysis(request.description);
     if (Stopped()) return std::nullopt;
+    std::lock_guard lock(records_);
     auto it = analysis_.find(request.description);
     if (it == analysis_.end()) return std::vector<std::string>{};
     return Next(it->second);
   }
 
   std::unique_ptr<TransferClient> OpenTransferClient(const std::string& sessionId) override {
-    calls.push_back("open " + sessionId);
+    Record("open " + sessionId);
     return std::make_unique<Client>(*this);
   }
 
@@ -101,23 +110,23 @@ class FakePhotoService : public PhotoService {
     return stopped_;
   }
 
-  // Waits until some transfer hangs (for tests that stop from another thread).
-  void WaitUntilHanging() {
+  // Waits until so many transfers hang (for tests that stop from another thread).
+  void WaitUntilHanging(size_t count = 1) {
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return hanging_; });
+    wake_.wait(lock, [&] { return hanging_ >= count; });
   }
 
  private:
   class Client : public TransferClient {
    public:
     explicit Client(FakePhotoService& service) : service_(service) {}
-    ~Client() override { service_.calls.push_back("close"); }
+    ~Client() override { service_.Record("close"); }
     TransferOutcome Download(const std::string& url) override {
-      service_.calls.push_back("download " + url);
+      service_.Record("download " + url);
       return service_.Transfer(url);
     }
     TransferOutcome Upload(const LocalPicture& picture) override {
-      service_.calls.push_back("upload " + picture.wireName + " " + picture.file.string());
+      service_.Record("upload " + picture.wireName + " " + picture.file.string());
       return service_.Transfer(picture.wireName);
     }
 
@@ -132,15 +141,24 @@ class FakePhotoService : public PhotoService {
     return reply;
   }
 
+  void Record(std::string call) {
+    std::lock_guard lock(records_);
+    calls.push_back(std::move(call));
+  }
+
   TransferOutcome Transfer(const std::string& key) {
     if (onTransfer) onTransfer(key);
     if (Stopped()) return TransferOutcome::Failure("stopped");
-    auto it = transfers_.find(key);
-    if (it == transfers_.end()) return TransferOutcome::Moved(NewAddress(key));
-    FakeReply reply = Next(it->second);
+    FakeReply reply;
+    {
+      std::lock_guard lock(records_);
+      auto it = transfers_.find(key);
+      if (it == transfers_.end()) return TransferOutcome::Moved(NewAddress(key));
+      reply = Next(it->second);
+    }
     if (reply.hang) {
       std::unique_lock lock(mutex_);
-      hanging_ = true;
+      ++hanging_;
       wake_.notify_all();
       wake_.wait(lock, [this] { return stopped_; });
     }
@@ -149,10 +167,11 @@ class FakePhotoService : public PhotoService {
 
   std::map<std::string, std::deque<AnalysisReply>> analysis_;
   std::map<std::string, std::deque<FakeReply>> transfers_;
+  std::mutex records_;  // the calls and the scripts
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopped_ = false;
-  bool hanging_ = false;
+  size_t hanging_ = 0;
 };
 
 }  // namespace kestrum::test

@@ -87,5 +87,29 @@ TEST(RememberedLogin, NextOnTheLoginPageWritesWhatTheNextStartShows) {
   EXPECT_EQ(ReadFile(store.path()).find("secret"), std::string::npos);
 }
 
+// A bad "jobs" value moves one item at a time rather than refusing to move.
+TEST(RememberedLogin, JobsForTheMove) {
+  const std::string key = R"("HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove")";
+  const std::pair<std::optional<std::string>, int> cases[] = {
+      {std::nullopt, 1},
+      {"{" + key + R"(: {"jobs": "8"}})", 8},
+      {"{" + key + R"(: {"jobs": "16"}})", 16},
+      {"{" + key + R"(: {"jobs": "17"}})", 1},
+      {"{" + key + R"(: {"jobs": "0"}})", 1},
+      {"{" + key + R"(: {"jobs": "4 "}})", 1},
+      {"{" + key + R"(: {"jobs": 4}})", 1},  // not text
+      {"not json", 1},
+  };
+  for (const auto& [file, jobs] : cases) {
+    TempDir dir;
+    const auto path = dir / "kestrum/kestrummove.conf";
+    if (file) {
+      std::filesystem::create_directories(path.parent_path());
+      WriteFile(path, *file);
+    }
+    EXPECT_EQ(ReadMoveJobs(platform::SettingsStore(path)), jobs) << file.value_or("no file");
+  }
+}
+
 }  // namespace
 }  // namespace kestrum
