@@ -22,6 +22,7 @@
 #include "moving/DisplayStep.h"
 #include "moving/Login.h"
 #include "moving/MovingTexts.h"
+#include "output/MoveReport.h"
 #include "output/RememberedLogin.h"
 #include "output/SupportLinks.h"
 #include "platform/SettingsStore.h"
@@ -129,6 +130,9 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::SwitchToPage(int index) {
+  // A login still in flight counts only while its page is shown: its answer
+  // must not take the wizard back, nor change the session under a move.
+  if (index != tabpageLoginKestrum && login_) login_->CancelPending();
   PageControl->setCurrentIndex(index);
   UpdateButtons();
 }
@@ -215,8 +219,11 @@ void TfrmMain::LoginNext() {
 }
 
 void TfrmMain::LoginDoneMessage() {
+  if (PageControl->currentIndex() != tabpageLoginKestrum) return;  // an answer that came too late
   {
+    // The list shows the albums of the account that logged in last.
     const auto lock = login_->LockTables();
+    albumPage_->ClearSiteItems();
     FillSiteList(tables_, *albumPage_);
   }
   SwitchToPage(tabpageLoginTaobao);
@@ -233,6 +240,8 @@ void TfrmMain::OnLoadFinished(bool ok) {
     return;
   }
   movingPage_->FillGrid();
+  const std::filesystem::path& backup = packagePage_->BackupCopy();
+  movingPage_->UseRunSettings(setup_.settingsFile, backup.empty() ? backup : ReportBesideBackup(backup));
   btnNext->setEnabled(true);
   btnPrevious->setEnabled(true);
 }
@@ -248,6 +257,12 @@ void TfrmMain::SelectNext() {
   if (!CollectSelectedSites(tables_, albumPage_->Choice())) {
     Dialogs::Message(this, ToScreen(text::GbkText(texts::kNoAlbumChosen)), QStringLiteral("提示信息"),
                      QMessageBox::Information);
+    return;
+  }
+  if (packagePage_->BackupCopy().empty()) {
+    // The move rewrites the package in place: not without a copy of it.
+    Dialogs::Message(this, QStringLiteral("没有数据包的备份，搬家没有开始。请重新选择数据包。"), QStringLiteral("错误"),
+                     QMessageBox::Critical);
     return;
   }
   movingPage_->ShowStartLine();

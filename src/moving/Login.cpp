@@ -35,10 +35,21 @@ LoginRunner::~LoginRunner() {
 }
 
 void LoginRunner::Start(std::string userName, std::string password) {
+  uint64_t ticket = 0;
+  {
+    std::lock_guard lock(tablesMutex_);
+    ticket = ++generation_;
+  }
   std::lock_guard lock(threadsMutex_);
-  threads_.emplace_back([this, userName = std::move(userName), password = std::move(password)](std::stop_token stop) {
-    Execute(userName, password, stop);
-  });
+  threads_.emplace_back(
+      [this, ticket, userName = std::move(userName), password = std::move(password)](std::stop_token stop) {
+        Run(userName, password, stop, ticket);
+      });
+}
+
+void LoginRunner::CancelPending() {
+  std::lock_guard lock(tablesMutex_);
+  ++generation_;
 }
 
 namespace {
@@ -62,12 +73,23 @@ class DeferredLoginView : public LoginView {
 }  // namespace
 
 void LoginRunner::Execute(const std::string& userName, const std::string& password, std::stop_token stop) {
+  uint64_t ticket = 0;
+  {
+    std::lock_guard lock(tablesMutex_);
+    ticket = generation_;
+  }
+  Run(userName, password, stop, ticket);
+}
+
+void LoginRunner::Run(const std::string& userName, const std::string& password, std::stop_token stop,
+                      uint64_t ticket) {
   HttpClient client(options_, stop);
   const ServiceReply reply = RequestLogin(client, baseUrl_, userName, password);
   if (reply.stopped) return;  // the program is closing
   DeferredLoginView outcome;
   {
     std::lock_guard lock(tablesMutex_);
+    if (ticket != generation_) return;  // a later login or a page change has taken over
     std::string failure;
     if (!reply.delivered || !LoginCallback(kLoginReplied, reply.text, tables_, outcome, failure)) {
       if (!reply.delivered) failure = reply.failure;

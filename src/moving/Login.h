@@ -4,6 +4,7 @@
 // tables and then reports "login done"; every failure ends in one error
 // message for the seller.
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stop_token>
@@ -47,8 +48,14 @@ class LoginRunner {
   LoginRunner(const LoginRunner&) = delete;
   LoginRunner& operator=(const LoginRunner&) = delete;
 
-  // userName and password are GBK, as typed.
+  // userName and password are GBK, as typed. A login started later makes
+  // the answers of earlier ones count for nothing.
   void Start(std::string userName, std::string password);
+
+  // The answers of logins still in flight count for nothing: they neither
+  // touch the tables nor reach the screen. Once this returns, no such login
+  // writes the tables any more.
+  void CancelPending();
 
   // Held while reading what logins write (the albums, the session), since
   // another login may be finishing meanwhile.
@@ -58,11 +65,14 @@ class LoginRunner {
   void Execute(const std::string& userName, const std::string& password, std::stop_token stop);
 
  private:
+  void Run(const std::string& userName, const std::string& password, std::stop_token stop, uint64_t ticket);
+
   RunTables& tables_;
   LoginView& view_;
   std::string baseUrl_;
   HttpOptions options_;
   std::mutex tablesMutex_;
+  uint64_t generation_ = 0;  // under tablesMutex_: the login whose answer counts
   std::mutex threadsMutex_;
   std::vector<std::jthread> threads_;
 };

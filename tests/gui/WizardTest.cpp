@@ -1,5 +1,7 @@
 // The wizard's pages, buttons and loading, driven through the real window.
 
+#include <httplib.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,9 @@
 #include <QtTest>
 #include <filesystem>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "TestSupport.h"
 #include "app/Dialogs.h"
@@ -95,6 +100,40 @@ class Wizard : public TfrmMain {
 
   // A click on a row of the item grid, from 0.
   void BaobeiGridSelectCell(int row) { Q_EMIT BaobeiGrid->cellClicked(row, 0); }
+};
+
+// A service whose login answers wait until the test lets them go, as a slow
+// proxy would hold them.
+class HeldLogin {
+ public:
+  HeldLogin() {
+    server_.Post("/moving2/login", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [&] { return open_; });
+      res.set_content("<r><s>LATE</s><l><a><n>A</n><i>9</i></a><a><n>B</n><i>8</i></a></l><u>R</u></r>", "text/xml");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    serving_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~HeldLogin() {
+    Release();
+    server_.stop();
+    serving_.join();
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread serving_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
 };
 
 class WizardTest : public QObject {
@@ -227,10 +266,49 @@ class WizardTest : public QObject {
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
     QCOMPARE(w.siteList->topLevelItemCount(), 2);
     QCOMPARE(w.siteList->topLevelItem(1)->text(0), QStringLiteral("夏装"));
-    // A second login does not fill the list again.
-    tables.websiteList.push_back({"3", "x", "0"});
+    // Another account's login from the login page shows its own albums.
+    w.SwitchToPage(tabpageLoginKestrum);
+    tables.websiteList = {{"3", "x", "0"}};
     w.LoginDoneMessage();
-    QCOMPARE(w.siteList->topLevelItemCount(), 2);
+    QCOMPARE(w.siteList->topLevelItemCount(), 1);
+    QCOMPARE(w.siteList->topLevelItem(0)->text(0), QStringLiteral("x"));
+    // An answer that reaches another page changes nothing.
+    tables.websiteList = {{"4", "y", "0"}, {"5", "z", "0"}};
+    w.LoginDoneMessage();
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
+    QCOMPARE(w.siteList->topLevelItemCount(), 1);
+  }
+
+  // A login held back by the service while the wizard has gone on: its late
+  // answer neither takes the wizard back nor touches the session, the albums
+  // or the package.
+  void ALateLoginAnswerChangesNothing_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("package page") << int(tabpageLoginTaobao);
+    QTest::newRow("album page") << int(tabpageSelect);
+    QTest::newRow("moving page") << int(tabpageMoving);
+  }
+  void ALateLoginAnswerChangesNothing() {
+    QFETCH(int, page);
+    HeldLogin service;
+    RunTables tables;
+    tables.sessionId = "S1";
+    tables.websiteList = {{"1", test::G("春装"), "0"}};
+    tables.csvFileName = "/tmp/shop.csv";
+    Wizard w(tables, Setup(service.Url()));
+    w.show();
+    const size_t shownBefore = Dialogs::Messages().size();  // the status pictures this service lacks
+    w.edtUser->setText(QStringLiteral("demo"));
+    w.edtPass->setText(QStringLiteral("demo"));
+    w.btnNext->click();  // the login waits at the service
+    w.SwitchToPage(page);
+    service.Release();
+    QTest::qWait(300);
+    QCOMPARE(w.PageControl->currentIndex(), page);
+    QCOMPARE(tables.sessionId, std::string("S1"));
+    QCOMPARE(tables.websiteList.size(), size_t(1));
+    QCOMPARE(tables.csvFileName, std::filesystem::path("/tmp/shop.csv"));
+    QCOMPARE(Dialogs::Messages().size(), shownBefore);
   }
 
   void NextWithoutAPackageIsRefused() {

@@ -70,4 +70,8 @@ void AlbumPage::radioAllClick() {
   Label24->setVisible(chosen);
 }
 
+void AlbumPage::ClearSiteItems() {
+  siteList->clear();
+}
+
 }  // namespace kestrum::app

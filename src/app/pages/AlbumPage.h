@@ -22,6 +22,8 @@ class AlbumPage : public QWidget, public SiteListView {
   size_t EntryCount() const override;
   void ChooseAll() override;
   void AddSiteItem(const std::string& name) override;
+  // Empties the list, for the albums of another account.
+  void ClearSiteItems();
 
  private:
   void radioAllClick();

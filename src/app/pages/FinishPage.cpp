@@ -85,7 +85,9 @@ void FinishPage::RunExport(const QString& archive, bool replace) {
   btnCreatePackage->setEnabled(true);
   QWidget* owner = window();
   if (result.status == ExportStatus::Done) {
-    Dialogs::Message(owner, ToScreen(text::GbkText(kExportDoneMessage)), owner->windowTitle(), QMessageBox::NoIcon);
+    // The result names the files left out, if any, after the done line.
+    const std::string& done = result.message.empty() ? kExportDoneMessage : result.message;
+    Dialogs::Message(owner, ToScreen(text::GbkText(done)), owner->windowTitle(), QMessageBox::NoIcon);
     return;
   }
   Dialogs::Message(owner, ToScreen(text::GbkText(result.message)), owner->windowTitle(), QMessageBox::NoIcon);

@@ -15,6 +15,9 @@
 #include "app/pages/PageParts.h"
 #include "moving/HttpPhotoService.h"
 #include "moving/MoveWorker.h"
+#include "platform/SettingsStore.h"
+#include "output/RememberedLogin.h"
+#include "output/MoveReport.h"
 #include "moving/MovingTexts.h"
 #include "moving/Repair.h"
 
@@ -89,13 +92,34 @@ void MovingPage::ShowStartLine() {
   memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
 }
 
+void MovingPage::UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile) {
+  settingsFile_ = std::move(settingsFile);
+  reportFile_ = std::move(reportFile);
+}
+
+void MovingPage::WriteReport() const {
+  if (reportFile_.empty()) return;
+  try {
+    WriteMoveReport(tables_, reportFile_);
+  } catch (const std::exception&) {
+    // The report is a record for the seller; the package itself is written.
+  }
+}
+
 void MovingPage::StartMove() {
   mover_.Wait();  // the last run has ended: its buttons led here
   // A stopped service stays stopped, so every run gets its own.
   photoService_ = std::make_unique<HttpPhotoService>(serviceUrl_);
-  worker_ = std::make_unique<MoveWorker>(tables_, *photoService_, *view_);
+  MoveOptions options;
+  if (!settingsFile_.empty()) options.jobs = ReadMoveJobs(platform::SettingsStore(settingsFile_));
+  worker_ = std::make_unique<MoveWorker>(tables_, *photoService_, *view_, options);
+  // The report is written on the worker's thread: the tables are the run's until it ends.
   mover_.Start(
-      this, [worker = worker_.get()] { worker->Run(); }, [] {});
+      this,
+      [this, worker = worker_.get()] {
+        if (worker->Run().end != RunEnd::Stopped) WriteReport();
+      },
+      [] {});
 }
 
 void MovingPage::StopMove() {
@@ -111,7 +135,10 @@ void MovingPage::Repair() {
   const RepairChoice choice = result == Tfrmrepaire::kRepair   ? RepairChoice::Retry
                               : result == Tfrmrepaire::kDelete ? RepairChoice::Delete
                                                                : RepairChoice::Cancel;
-  if (ApplyRepairChoice(tables_, *this, choice)) StartMove();
+  if (ApplyRepairChoice(tables_, *this, choice))
+    StartMove();
+  else if (choice == RepairChoice::Delete)
+    WriteReport();
 }
 
 void MovingPage::BaobeiGridSelectCell(int row) {

@@ -5,6 +5,8 @@
 // selection use the page directly.
 
 #include <QWidget>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,9 @@ class MovingPage : public QWidget, public MovingView {
 
   // The line that opens a move started from the album page.
   void ShowStartLine();
+  // Each run takes its number of items in flight from this settings file,
+  // and writes the report of every picture to reportFile (none when empty).
+  void UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile);
   void StartMove();
   // At once: the transfer in flight is cut short and a worker waiting for
   // the screen is let go; the screen serves no worker any more afterwards.
@@ -66,10 +71,13 @@ class MovingPage : public QWidget, public MovingView {
   void ShowDisplayStep(const DisplayStep& step) override;
   MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
   QWidget* Control(MovingControl control);
+  void WriteReport() const;
 
   RunTables& tables_;
   UiCaller& ui_;
   std::string serviceUrl_;
+  std::filesystem::path settingsFile_;
+  std::filesystem::path reportFile_;
   QPushButton* btnrestart = nullptr;
   QPushButton* btnNext = nullptr;
   QTableWidget* BaobeiGrid;

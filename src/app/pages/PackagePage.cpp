@@ -38,7 +38,12 @@ void PackagePage::btnSelectFileClick() {
   btnSelectFile->setEnabled(false);
   tables_.csvFileName = QFile::encodeName(path).toStdString();
   const std::filesystem::path programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-  BackupPackage(tables_.csvFileName, BackupFolder(programFolder), std::chrono::system_clock::now());
+  const BackupResult backup =
+      BackupPackage(tables_.csvFileName, BackupFolder(programFolder), std::chrono::system_clock::now());
+  backupCopy_ = backup.ok ? backup.copy : std::filesystem::path();
+  if (!backup.ok)
+    Dialogs::Message(window(), QStringLiteral("无法备份数据包，搬家前请检查：") + QString::fromUtf8(backup.error.c_str()),
+                     QStringLiteral("错误"), QMessageBox::Critical);
   edtfile->setText(path);
   progress_->ShowPercent(QStringLiteral("正在加载数据包..."), 0);
   progress_->show();

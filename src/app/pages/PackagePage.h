@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <filesystem>
+
 #include "app/AsyncTask.h"
 #include "package/RunTables.h"
 
@@ -28,6 +30,8 @@ class PackagePage : public QWidget {
   bool IsLoading() const { return loader_.IsPending(); }
   // Returns once a load still running has returned; the window may be going away.
   void WaitForLoad() { loader_.Wait(); }
+  // The backup copy of the package last chosen; empty when none could be made.
+  const std::filesystem::path& BackupCopy() const { return backupCopy_; }
 
  Q_SIGNALS:
   // A package was chosen and its load begins.
@@ -47,6 +51,7 @@ class PackagePage : public QWidget {
   QPushButton* btnSelectFile;
   QLabel* Label25;
   AsyncTask loader_;
+  std::filesystem::path backupCopy_;
 };
 
 }  // namespace kestrum::app

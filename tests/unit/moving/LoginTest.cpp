@@ -90,29 +90,76 @@ TEST(LoginCallback, MissingNodeShowsTheReaderFailureAndKeepsWhatWasRead) {
   EXPECT_EQ(tables.sessionId, "S1");
 }
 
-TEST(LoginRunner, LogsInOverHttpAndEachSuccessReplacesTheAlbums) {
-  httplib::Server server;
-  server.Post("/moving2/login", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<?xml version=\"1.0\" encoding=\"utf-8\"?><r><s>S9</s><l><a><n>A</n><i>1</i></a></l><u>R</u></r>",
-                    "text/xml");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-
-  RunTables tables;
-  RecordingLoginView view;
-  {
-    LoginRunner runner(tables, view, "http://127.0.0.1:" + std::to_string(port));
-    runner.Start("u", "p");
-    runner.Start("u", "p");  // two logins that finish together take turns
-    ASSERT_TRUE(view.WaitFor(2));
+// Logins whose answers are held back by the service until the test lets them go.
+class HeldLoginService {
+ public:
+  HeldLoginService() {
+    server_.Post("/moving2/login", [this](const httplib::Request& req, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [&] { return open_; });
+      const std::string session = req.body.find("username=second") != std::string::npos ? "S2" : "S1";
+      res.set_content("<r><s>" + session + "</s><l><a><n>A</n><i>" + session + "</i></a></l><u>R</u></r>", "text/xml");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    serving_ = std::thread([this] { server_.listen_after_bind(); });
   }
-  EXPECT_EQ(view.done, 2u);
-  EXPECT_EQ(tables.sessionId, "S9");
-  EXPECT_EQ(tables.websiteList.size(), 1u);  // not the same albums twice
-  EXPECT_EQ(tables.replaceImageUrl, "R");
-  server.stop();
-  serving.join();
+  ~HeldLoginService() {
+    Release();
+    server_.stop();
+    serving_.join();
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread serving_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+};
+
+// Only the answer of the login started last counts; a cancelled one changes
+// nothing and says nothing.
+TEST(LoginRunner, OnlyTheLastLoginCounts) {
+  struct Case {
+    const char* name;
+    bool second;  // a second login is started after the first
+    bool cancel;  // the pending logins are cancelled
+    std::string session;
+    size_t done;
+  };
+  const Case cases[] = {
+      {"one login", false, false, "S1", 1},
+      {"a second press replaces the first", true, false, "S2", 1},
+      {"cancelled while in flight", false, true, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldLoginService service;
+    RunTables tables;
+    RecordingLoginView view;
+    {
+      LoginRunner runner(tables, view, service.Url());
+      runner.Start("first", "p");
+      if (c.second) runner.Start("second", "p");
+      if (c.cancel) runner.CancelPending();
+      service.Release();
+      if (c.done > 0) {
+        ASSERT_TRUE(view.WaitFor(c.done));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let a stale answer arrive, if any came
+    }
+    EXPECT_EQ(view.done, c.done);
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_EQ(tables.sessionId, c.session);
+    EXPECT_EQ(tables.websiteList.size(), c.done);
+  }
 }
 
 TEST(LoginRunner, UnreachableServiceShowsTheClientFailure) {
