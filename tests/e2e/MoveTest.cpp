@@ -245,6 +245,8 @@ TEST(CliMove, PasswordFromTheEnvironmentOrTheTerminal) {
   const auto [noneStatus, noneOut, noneErr] = run("");
   EXPECT_EQ(noneStatus, 2);
   EXPECT_NE(noneErr.find("KESTRUM_PASSWORD"), std::string::npos) << noneErr;
+  const CliResult usage = RunCli({"move"});
+  EXPECT_NE(usage.err.find("--password: visible to every user of this machine"), std::string::npos) << usage.err;
 
   // On a terminal it is asked for, and what is typed is not shown.
   standIn.WritePackage({kSpring1});
