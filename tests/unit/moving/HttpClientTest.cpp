@@ -30,6 +30,21 @@ LoopbackServer::Handler Always(std::string bytes, Answer::Then then = Answer::Th
   return [bytes, then](const RecordedRequest&) { return Answer{bytes, then}; };
 }
 
+// A listening socket on a free loopback port, or -1.
+int Listener(int backlog, sockaddr_in& addr) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 HttpResult PostTo(const LoopbackServer& server, HttpOptions options = {}) {
   HttpClient client(options);
   return client.Post(server.BaseUrl() + "/x", "application/x-www-form-urlencoded", "a=1");
@@ -111,14 +126,9 @@ TEST(HttpClient, FailuresAreToldByKind) {
   LoopbackServer hangsUp(Always(""));
   LoopbackServer cutsShort(Always("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"));
   // Speaks plain HTTP the moment a connection opens, so a TLS handshake reads no TLS.
-  const int plain = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(plain, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(plain, 4), 0);
-  ASSERT_EQ(getsockname(plain, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const int plain = Listener(4, addr);
+  ASSERT_GE(plain, 0);
   std::thread speaker([plain] {
     for (int i = 0; i < 2; ++i) {
       const int fd = accept(plain, nullptr, nullptr);
@@ -165,14 +175,9 @@ TEST(HttpClient, FailuresAreToldByKind) {
 
 TEST(HttpClient, AConnectionThatIsNeverAcceptedTimesOut) {
   // A listener with a full backlog that never accepts: the handshake stalls.
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const int listener = Listener(0, addr);
+  ASSERT_GE(listener, 0);
   std::vector<int> fillers;
   for (int i = 0; i < 3; ++i) {
     fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
