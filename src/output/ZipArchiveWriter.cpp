@@ -328,6 +328,7 @@ void MarkCodePageNames(const std::filesystem::path& file, const std::filesystem:
         size_t v = f + 4;
         if (Le32(c + at + 24) == 0xFFFFFFFF) v += 8;
         if (Le32(c + at + 20) == 0xFFFFFFFF) v += 8;
+        if (v + 8 > std::min<size_t>(f + 4 + Le16(c + f + 2), extra + extraLen)) throw broken();
         localOffset = Le64(c + v);
       }
     }
