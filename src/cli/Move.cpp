@@ -67,9 +67,10 @@ std::optional<std::string> AskPassword(const std::string& user) {
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
   quiet.c_lflag |= ECHONL;
+  // Silent before the prompt shows, so nothing typed after it is echoed or flushed.
+  if (::tcsetattr(fd, TCSAFLUSH, &quiet) != 0) return std::nullopt;
   std::fprintf(stderr, "password for %s: ", user.c_str());
   std::fflush(stderr);
-  if (::tcsetattr(fd, TCSAFLUSH, &quiet) != 0) return std::nullopt;
   std::string line;
   bool ended = false, interrupted = false;
   for (char c; ::read(fd, &c, 1) == 1;) {
