@@ -1,10 +1,28 @@
 #include "cli/ConsoleMovingView.h"
 
+#include <string_view>
+
 #include "moving/DisplayStep.h"
 #include "moving/MovingTexts.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum::cli {
+namespace {
+
+// A log text may span several lines joined with CR LF; a terminal or a file
+// gets each as a line of its own, without a stray carriage return.
+void PrintLines(std::FILE* out, std::string_view text, const char* before, const char* after) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  for (size_t start = 0;;) {
+    const size_t end = text.find_first_of("\r\n", start);
+    const std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+    std::fprintf(out, "%s%.*s%s\n", before, static_cast<int>(line.size()), line.data(), after);
+    if (end == std::string_view::npos) return;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+}
+
+}  // namespace
 
 ConsoleMovingView::ConsoleMovingView(const RunTables& tables, std::FILE* out, bool colour)
     : out_(out), total_(tables.baobeiList.size()), settled_(tables.baobeiList.size() + 1), colour_(colour) {
@@ -18,10 +36,8 @@ void ConsoleMovingView::ShowDisplayStep(const DisplayStep& step) {
   const bool settled = step.cell && step.cell->text.Bytes() != texts::kCellProcessing;
   if (step.cell && !settled) return;  // pictures still pending: wait for the item's end
   for (const LogLine& line : step.log) {
-    std::string text = text::Utf8FromGbk(line.text);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const bool red = line.colour == TextColour::Red && colour_;
-    std::fprintf(out_, "%s%s%s\n", red ? "\033[31m" : "", text.c_str(), red ? "\033[0m" : "");
+    PrintLines(out_, text::Utf8FromGbk(line.text), red ? "\033[31m" : "", red ? "\033[0m" : "");
   }
   if (step.totals) {
     std::fprintf(out_, "%s  %s%zu%%)\n", text::Utf8FromGbk(*step.totals).c_str(),
@@ -31,7 +47,8 @@ void ConsoleMovingView::ShowDisplayStep(const DisplayStep& step) {
 }
 
 MessageAnswer ConsoleMovingView::ShowMessage(const MessageBoxRequest& box) {
-  std::fprintf(out_, "[%s] %s\n", text::Utf8FromGbk(box.caption).c_str(), text::Utf8FromGbk(box.text).c_str());
+  const std::string caption = "[" + text::Utf8FromGbk(box.caption) + "] ";
+  PrintLines(out_, text::Utf8FromGbk(box.text), caption.c_str(), "");
   std::fflush(out_);
   return MessageAnswer::Ok;
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
+#include "package/PackageFormat.h"
 #include "package/PackageLoader.h"
 #include "platform/TextCodec.h"
 
@@ -40,7 +41,7 @@ void PrintTable(const RunTables& tables) {
   std::printf("%6s  %10s  %s\n", "row", "desc bytes", "title");
   for (const auto& b : tables.baobeiList) {
     std::printf("%6ld  %10zu  %s\n", std::strtol(b.rowNo.c_str(), nullptr, 10) + 1, b.description.size(),
-                text::Utf8FromGbk(b.title).c_str());
+                text::Utf8FromGbk(FieldText(b.title)).c_str());
   }
 }
 

@@ -2,12 +2,15 @@
 // the package, moves every picture, optionally repairs, and leaves the
 // rewritten package on disk.
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -35,9 +38,13 @@ constexpr int kExitStopCode = 4;
 constexpr int kExitNotWritable = 5;
 
 const char* const kUsage =
-    "usage: kestrum-cli move [--service URL] --user USER --password PASSWORD\n"
+    "usage: kestrum-cli move [--service URL] --user USER [--password PASSWORD]\n"
     "                        [--sites all|ID;ID...] [--repair none|retry|delete] [--max-time SECONDS]\n"
     "                        [--jobs N] [--report FILE.csv] PACKAGE.csv\n"
+    "--password: visible to every user of this machine (ps) while the move runs; for scripts,\n"
+    "            set KESTRUM_PASSWORD instead. Without either, the password is asked for on the\n"
+    "            terminal, without echo.\n"
+    "--repair: what to do with failed pictures when the run ends, also after a stop code.\n"
     "--max-time: the longest one request to the service may take (default 300).\n"
     "--jobs: items moved at once, 1 to 16 (default 1).\n"
     "--report: writes one line per picture (old and new address, outcome) to FILE.csv.\n"
@@ -48,10 +55,48 @@ std::string Out(std::string_view gbk) {
 }
 
 struct MoveArgs {
-  std::string service, user, password, sites = "all", repair = "none", package, report;
+  std::string service, user, sites = "all", repair = "none", package, report;
+  std::optional<std::string> password;
   HttpOptions http;
   int jobs = 1;
 };
+
+// Reads one line from the terminal with echo off, so the password never
+// shows on the screen nor in the process list. Ctrl-C arrives as a byte
+// rather than a signal, so the terminal never stays silent after it.
+std::optional<std::string> AskPassword(const std::string& user) {
+  const int fd = STDIN_FILENO;
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) return std::nullopt;
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
+  quiet.c_lflag |= ECHONL;
+  // Silent before the prompt shows, so nothing typed after it is echoed or flushed.
+  if (::tcsetattr(fd, TCSAFLUSH, &quiet) != 0) return std::nullopt;
+  std::fprintf(stderr, "password for %s: ", user.c_str());
+  std::fflush(stderr);
+  std::string line;
+  bool ended = false, interrupted = false;
+  for (char c; ::read(fd, &c, 1) == 1;) {
+    ended = c == '\n';
+    interrupted = c == saved.c_cc[VINTR];
+    if (ended || interrupted) break;
+    line.push_back(c);
+  }
+  ::tcsetattr(fd, TCSAFLUSH, &saved);
+  if (interrupted) std::fputc('\n', stderr);
+  if (interrupted || (!ended && line.empty())) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// --password, else KESTRUM_PASSWORD, else the terminal.
+std::optional<std::string> PasswordOf(const MoveArgs& a) {
+  if (a.password) return a.password;
+  if (const char* env = std::getenv("KESTRUM_PASSWORD")) return std::string(env);
+  if (::isatty(STDIN_FILENO)) return AskPassword(a.user);
+  return std::nullopt;
+}
 
 bool ParseSeconds(const std::string& text, std::chrono::milliseconds& out) {
   char* end = nullptr;
@@ -75,7 +120,7 @@ bool Parse(const Args& args, MoveArgs& out) {
     else if (a == "--user")
       ok = value(out.user);
     else if (a == "--password")
-      ok = value(out.password);
+      ok = value(out.password.emplace());
     else if (a == "--sites")
       ok = value(out.sites);
     else if (a == "--repair")
@@ -144,6 +189,11 @@ int Move(const Args& args) {
     return kExitUsage;
   }
   if (a.service.empty()) a.service = platform::LoadConfiguration().serviceUrl;
+  const std::optional<std::string> password = PasswordOf(a);
+  if (!password) {
+    std::fprintf(stderr, "kestrum-cli: no password: give --password, set KESTRUM_PASSWORD or run on a terminal\n");
+    return kExitUsage;
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(a.package, ec)) {
     std::fprintf(stderr, "kestrum-cli: cannot open '%s': No such file\n", a.package.c_str());
@@ -154,7 +204,7 @@ int Move(const Args& args) {
   {
     ConsoleLoginView loginView;
     LoginRunner login(tables, loginView, a.service, a.http);
-    login.Execute(text::GbkFromUtf8(a.user), text::GbkFromUtf8(a.password), {});
+    login.Execute(text::GbkFromUtf8(a.user), text::GbkFromUtf8(*password), {});
     if (!loginView.done) {
       std::fprintf(stderr, "%s\n", Out(loginView.error).c_str());
       return kExitLoginFailed;
@@ -207,11 +257,17 @@ int Move(const Args& args) {
 
   std::printf("%s\n", Out(texts::kMovingStartedLine).c_str());
   RunResult result = run();
-  if (result.end == RunEnd::Finished && CountFailedBaobei(tables) > 0 && a.repair != "none") {
+  // As in the wizard, the repair is offered whenever items failed, also after
+  // a stop code; the stop code still decides the exit status.
+  std::optional<RunResult> stopped;
+  if (result.end == RunEnd::StopCode) stopped = result;
+  const bool ended = result.end == RunEnd::Finished || result.end == RunEnd::StopCode;
+  if (ended && CountFailedBaobei(tables) > 0 && a.repair != "none") {
     const RepairChoice choice = a.repair == "retry" ? RepairChoice::Retry : RepairChoice::Delete;
     std::printf("%s\n", a.repair == "retry" ? "修复错误图片" : "删除错误图片");
     if (ApplyRepairChoice(tables, view, choice)) result = run();
   }
+  if (result.end == RunEnd::Finished && stopped) result = *stopped;
   // Written whatever the run's end, so an interrupted move still tells what moved.
   bool reportWritten = true;
   if (!a.report.empty()) {

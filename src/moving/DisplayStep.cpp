@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "moving/MovingTexts.h"
+#include "package/PackageFormat.h"
 
 namespace kestrum {
 
@@ -25,7 +26,7 @@ void SetStatus(baobeiStru& item, std::string_view status, StatusTally* tally) {
 }
 
 std::string ErrorLine(const baobeiStru& item) {
-  return texts::kItemOpen + item.title + texts::kAnalysisFailedClose;
+  return texts::kItemOpen + FieldText(item.title) + texts::kAnalysisFailedClose;
 }
 
 void AddTotals(DisplayStep& step, const RunTables& tables, const StatusTally& tally) {
@@ -73,6 +74,9 @@ DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, St
   DisplayStep step;
   if (!item.errorMsg.empty()) {
     step.log = {{text::GbkText(ErrorLine(item)), TextColour::Black}, {text::GbkText(item.errorMsg), TextColour::Black}};
+    // The item stays unsettled, but the totals still follow the table: a
+    // repair has reset items to "0" before a run that may end right here.
+    AddTotals(step, tables, tally ? *tally : StatusTally::Count(tables.baobeiList));
     return step;
   }
 
@@ -90,7 +94,7 @@ DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, St
     }
   }
 
-  step.log.push_back({text::GbkText(texts::kItemOpen + item.title + texts::kSummaryPictures +
+  step.log.push_back({text::GbkText(texts::kItemOpen + FieldText(item.title) + texts::kSummaryPictures +
                                     std::to_string(item.images.size()) + texts::kSummaryMoved + std::to_string(moved) +
                                     texts::kFailedCount + std::to_string(failed) + std::string(kCrLf)),
                       TextColour::Black});

@@ -35,7 +35,7 @@ TextColour StatusCellColour(std::string_view cellText);
 std::string TotalsLine(size_t items, size_t done, size_t failed);
 
 // Shows the item and settles it. An item with an error message is only
-// shown with its error and left unsettled. With a tally, it must hold the
+// shown with its error and the totals, and left unsettled. With a tally, it must hold the
 // counts of tables.baobeiList and is kept up to date.
 DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, StatusTally* tally = nullptr);
 

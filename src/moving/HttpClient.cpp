@@ -33,6 +33,41 @@ std::string TrimLine(std::string_view line) {
 
 }  // namespace
 
+platform::FailureKind CurlFailureKind(int curlCode) {
+  using platform::FailureKind;
+  switch (static_cast<CURLcode>(curlCode)) {
+    case CURLE_COULDNT_CONNECT:
+      return FailureKind::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return FailureKind::NameNotFound;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return FailureKind::ConnectionReset;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+      return FailureKind::Tls;
+    default:
+      return FailureKind::Network;
+  }
+}
+
 struct HttpClient::Transfer {
   explicit Transfer(HttpClient* owner) : client(owner) {}
   HttpClient* client;
@@ -144,10 +179,11 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
 HttpResult HttpClient::Post(const std::string& url, std::string_view contentType, const StreamedBody& body,
                             std::string_view requestTarget) {
   HttpResult result;
-  auto fail = [&result](std::string message) {
+  auto fail = [&result](std::string message, platform::FailureKind kind = platform::FailureKind::Network) {
     result.ok = false;
     result.body.clear();
     result.error = std::move(message);
+    result.kind = kind;
     return result;
   };
   auto stoppedResult = [&] {
@@ -275,22 +311,26 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
     case End::Stopped:
       return stoppedResult();
     case End::TimedOut:
-      return fail("Timed out: no data moved for " + std::to_string(options_.idleTimeout.count()) + " ms.");
+      return fail("Timed out: no data moved for " + std::to_string(options_.idleTimeout.count()) + " ms.",
+                  platform::FailureKind::TimedOut);
     case End::TooSlow:
       return fail("Timed out: the reply came slower than " + std::to_string(options_.minReplyBytes) + " bytes in " +
-                  std::to_string(options_.lowSpeedWindow.count()) + " ms.");
+                      std::to_string(options_.lowSpeedWindow.count()) + " ms.",
+                  platform::FailureKind::TimedOut);
     case End::TooLong:
-      return fail("Timed out: the request took longer than " + std::to_string(options_.maxTime.count()) + " ms.");
+      return fail("Timed out: the request took longer than " + std::to_string(options_.maxTime.count()) + " ms.",
+                  platform::FailureKind::TimedOut);
     case End::MultiError:
       return fail(multiError);
     case End::Done:
       break;
   }
   if (code == CURLE_ABORTED_BY_CALLBACK && Stopped()) return stoppedResult();
-  if (t.fileFailed) return fail("The local file changed while it was sent.");
+  if (t.fileFailed) return fail("The local file changed while it was sent.", platform::FailureKind::File);
   if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     return fail("The reply is larger than " + std::to_string(options_.maxReplyBytes) + " bytes.");
-  if (code != CURLE_OK) return fail(errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code)));
+  if (code != CURLE_OK)
+    return fail(errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code)), CurlFailureKind(code));
 
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

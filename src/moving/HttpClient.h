@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FailureText.h"
+
 namespace kestrum {
 
 struct HttpOptions {
@@ -32,12 +34,16 @@ struct HttpOptions {
 };
 
 struct HttpResult {
-  bool ok = false;       // the whole reply arrived with a 2xx status
-  bool stopped = false;  // the failure was a stop request
-  long status = 0;       // HTTP status, 0 when none arrived
-  std::string body;      // the reply body, only when ok
-  std::string error;     // the failure's message, only when not ok
+  bool ok = false;                                              // the whole reply arrived with a 2xx status
+  bool stopped = false;                                         // the failure was a stop request
+  long status = 0;                                              // HTTP status, 0 when none arrived
+  std::string body;                                             // the reply body, only when ok
+  std::string error;                                            // the failure's message, only when not ok
+  platform::FailureKind kind = platform::FailureKind::Network;  // what kind of failure, when not ok
 };
+
+// The kind of failure a libcurl result code stands for.
+platform::FailureKind CurlFailureKind(int curlCode);
 
 class HttpClient {
  public:

@@ -14,7 +14,9 @@ TransferOutcome ReadTransferReply(const ServiceReply& reply) {
   // picture has not moved, whatever its missing image element suggests.
   if (IsForeignOrCutReply(reply.text)) return TransferOutcome::Error(std::string(kUnreadableReplyCode), reply.text);
   NewAddress address = ReadNewAddress(reply.text);
-  if (!address.ok) return TransferOutcome::Failure(std::move(address.message));
+  // The service did answer: asking again at once would only get the same.
+  if (!address.ok)
+    return TransferOutcome::Error(std::string(kUnreadableReplyCode), UnreadableReplyReason(reply.text, address));
   return TransferOutcome::Moved(std::move(address.address));
 }
 
@@ -56,8 +58,12 @@ AnalysisOutcome HttpPhotoService::Analyse(const AnalysisRequest& request) {
   // the item with the service's word instead of passing it off as empty.
   if (!error.code.empty() && error.code != kUnreadableReplyCode)
     return AnalysisOutcome::Error(std::move(error.code), std::move(error.message));
+  // A reply that arrived but cannot be read ("Service busy", an empty body)
+  // is no network failure: the item fails at once with the reason, and the
+  // repair can ask again.
   AnalysisList list = ReadAnalysisList(reply.text);
-  if (!list.ok) return std::nullopt;
+  if (!list.ok)
+    return AnalysisOutcome::Error(std::string(kUnreadableReplyCode), UnreadableReplyReason(reply.text, list));
   return std::move(list.addresses);
 }
 

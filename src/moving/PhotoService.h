@@ -59,13 +59,14 @@ class TransferClient {
 // What one analysis gave.
 struct AnalysisOutcome {
   // The addresses in the service's order; nullopt when the exchange failed
-  // or the reply could not be read.
+  // (a transport failure, which the worker retries).
   std::optional<std::vector<std::string>> addresses;
   // A stop code the reply carried ("30010", "30019", "50120") and its
   // message: the account can move nothing more, so the run must end.
   std::string stopCode;
   std::string stopMessage;
-  // Any other error the reply carried: the item fails with it.
+  // Any other error the reply carried, or "000" with the reason when a
+  // delivered reply could not be read: the item fails with it.
   std::string errorCode;
   std::string errorMessage;
 

@@ -16,6 +16,10 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
     // Items a stopped run never finished stay pending: settling them would
     // pass their unmoved pictures off as done.
     if (item.status == "0") continue;
+    // An item the network rule settled still carries the network message,
+    // which would keep the display step from settling it.
+    item.errorCode.clear();
+    item.errorMsg.clear();
     if (item.status != "1") {
       for (auto& image : item.images) {
         if (image.status != 2) continue;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "platform/FailureText.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -102,6 +103,17 @@ Result& MarkFailed(Result& result, std::string message) {
 
 constexpr const char* kNotXml = "The reply is not an XML document.";
 
+constexpr size_t kReplyDetailBytes = 200;
+const std::string kEmptyReply =
+    "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xCA\xC7\xBF\xD5\xB5\xC4\xA1\xA3";  // "服务的回复是空的。"
+const std::string kNoDocument =
+    "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xB2\xBB\xCA\xC7\xBF\xC9\xD2\xD4\xB6\xC1\xC8\xA1\xB5\xC4\xCE\xC4\xB5\xB5"
+    "\xA1\xA3";  // "服务的回复不是可以读取的文档。"
+const std::string
+    kEmptyAddress =
+        "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xD3\xD0\xBF\xD5\xB5\xC4\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7\xA1"
+        "\xA3";  // "服务的回复中有空的图片地址。"
+
 }  // namespace
 
 bool IsStopCode(std::string_view code) {
@@ -194,6 +206,14 @@ AnalysisList ReadAnalysisList(std::string_view text) {
     return true;
   });
   return list;
+}
+
+std::string UnreadableReplyReason(std::string_view text, const ReplyRead& read) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return kEmptyReply;
+  // Enough of the reply to tell a proxy's notice from a broken service, not a whole page.
+  std::string detail(text.substr(0, text::GbkCutPoint(text, kReplyDetailBytes)));
+  if (detail.size() < text.size()) detail += "...";
+  return platform::WithDetail(read.message == kNotXml ? kNoDocument : kEmptyAddress, detail);
 }
 
 NewAddress ReadNewAddress(std::string_view text) {

@@ -54,6 +54,10 @@ AnalysisList ReadAnalysisList(std::string_view text);
 // HTML page (any letter case) or a document whose element never closes.
 bool IsForeignOrCutReply(std::string_view text);
 
+// Why a delivered reply that `read` could not use is no answer, in the
+// seller's words, followed by the start of the reply as the detail (GBK).
+std::string UnreadableReplyReason(std::string_view text, const ReplyRead& read);
+
 // The value of the first element named "image" of a transfer reply; no such
 // element means no new address.
 struct NewAddress : ReplyRead {

@@ -43,7 +43,7 @@ ServiceReply Deliver(const HttpResult& result) {
   if (result.ok)
     reply.text = ReadReplyText(result.body);
   else
-    reply.failure = result.error;
+    reply.failure = platform::DescribeFailure(result.kind, text::GbkFromUtf8(result.error));
   return reply;
 }
 

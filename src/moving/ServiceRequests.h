@@ -22,7 +22,7 @@ inline constexpr std::string_view kAllSites = "allsite";
 struct ServiceReply {
   bool delivered = false;  // false: a transport failure, see failure
   bool stopped = false;    // the failure was the client being stopped
-  std::string failure;     // the transport failure's message text
+  std::string failure;     // the transport failure for the seller: a Chinese sentence and the detail (GBK)
   std::string text;        // the reply text (ReadReplyText), when delivered
 };
 

@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+#include "moving/HttpClient.h"
+#include "platform/FailureText.h"
+
 namespace kestrum {
 namespace {
 
@@ -127,12 +130,13 @@ GifPicture StatusPictureClient::LoadStatusPicture(const std::string& url) {
   const CURLcode rc = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   if (x.tooLarge) throw std::runtime_error(url + ": the answer is too large for a status picture.");
-  if (rc != CURLE_OK) throw std::runtime_error(error[0] ? error : curl_easy_strerror(rc));
+  if (rc != CURLE_OK) throw platform::FailureError(CurlFailureKind(rc), error[0] ? error : curl_easy_strerror(rc));
 
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299)
-    throw std::runtime_error(x.statusLine.empty() ? "HTTP status " + std::to_string(status) : x.statusLine);
+    throw platform::FailureError(platform::FailureKind::Network,
+                                 x.statusLine.empty() ? "HTTP status " + std::to_string(status) : x.statusLine);
   try {
     return DecodeGif(std::move(x.body));
   } catch (const std::runtime_error& e) {

@@ -12,8 +12,11 @@ std::string Join(std::string_view origin, std::string_view path) {
   return std::string(origin) + std::string(path);
 }
 
-std::string_view StatusHost(const std::string& host, const platform::Configuration& config) {
-  return host.empty() ? config.serviceUrl : host;
+// A host may be configured as a full address or as a bare host name.
+std::string StatusHost(const std::string& host, const platform::Configuration& config) {
+  if (host.empty()) return config.serviceUrl;
+  if (host.find("://") != std::string::npos) return host;
+  return "http://" + host;
 }
 
 // The account id is UTF-8 in the configuration, and the status service reads

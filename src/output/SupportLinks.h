@@ -3,7 +3,8 @@
 // and chat links in the two instant-messaging services, and the maker's
 // tutorial and registration pages. Hosts and accounts come from the
 // configuration (an empty status host means the photo service answers for
-// it); only the paths and query keys are fixed.
+// it; a bare host name gets "http://" in front); only the paths and query
+// keys are fixed.
 
 #include <string>
 

@@ -13,8 +13,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "platform/AtomicFile.h"
+#include "platform/FailureText.h"
+#include "platform/TextCodec.h"
 
 namespace kestrum {
 namespace {
@@ -24,7 +27,15 @@ std::string Quoted(const std::filesystem::path& p) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& p, int err) {
-  throw std::runtime_error(what + " " + Quoted(p) + ". " + std::strerror(err));
+  throw platform::FailureError(platform::FileFailureKind(err), what + " " + Quoted(p) + ". " + std::strerror(err));
+}
+
+// A libzip failure, told by the system error behind it when there is one
+// (a full disk while the archive is written).
+platform::FailureError ZipFailure(const std::string& what, const std::filesystem::path& p, zip_error_t* error) {
+  const bool system = zip_error_system_type(error) == ZIP_ET_SYS;
+  const auto kind = system ? platform::FileFailureKind(zip_error_code_system(error)) : platform::FailureKind::File;
+  return platform::FailureError(kind, what + " " + Quoted(p) + ". " + zip_error_strerror(error));
 }
 
 // Everything the entry streams share while libzip writes the archive.
@@ -197,6 +208,147 @@ void Commit(const std::filesystem::path& temporary, const std::filesystem::path&
   if (::rename(temporary.c_str(), archive.c_str()) != 0) Fail("Cannot create file", archive, errno);
 }
 
+// Entry names for the people who unpack the archive, mostly on Chinese
+// Windows, whose older unpackers read names in code page 936 and ignore the
+// UTF-8 flag. A name the code page holds is stored in it, without the flag,
+// and carries the Unicode path extra field (0x7075) with its UTF-8 form for
+// the unpackers that read that; any other name is stored as UTF-8 with the
+// flag. libzip refuses to write 0x7075 itself and sets the flag on bytes that
+// happen to be valid UTF-8, so the field goes in under a stand-in id, and
+// both are put right in the finished file (MarkCodePageNames).
+constexpr uint16_t kUnicodePathField = 0x7075;
+constexpr uint16_t kUnicodePathStandIn = 0x6B4B;
+constexpr uint16_t kUtf8Flag = 0x0800;
+
+struct StoredName {
+  std::string bytes;
+  zip_flags_t flags = ZIP_FL_ENC_GUESS;
+  std::string unicodePath{};  // the 0x7075 field's data; empty for none
+};
+
+void AppendLe32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+}
+
+StoredName StoredNameOf(const std::string& name, bool directory) {
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !text::IsValidUtf8(name)) return {name};
+  std::optional<std::string> codePage = text::Cp936FromUtf8(name);
+  // The euro sign came to the code page late; readers of plain GBK lack it.
+  if (!codePage || name.find("\xE2\x82\xAC") != std::string::npos) return {name, ZIP_FL_ENC_UTF_8};
+  // The field names the header's own name bytes by their CRC; libzip adds the "/" of a directory.
+  const std::string suffix = directory ? "/" : "";
+  const std::string header = *codePage + suffix;
+  std::string field(1, '\x01');
+  AppendLe32(field, static_cast<uint32_t>(
+                        crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size()))));
+  field += name + suffix;
+  return {std::move(*codePage), ZIP_FL_ENC_GUESS, std::move(field)};
+}
+
+uint16_t Le16(const unsigned char* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+uint64_t Le64(const unsigned char* p) {
+  return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
+}
+
+// In the extra fields at p (len bytes), turns the stand-in id into 0x7075;
+// true when it was there.
+bool PatchStandIn(unsigned char* p, size_t len) {
+  for (size_t at = 0; at + 4 <= len; at += 4 + Le16(p + at + 2)) {
+    if (Le16(p + at) != kUnicodePathStandIn) continue;
+    p[at] = kUnicodePathField & 0xFF;
+    p[at + 1] = kUnicodePathField >> 8;
+    return true;
+  }
+  return false;
+}
+
+void ClearUtf8Flag(unsigned char* flags) {
+  flags[1] = static_cast<unsigned char>(flags[1] & ~(kUtf8Flag >> 8));
+}
+
+// Puts the Unicode path fields and the flags of the code-page names right in
+// the written archive, in place: only ids and flag bits change, no length.
+void MarkCodePageNames(const std::filesystem::path& file, const std::filesystem::path& archive) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) Fail("Cannot write file", archive, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  const auto readAt = [&](uint64_t offset, size_t size) {
+    std::string bytes(size, '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), size, static_cast<off_t>(offset));
+    if (n != static_cast<ssize_t>(size)) Fail("Cannot write file", archive, n < 0 ? errno : EIO);
+    return bytes;
+  };
+  const auto writeAt = [&](uint64_t offset, const std::string& bytes) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n != static_cast<ssize_t>(bytes.size())) Fail("Cannot write file", archive, n < 0 ? errno : EIO);
+  };
+  const auto broken = [&] { return std::runtime_error("The archive " + Quoted(archive) + " came out malformed."); };
+  const auto u = [](std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); };
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) Fail("Cannot write file", archive, errno);
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  // libzip writes no archive comment: the end record is the last 22 bytes.
+  if (size < 22) throw broken();
+  std::string end = readAt(size - 22, 22);
+  if (Le32(u(end)) != 0x06054b50) throw broken();
+  uint64_t cdSize = Le32(u(end) + 12), cdOffset = Le32(u(end) + 16);
+  if (cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF || Le16(u(end) + 10) == 0xFFFF) {
+    if (size < 22 + 20) throw broken();
+    std::string locator = readAt(size - 22 - 20, 20);
+    if (Le32(u(locator)) != 0x07064b50) throw broken();
+    std::string end64 = readAt(Le64(u(locator) + 8), 56);
+    if (Le32(u(end64)) != 0x06064b50) throw broken();
+    cdSize = Le64(u(end64) + 40);
+    cdOffset = Le64(u(end64) + 48);
+  }
+  if (cdOffset + cdSize > size) throw broken();
+  std::string cd = readAt(cdOffset, static_cast<size_t>(cdSize));
+  unsigned char* c = u(cd);
+  bool changed = false;
+  for (size_t at = 0; at + 46 <= cd.size();) {
+    if (Le32(c + at) != 0x02014b50) throw broken();
+    const size_t nameLen = Le16(c + at + 28), extraLen = Le16(c + at + 30), commentLen = Le16(c + at + 32);
+    const size_t extra = at + 46 + nameLen;
+    if (extra + extraLen + commentLen > cd.size()) throw broken();
+    uint64_t localOffset = Le32(c + at + 42);
+    if (localOffset == 0xFFFFFFFF) {
+      // The ZIP64 field holds, in order, whichever of the sizes and the offset did not fit.
+      for (size_t f = extra; f + 4 <= extra + extraLen; f += 4 + Le16(c + f + 2)) {
+        if (Le16(c + f) != 0x0001) continue;
+        size_t v = f + 4;
+        if (Le32(c + at + 24) == 0xFFFFFFFF) v += 8;
+        if (Le32(c + at + 20) == 0xFFFFFFFF) v += 8;
+        if (v + 8 > std::min<size_t>(f + 4 + Le16(c + f + 2), extra + extraLen)) throw broken();
+        localOffset = Le64(c + v);
+      }
+    }
+    if (PatchStandIn(c + extra, extraLen)) {
+      ClearUtf8Flag(c + at + 8);
+      changed = true;
+      std::string local = readAt(localOffset, 30);
+      if (Le32(u(local)) != 0x04034b50) throw broken();
+      const uint64_t localExtra = localOffset + 30 + Le16(u(local) + 26);
+      std::string fields = readAt(localExtra, Le16(u(local) + 28));
+      if (!PatchStandIn(u(fields), fields.size())) throw broken();
+      ClearUtf8Flag(u(local) + 6);
+      writeAt(localOffset, local);
+      writeAt(localExtra, fields);
+    }
+    at = extra + extraLen + commentLen;
+  }
+  if (changed) writeAt(cdOffset, cd);
+}
+
 struct ZipDiscard {
   void operator()(zip_t* za) const { zip_discard(za); }
 };
@@ -247,9 +399,9 @@ void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesy
   if (!za) {
     zip_error_t error;
     zip_error_init_with_code(&error, zipError);
-    const std::string reason = zip_error_strerror(&error);
+    platform::FailureError failure = ZipFailure("Cannot create file", archive, &error);
     zip_error_fini(&error);
-    throw std::runtime_error("Cannot create file " + Quoted(archive) + ". " + reason);
+    throw failure;
   }
 
   std::vector<ParallelDeflate::File> files;
@@ -263,23 +415,31 @@ void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesy
   ParallelDeflate deflate(std::move(files), options);
   state.deflate = &deflate;
 
-  const auto zipFailure = [&](const std::string& what) {
-    return std::runtime_error(what + " " + Quoted(archive) + ". " + zip_strerror(za.get()));
-  };
+  const auto zipFailure = [&](const std::string& what) { return ZipFailure(what, archive, zip_get_error(za.get())); };
   size_t file = 0;
+  bool codePageNames = false;
   for (const auto& e : entries) {
+    const StoredName name = StoredNameOf(e.name, e.directory);
     zip_int64_t index = -1;
     if (e.directory) {
-      index = zip_dir_add(za.get(), e.name.c_str(), ZIP_FL_ENC_GUESS);
+      index = zip_dir_add(za.get(), name.bytes.c_str(), name.flags);
     } else {
       streams.push_back(std::make_unique<EntryStream>(state, file++, e));
       zip_source_t* source = zip_source_function(za.get(), &EntryStream::Callback, streams.back().get());
       if (!source) throw zipFailure("Cannot write file");
-      index = zip_file_add(za.get(), e.name.c_str(), source, ZIP_FL_ENC_GUESS);
+      index = zip_file_add(za.get(), name.bytes.c_str(), source, name.flags);
       if (index < 0) zip_source_free(source);
     }
     if (index < 0) throw zipFailure("Cannot write file");
     const auto i = static_cast<zip_uint64_t>(index);
+    if (!name.unicodePath.empty()) {
+      codePageNames = true;
+      if (zip_file_extra_field_set(za.get(), i, kUnicodePathStandIn, ZIP_EXTRA_FIELD_NEW,
+                                   reinterpret_cast<const zip_uint8_t*>(name.unicodePath.data()),
+                                   static_cast<zip_uint16_t>(name.unicodePath.size()),
+                                   ZIP_FL_LOCAL | ZIP_FL_CENTRAL) != 0)
+        throw zipFailure("Cannot write file");
+    }
     if (zip_file_set_mtime(za.get(), i, e.mtime, 0) != 0 ||
         (!e.directory &&
          zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(options.level)) != 0))
@@ -292,6 +452,7 @@ void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesy
     throw zipFailure("Cannot write file");
   }
   za.release();  // zip_close freed it
+  if (codePageNames) MarkCodePageNames(temporary, archive);
 
   SyncPath(temporary, true, archive);
   state.CheckStop();

@@ -18,9 +18,9 @@
 namespace kestrum {
 
 struct ArchiveEntry {
-  std::string name;  // "/"-separated name inside the archive, without a trailing "/"
+  std::string name{};  // "/"-separated name inside the archive, without a trailing "/"
   bool directory = false;
-  std::filesystem::path source;  // the file to pack; unused for a directory
+  std::filesystem::path source{};  // the file to pack; unused for a directory
   uint64_t size = 0;             // bytes to pack
   std::time_t mtime = 0;
 };

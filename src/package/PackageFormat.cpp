@@ -303,6 +303,10 @@ std::string_view ReadField(std::string_view& text, char separator) {
 }
 
 std::string ColumnNameOf(std::string_view raw) {
+  return FieldText(raw);
+}
+
+std::string FieldText(std::string_view raw) {
   if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') return std::string(raw);
   std::string name;
   raw = raw.substr(1, raw.size() - 2);

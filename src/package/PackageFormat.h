@@ -60,6 +60,12 @@ void WriteUnicodeText(const std::filesystem::path& path, std::string_view text, 
 // inside), is the same name as the bare one.
 std::string ColumnNameOf(std::string_view raw);
 
+// A field as the seller wrote it: a field in double quotes loses them and
+// its doubled quotes become single ones; any other field stays as it is.
+// For showing only (the title in the log and on the command line): the table
+// and the file keep the raw field.
+std::string FieldText(std::string_view raw);
+
 // Whole percentage with halves rounded to even.
 int RoundedPercent(size_t done, size_t total);
 

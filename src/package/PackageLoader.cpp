@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/FailureText.h"
 
 namespace kestrum {
 
@@ -90,7 +91,9 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
   std::error_code ec;
   std::filesystem::create_directories(backupDir, ec);
   if (ec) {
-    result.error = "cannot create " + backupDir.string() + ": " + ec.message();
+    result.error = platform::FailureError(platform::FileFailureKind(ec.value()),
+                                          "cannot create " + backupDir.string() + ": " + ec.message())
+                       .what();
     return result;
   }
   if (std::filesystem::exists(result.copy, ec)) {

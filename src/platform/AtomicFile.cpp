@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/FailureText.h"
+
 namespace kestrum::platform {
 
 namespace {
@@ -33,7 +35,7 @@ long WriterOf(std::string_view rest) {
 }
 
 [[noreturn]] void CannotCreate(const std::filesystem::path& target, int err) {
-  throw std::runtime_error("Cannot create file \"" + target.string() + "\". " + std::strerror(err));
+  throw FailureError(FileFailureKind(err), "Cannot create file \"" + target.string() + "\". " + std::strerror(err));
 }
 
 // A process killed while writing leaves its temporary file behind; the next

@@ -415,6 +415,21 @@ std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8) {
   return Lenient(Encoding::Utf8, Encoding::Gbk, utf8);
 }
 
+std::optional<std::string> Cp936FromUtf8(std::string_view utf8) {
+  std::optional<std::string> gbk = GbkFromUtf8Strict(utf8);
+  if (!gbk) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(gbk->data());
+  for (size_t i = 0, n = gbk->size(); i < n;) {
+    if (p[i] <= 0x80) {  // ASCII, or the euro sign, the code page's one other single byte
+      ++i;
+      continue;
+    }
+    if (i + 1 < n && p[i + 1] >= 0x30 && p[i + 1] <= 0x39) return std::nullopt;  // a four-byte sequence
+    i += 2;
+  }
+  return gbk;
+}
+
 size_t GbkCutPoint(std::string_view gbk, size_t limit) {
   if (limit >= gbk.size()) return gbk.size();
   const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());

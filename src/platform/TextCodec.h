@@ -34,6 +34,11 @@ inline GbkText GbkTextFromUtf8(std::string_view utf8) {
   return GbkText(GbkFromUtf8(utf8));
 }
 
+// The text in code page 936 proper, for readers that know nothing else:
+// nullopt when it is not valid UTF-8 or holds a character the code page
+// lacks (which the working text would keep as a four-byte sequence).
+std::optional<std::string> Cp936FromUtf8(std::string_view utf8);
+
 // A length of at most `limit` (but at least one character when the text is
 // not empty) after which a GBK text can be cut exactly where the decoder
 // would end a character, for converting a large text piece by piece.

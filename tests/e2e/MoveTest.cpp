@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "CliRunner.h"
 #include "StandIn.h"
@@ -47,7 +51,9 @@ void RunMoveCases(const std::vector<MoveCase>& cases, const std::string& service
     const std::string err = cli.Err();
 
     EXPECT_EQ(status, c.status) << cli.out << err;
-    for (const auto& line : c.outHas) EXPECT_NE(cli.out.find(standIn.Expand(line)), std::string::npos) << line;
+    EXPECT_EQ(cli.out.find('\r'), std::string::npos) << "lines end with a bare line break";
+    for (const auto& line : c.outHas)
+      EXPECT_NE(cli.out.find(standIn.Expand(line)), std::string::npos) << line << "\n" << cli.out;
     EXPECT_NE(err.find(c.errHas), std::string::npos) << "stderr: " << err;
     // Once logged in, the tool keeps a copy of the package as it was.
     EXPECT_EQ(standIn.Backups(), c.status == 3 ? std::vector<std::string>{} : std::vector<std::string>{original});
@@ -66,6 +72,8 @@ const std::string kSpring2 = R"(<img src="{src}/spring-2.jpg">)";
 const std::string kSummer1 = R"(<img src="{src}/summer-1.jpg">)";
 const std::string kLocal = R"(<img src="file://{local}/summer-1 local.jpg">)";
 const std::string kGone = R"(<img src="{src}/gone.jpg">)";
+const std::string kGone2 = R"(<img src="{src}/gone-2.jpg">)";
+const std::string kRemoved = R"(<img src="{url}/images/removed.gif">)";
 
 const std::string kNew1 = R"(<img src="{new:spring-1}">)";
 const std::string kNew2 = R"(<img src="{new:spring-2}">)";
@@ -218,6 +226,106 @@ TEST(CliMove, StopCodesEndTheRun) {
   });
 }
 
+// As in the wizard, the repair follows a run that ended on a stop code when
+// items failed before it; the exit status stays the stop code's. "full" may
+// store three pictures: the fourth, the second item's local one, is refused.
+TEST(CliMove, RepairAfterAStopCode) {
+  const std::vector<std::string> before = {kSpring1 + kGone + kGone2, kSpring2 + kSummer1 + kLocal};
+  const std::string failures =
+      "图片({src}/gone.jpg)出现错误,错误为:图片获取失败。\n图片({src}/gone-2.jpg)出现错误,错误为:图片获取失败。\n";
+  RunMoveCases({
+      {"delete",
+       "full",
+       {"--repair", "delete"},
+       before,
+       4,
+       {{kNew1 + kRemoved + kRemoved, kNew2 + kNewSummer + kLocal}},
+       {failures, "删除错误图片\n宝贝(t1)，商品图片共3张 完成:3 出错:0\n共2个宝贝 完成:1 出错:0"},
+       "图片空间已满，请清理后再试。 (30019)"},
+      // The retry ends on the stop code again; the totals no longer count the item it reset.
+      {"retry",
+       "full",
+       {"--repair", "retry"},
+       before,
+       4,
+       {{kNew1 + kGone + kGone2, kNew2 + kNewSummer + kLocal}},
+       {failures,
+        "修复错误图片\n[错误] 图片空间已满，请清理后再试。\n宝贝(t1) 分析图片地址失败\n"
+        "图片空间已满，请清理后再试。\n共2个宝贝 完成:0 出错:0"},
+       "图片空间已满，请清理后再试。 (30019)"},
+  });
+}
+
+// The password need not be on the command line, where every user sees it.
+TEST(CliMove, PasswordFromTheEnvironmentOrTheTerminal) {
+  StandIn standIn;
+  standIn.WritePackage({kSpring1});
+  const std::string move = ShellQuote(standIn.Cli()) + " move --service " + ShellQuote(standIn.url()) +
+                           " --user seller " + ShellQuote(standIn.Package().string());
+  TempDir dir;
+  const auto run = [&](const std::string& env) {
+    const std::string out = (dir / "out").string(), err = (dir / "err").string();
+    const int raw = std::system(
+        ("env -u KESTRUM_PASSWORD " + env + " " + move + " </dev/null >" + ShellQuote(out) + " 2>" + ShellQuote(err))
+            .c_str());
+    return std::make_tuple(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err));
+  };
+  const auto [envStatus, envOut, envErr] = run("KESTRUM_PASSWORD=secret");
+  EXPECT_EQ(envStatus, 0) << envErr;
+  EXPECT_NE(envOut.find("logged in to"), std::string::npos) << envOut;
+  const auto [noneStatus, noneOut, noneErr] = run("");
+  EXPECT_EQ(noneStatus, 2);
+  EXPECT_NE(noneErr.find("KESTRUM_PASSWORD"), std::string::npos) << noneErr;
+  const CliResult usage = RunCli({"move"});
+  EXPECT_NE(usage.err.find("--password: visible to every user of this machine"), std::string::npos) << usage.err;
+
+  // On a terminal it is asked for, and what is typed is not shown.
+  standIn.WritePackage({kSpring1});
+  std::string program = standIn.Cli(), user = "seller", service = standIn.url(), package = standIn.Package().string();
+  std::vector<char*> argv = {program.data(),
+                             const_cast<char*>("move"),
+                             const_cast<char*>("--service"),
+                             service.data(),
+                             const_cast<char*>("--user"),
+                             user.data(),
+                             package.data(),
+                             nullptr};
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("KESTRUM_PASSWORD=", 0) != 0) envp.push_back(*e);
+  envp.push_back(nullptr);
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  std::string screen;
+  bool typed = false;
+  for (char buf[4096];;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) break;  // a hung run fails below instead of blocking
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    screen.append(buf, static_cast<size_t>(n));
+    if (!typed && screen.find("password for seller: ") != std::string::npos) {
+      ASSERT_EQ(::write(master, "secret\n", 7), 7);
+      typed = true;
+    }
+  }
+  int raw = 0;
+  if (::waitpid(pid, &raw, WNOHANG) == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &raw, 0);
+  ::close(master);
+  EXPECT_TRUE(typed) << screen;
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << screen;
+  EXPECT_NE(screen.find("logged in to"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("secret"), std::string::npos) << screen;
+}
+
 TEST(CliMove, FailuresBeforeTheRunLeaveThePackageAlone) {
   const std::vector<std::string> before = {kSpring1};
   RunMoveCases({
@@ -234,7 +342,14 @@ TEST(CliMove, FailuresBeforeTheRunLeaveThePackageAlone) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   ::close(fd);
-  RunMoveCases({{"service unreachable", "seller", {}, before, 3, {}, {}, "onnect"}},
+  RunMoveCases({{"service unreachable",
+                 "seller",
+                 {},
+                 before,
+                 3,
+                 {},
+                 {},
+                 "无法连接到服务器，对方拒绝了连接。详细信息：Failed to connect"}},
                "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
 }
 

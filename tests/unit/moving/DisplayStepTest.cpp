@@ -41,6 +41,11 @@ TEST(ShowBaobeiState, LogCellAndStatus) {
   baobeiStru analysisFailed = Item("0", "0");
   analysisFailed.errorMsg = G("网络出现错误，请稍后再试。");
   baobeiStru failedNoRepairYet = Item("0", "2", {Pic("a", 2, "x")});
+  // The seller's quotes, as the package field holds them.
+  baobeiStru quoted = Item("0", "0", {Pic("a", 1)});
+  quoted.title = G("\"男士\"\"休闲\"\"衬衫\"");
+  baobeiStru quotedFailing = quoted;
+  quotedFailing.errorMsg = G("相册不存在");
 
   const Case cases[] = {
       {"three moved, two failed",
@@ -72,6 +77,16 @@ TEST(ShowBaobeiState, LogCellAndStatus) {
        {"black: 宝贝(t0)，商品图片共2张 完成:2 出错:0\r\n"},
        "cell 1 完成 blue",
        "1"},
+      {"title as the seller wrote it",
+       quoted,
+       {"black: 宝贝(男士\"休闲\"衬衫)，商品图片共1张 完成:1 出错:0\r\n"},
+       "cell 1 完成 blue",
+       "1"},
+      {"title as the seller wrote it, with an error",
+       quotedFailing,
+       {"black: 宝贝(男士\"休闲\"衬衫) 分析图片地址失败", "black: 相册不存在"},
+       "",
+       "0"},
       {"failed item shown again",
        failedNoRepairYet,
        {"black: 宝贝(t0)，商品图片共1张 完成:0 出错:1\r\n", "red: 图片(a)出现错误,错误为:x\r\n"},
@@ -85,7 +100,8 @@ TEST(ShowBaobeiState, LogCellAndStatus) {
     EXPECT_EQ(RecordingView::LogOf(step), c.log) << c.name;
     EXPECT_EQ(step.cell ? test::CellEvent(*step.cell) : "", c.cell) << c.name;
     EXPECT_EQ(tables.baobeiList[0].status, c.status) << c.name;
-    EXPECT_EQ(step.totals.has_value(), !c.cell.empty()) << c.name;
+    EXPECT_TRUE(step.totals) << c.name;
+    EXPECT_EQ(tables.baobeiList[0].title, c.item.title) << "the table keeps the raw field";
   }
 }
 
@@ -97,6 +113,7 @@ TEST(ShowBaobeiState, TotalsAndTheCompletionNotice) {
     std::vector<imageStru> pictures;  // of the item shown
     std::string totals;
     bool notice;
+    std::string errorMsg = {};  // of the item shown
   };
   const Case cases[] = {
       {"last item done, none failed", {"1", "1"}, true, {Pic("a", 1)}, "共3个宝贝 完成:3 出错:0", true},
@@ -105,11 +122,15 @@ TEST(ShowBaobeiState, TotalsAndTheCompletionNotice) {
       {"another item pending", {"1", "0"}, true, {Pic("a", 1)}, "共3个宝贝 完成:2 出错:0", false},
       {"this item failed", {"1"}, true, {Pic("a", 2)}, "共2个宝贝 完成:1 出错:1", false},
       {"this item still pending", {"1"}, true, {Pic("a", 0)}, "共2个宝贝 完成:1 出错:0", false},
+      // A repair reset the failed items to "0" and the run stopped on its
+      // first item: the totals no longer count them.
+      {"stop code after a repair", {"1", "0"}, true, {Pic("a", 0)}, "共3个宝贝 完成:1 出错:0", false, "stop"},
   };
   for (const auto& c : cases) {
     RunTables tables;
     for (size_t i = 0; i < c.others.size(); ++i) tables.baobeiList.push_back(Item(std::to_string(i), c.others[i]));
     tables.baobeiList.push_back(Item(std::to_string(c.others.size()), "0", c.pictures));
+    tables.baobeiList.back().errorMsg = c.errorMsg;
     // The same with a tally kept by the caller and with a fresh count.
     for (bool withTally : {false, true}) {
       RunTables t = tables;

@@ -13,6 +13,8 @@
 
 #include "LoopbackServer.h"
 #include "moving/HttpClient.h"
+#include "moving/ServiceRequests.h"
+#include "platform/TextCodec.h"
 
 namespace kestrum {
 namespace {
@@ -26,6 +28,21 @@ using Clock = std::chrono::steady_clock;
 
 LoopbackServer::Handler Always(std::string bytes, Answer::Then then = Answer::Then::Close) {
   return [bytes, then](const RecordedRequest&) { return Answer{bytes, then}; };
+}
+
+// A listening socket on a free loopback port, or -1.
+int Listener(int backlog, sockaddr_in& addr) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 HttpResult PostTo(const LoopbackServer& server, HttpOptions options = {}) {
@@ -96,16 +113,71 @@ TEST(HttpClient, NobodyListeningIsAFailure) {
   EXPECT_FALSE(result.error.empty());
 }
 
+// Each failure comes with its kind, and the service's requests turn it into
+// the seller's sentence followed by libcurl's own words.
+TEST(HttpClient, FailuresAreToldByKind) {
+  using platform::FailureKind;
+  int closedPort;
+  {
+    LoopbackServer gone;
+    closedPort = gone.Port();
+  }
+  LoopbackServer silent(Always("", Answer::Then::Hang));
+  LoopbackServer hangsUp(Always(""));
+  LoopbackServer cutsShort(Always("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"));
+  // Speaks plain HTTP the moment a connection opens, so a TLS handshake reads no TLS.
+  sockaddr_in addr{};
+  const int plain = Listener(4, addr);
+  ASSERT_GE(plain, 0);
+  std::thread speaker([plain] {
+    for (int i = 0; i < 2; ++i) {
+      const int fd = accept(plain, nullptr, nullptr);
+      if (fd < 0) return;
+      const std::string reply = HttpReply(200, "OK", "<r/>");
+      (void)!write(fd, reply.data(), reply.size());
+      close(fd);
+    }
+  });
+  struct Case {
+    const char* name;
+    std::string url;
+    FailureKind kind;
+    const char* sentence;  // how the seller is told, UTF-8
+  };
+  const Case cases[] = {
+      {"refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/x", FailureKind::Refused,
+       "无法连接到服务器，对方拒绝了连接。详细信息："},
+      {"timed out", silent.BaseUrl() + "/x", FailureKind::TimedOut, "连接超时，对方没有及时回应。详细信息："},
+      {"name not found", "http://kestrum-nowhere.invalid/x", FailureKind::NameNotFound,
+       "找不到服务器，请检查网址和网络设置。详细信息："},
+      {"closed without a reply", hangsUp.BaseUrl() + "/x", FailureKind::ConnectionReset, "连接被对方中断。详细信息："},
+      {"cut short", cutsShort.BaseUrl() + "/x", FailureKind::ConnectionReset, "连接被对方中断。详细信息："},
+      {"TLS to a plain server", "https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x", FailureKind::Tls,
+       "安全连接失败，服务器的证书无效或无法验证。详细信息："},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpOptions options;
+    options.idleTimeout = 300ms;
+    HttpClient client(options);
+    const HttpResult result = client.Post(c.url, "text/plain", "a=1");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.kind, c.kind) << result.error;
+    const ServiceReply reply = RequestDownload(client, c.url.substr(0, c.url.size() - 2), "S", "http://p/a");
+    const std::string told = text::Utf8FromGbk(reply.failure);
+    EXPECT_EQ(told.rfind(c.sentence, 0), 0u) << told;
+    EXPECT_NE(told.find(result.error), std::string::npos) << told;
+  }
+  shutdown(plain, SHUT_RDWR);  // wakes the speaker should a case not have connected
+  speaker.join();
+  close(plain);
+}
+
 TEST(HttpClient, AConnectionThatIsNeverAcceptedTimesOut) {
   // A listener with a full backlog that never accepts: the handshake stalls.
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const int listener = Listener(0, addr);
+  ASSERT_GE(listener, 0);
   std::vector<int> fillers;
   for (int i = 0; i < 3; ++i) {
     fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "moving/Login.h"
+#include "platform/TextCodec.h"
 
 namespace kestrum {
 namespace {
@@ -169,7 +170,10 @@ TEST(LoginRunner, UnreachableServiceShowsTheClientFailure) {
   runner.Start("u", "p");
   ASSERT_TRUE(view.WaitFor(1));
   ASSERT_EQ(view.errors.size(), 1u);
-  EXPECT_FALSE(view.errors[0].empty());
+  // In the seller's words, then libcurl's.
+  const std::string told = text::Utf8FromGbk(view.errors[0]);
+  EXPECT_EQ(told.rfind("无法连接到服务器，对方拒绝了连接。详细信息：", 0), 0u) << told;
+  EXPECT_NE(told.find("127.0.0.1"), std::string::npos) << told;
   EXPECT_TRUE(tables.sessionId.empty());
 }
 

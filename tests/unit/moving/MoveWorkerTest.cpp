@@ -7,7 +7,9 @@
 
 #include "FakePhotoService.h"
 #include "MovingPackage.h"
+#include "LoopbackServer.h"
 #include "RecordingView.h"
+#include "moving/HttpPhotoService.h"
 #include "moving/MoveWorker.h"
 #include "moving/PictureAddress.h"
 #include "moving/Repair.h"
@@ -519,6 +521,56 @@ TEST_F(MoveWorkerTest, NetworkFailuresAreRetriedThenSettledAsFailed) {
       EXPECT_EQ(tables.baobeiList[0].errorCode, "10060");
       EXPECT_EQ(view.Count("show Repair"), 1u);
     }
+  }
+}
+
+// Over the wire: only a broken exchange is retried. A reply that arrived but
+// cannot be read fails the item (or the picture) at once with the reason.
+TEST(MoveOverHttp, OnlyTransportFailuresAreRetried) {
+  using test::Answer;
+  using test::HttpReply;
+  const std::string list = HttpReply(200, "OK", "<r><image>http://p/a</image></r>");
+  const std::string moved = HttpReply(200, "OK", "<r><image>http://new/a</image></r>");
+  const std::string cut = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<r><ima";
+  struct Case {
+    const char* name;
+    std::string analysis, download;  // the service's answers
+    size_t analyses, downloads;      // requests it saw
+    std::string logHas;
+  };
+  const Case cases[] = {
+      {"analysis: connection cut", cut, moved, 3, 0, "网络出现错误，请稍后再试。"},
+      {"analysis: Service busy", HttpReply(200, "OK", "Service busy"), moved, 1, 0,
+       "服务的回复不是可以读取的文档。详细信息：Service busy"},
+      {"analysis: empty 200", HttpReply(200, "OK", ""), moved, 1, 0, "服务的回复是空的。"},
+      {"analysis: empty image element", HttpReply(200, "OK", "<r><image></image></r>"), moved, 1, 0,
+       "服务的回复中有空的图片地址。详细信息：<r><image></image></r>"},
+      {"download: connection cut", list, cut, 1, 3, "网络出现错误，请稍后再试。"},
+      {"download: empty image element", list, HttpReply(200, "OK", "<r><image></image></r>"), 1, 1,
+       "图片(http://p/a)出现错误,错误为:服务的回复中有空的图片地址。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LoopbackServer server([&](const test::RecordedRequest& r) {
+      return Answer{r.RequestLine().find("/analysis") != std::string::npos ? c.analysis : c.download};
+    });
+    test::TempDir dir;
+    RunTables tables = test::LoadMovingPackage(dir, {Img("http://p/a")});
+    HttpPhotoService service(server.BaseUrl());
+    RecordingView view;
+    const RunResult result = MoveWorker(tables, service, view, {3, 0ms}).Run();
+
+    size_t analyses = 0, downloads = 0;
+    for (const auto& r : server.Requests())
+      ++(r.RequestLine().find("/analysis") != std::string::npos ? analyses : downloads);
+    EXPECT_EQ(analyses, c.analyses);
+    EXPECT_EQ(downloads, c.downloads);
+    EXPECT_EQ(result.passes, static_cast<int>(std::max(c.analyses, c.downloads)));
+    EXPECT_EQ(tables.baobeiList[0].status, "2");
+    std::string log;
+    for (const auto& line : RecordingView::LogOf(view.steps.back())) log += line + "\n";
+    EXPECT_NE(log.find(c.logHas), std::string::npos) << log;
+    EXPECT_EQ(view.Count("show Repair"), 1u);
   }
 }
 

@@ -86,6 +86,32 @@ TEST_F(RepairTest, DeleteReplacesFailedPicturesAndKeepsPendingItems) {
   }
 }
 
+// An item the network rule gave up on carries the network message; the delete
+// must settle it all the same: cell, totals and log.
+TEST_F(RepairTest, DeleteSettlesAnItemTheNetworkGaveUpOn) {
+  tables = test::LoadMovingPackage(dir, {Img("http://p/a"), Img("http://p/b")});
+  test::FakePhotoService service;
+  service.ScriptAnalysis(Img("http://p/a"), {{{"http://p/a"}}});
+  service.ScriptAnalysis(Img("http://p/b"), {{{"http://p/b"}}});
+  service.ScriptTransfer("http://p/a", {test::NetworkDown()});
+  MoveWorker(tables, service, view, {1, 0ms}).Run();
+  ASSERT_EQ(Statuses(), (std::vector<std::string>{"2", "1"}));
+  ASSERT_EQ(U(tables.baobeiList[0].errorMsg), "网络出现错误，请稍后再试。");
+
+  view = RecordingView();
+  ApplyRepairChoice(tables, view, RepairChoice::Delete);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1"}));
+  EXPECT_TRUE(tables.baobeiList[0].errorMsg.empty());
+  ASSERT_EQ(view.steps.size(), 2u);
+  const DisplayStep& settled = view.steps[0];
+  EXPECT_EQ(RecordingView::LogOf(settled),
+            (std::vector<std::string>{"black: 宝贝(t1)，商品图片共1张 完成:1 出错:0\r\n"}));
+  ASSERT_TRUE(settled.cell);
+  EXPECT_EQ(test::CellEvent(*settled.cell), "cell 1 完成 blue");
+  EXPECT_EQ(U(settled.totals.value_or(text::GbkText())), "共2个宝贝 完成:2 出错:0");
+  EXPECT_EQ(test::SavedDescriptions(tables.csvFileName)[0], Img(tables.replaceImageUrl));
+}
+
 TEST_F(RepairTest, DeleteWhoseSaveFailsKeepsTheRepairButton) {
   LoadAfterAStoppedRun();
   const std::string before = test::ReadFile(tables.csvFileName);
@@ -94,7 +120,7 @@ TEST_F(RepairTest, DeleteWhoseSaveFailsKeepsTheRepairButton) {
   std::filesystem::create_directory(tables.csvFileName);
   ApplyRepairChoice(tables, view, RepairChoice::Delete);
   EXPECT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(U(view.messages[0].text).rfind("保存数据包失败：", 0), 0u);
+  EXPECT_EQ(U(view.messages[0].text).rfind("保存数据包失败：无法创建文件，", 0), 0u) << U(view.messages[0].text);
   EXPECT_EQ(view.Count("hide Repair"), 0u);
   EXPECT_EQ(test::ReadFile(original), before);
 }
@@ -144,6 +170,24 @@ TEST_F(RepairTest, RetryTwiceOnAPictureThatKeepsFailing) {
             "black: 建议选择修复中的删除选项，删除掉出错的图片，或者继续下一步，维持出错的图片不做变化。"}));
     EXPECT_EQ(view.Count("show Repair"), 1u);
   }
+}
+
+// The repair reset the failed item to "0"; the run it starts ends on a stop
+// code at that very item. The totals line must not count it as failed.
+TEST_F(RepairTest, RetryEndingOnAStopCodeKeepsTheTotalsTrue) {
+  tables = test::LoadMovingPackage(dir, {Img("http://p/bad"), Img("http://p/fine")});
+  test::FakePhotoService service;
+  service.ScriptAnalysis(Img("http://p/bad"), {{{"http://p/bad"}}});
+  service.ScriptTransfer("http://p/bad",
+                         {test::ServiceError("404", "missing"), test::ServiceError("30010", "expired")});
+  MoveWorker(tables, service, view, {5, 0ms}).Run();
+  ASSERT_EQ(U(view.steps.back().totals.value_or(text::GbkText())), "共2个宝贝 完成:1 出错:1");
+
+  view = RecordingView();
+  ASSERT_TRUE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
+  EXPECT_EQ(MoveWorker(tables, service, view, {5, 0ms}).Run().end, RunEnd::StopCode);
+  ASSERT_FALSE(view.steps.empty());
+  EXPECT_EQ(U(view.steps.back().totals.value_or(text::GbkText())), "共2个宝贝 完成:1 出错:0");
 }
 
 }  // namespace

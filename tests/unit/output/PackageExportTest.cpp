@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -250,6 +251,125 @@ TEST(PackageExport, ExistingArchiveIsReplacedOnlyWhenAllowed) {
   EXPECT_EQ(ReadFile(csv), "x");
 }
 
+// One entry as the central directory and its local header hold it.
+struct RawEntry {
+  std::string name;  // the header's name bytes
+  bool utf8Flag = false;
+  std::map<uint16_t, std::string> extra;  // by id
+  bool localAgrees = false;               // the local header has the same name, flag and fields
+};
+
+std::map<uint16_t, std::string> ExtraFields(std::string_view bytes) {
+  std::map<uint16_t, std::string> fields;
+  const auto le16 = [&](size_t at) { return static_cast<uint16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4 + le16(at + 2))
+    fields[le16(at)] = std::string(bytes.substr(at + 4, le16(at + 2)));
+  return fields;
+}
+
+std::vector<RawEntry> CentralDirectory(const fs::path& zip) {
+  const std::string z = ReadFile(zip);
+  const auto le16 = [&](size_t at) { return size_t(uint8_t(z[at]) | uint8_t(z[at + 1]) << 8); };
+  const auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+  std::vector<RawEntry> entries;
+  const size_t endRecord = z.size() - 22;
+  for (size_t at = le32(endRecord + 16); at < endRecord && le32(at) == 0x02014b50;) {
+    const size_t nameLen = le16(at + 28), extraLen = le16(at + 30), commentLen = le16(at + 32);
+    RawEntry e;
+    e.name = z.substr(at + 46, nameLen);
+    e.utf8Flag = le16(at + 8) & 0x0800;
+    e.extra = ExtraFields(std::string_view(z).substr(at + 46 + nameLen, extraLen));
+    const size_t local = le32(at + 42);
+    const size_t localNameLen = le16(local + 26);
+    e.localAgrees = le32(local) == 0x04034b50 && ((le16(local + 6) & 0x0800) != 0) == e.utf8Flag &&
+                    z.substr(local + 30, localNameLen) == e.name &&
+                    ExtraFields(std::string_view(z).substr(local + 30 + localNameLen, le16(local + 28))) == e.extra;
+    entries.push_back(std::move(e));
+    at += 46 + nameLen + extraLen + commentLen;
+  }
+  return entries;
+}
+
+// The 0x7075 field: version 1, the CRC of the header's name, the UTF-8 name.
+std::string UnicodePathField(const std::string& headerName, const std::string& utf8) {
+  const uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(headerName.data()), static_cast<uInt>(headerName.size())));
+  std::string field(1, '\x01');
+  for (int i = 0; i < 4; ++i) field.push_back(static_cast<char>(crc >> (8 * i) & 0xFF));
+  return field + utf8;
+}
+
+// Names as older Chinese unpackers read them (code page 936, no UTF-8 flag),
+// with the Unicode path field for the others; a name the code page cannot
+// hold stays UTF-8 with the flag.
+TEST(PackageExport, EntryNamesInTheCodePageWithTheirUnicodePath) {
+  TempDir dir;
+  MakeTree(dir.path(), {{"店铺.csv", "csv"},
+                        {"店铺/图片一.jpg", "a"},
+                        {"店铺/子目录/b.jpg", "b"},
+                        {"店铺/😀.jpg", "c"},
+                        {"店铺/€.jpg", "d"}});
+  const fs::path zip = dir / "out.zip";
+  const ExportResult r = ExportPackage((dir / "店铺.csv").string(), zip, false);
+  ASSERT_EQ(r.status, ExportStatus::Done) << text::Utf8FromGbk(r.message);
+
+  const std::string shop = "\xB5\xEA\xC6\xCC";  // "店铺" in code page 936
+  struct Expected {
+    std::string utf8, stored;
+    bool flag;
+  };
+  const Expected expected[] = {
+      {"店铺.csv", shop + ".csv", false},
+      {"店铺/图片一.jpg", shop + "/\xCD\xBC\xC6\xAC\xD2\xBB.jpg", false},
+      {"店铺/子目录/", shop + "/\xD7\xD3\xC4\xBF\xC2\xBC/", false},
+      {"店铺/子目录/b.jpg", shop + "/\xD7\xD3\xC4\xBF\xC2\xBC/b.jpg", false},
+      {"店铺/€.jpg", "店铺/€.jpg", true},  // GBK readers lack it
+      {"店铺/😀.jpg", "店铺/😀.jpg", true},
+  };
+  std::map<std::string, RawEntry> raw;
+  for (auto& e : CentralDirectory(zip)) raw[e.name] = e;
+  ASSERT_EQ(raw.size(), std::size(expected));
+  for (const auto& x : expected) {
+    SCOPED_TRACE(x.utf8);
+    ASSERT_EQ(raw.count(x.stored), 1u);
+    const RawEntry& e = raw[x.stored];
+    EXPECT_EQ(e.utf8Flag, x.flag);
+    EXPECT_TRUE(e.localAgrees);
+    if (x.flag)
+      EXPECT_EQ(e.extra.count(0x7075), 0u);
+    else
+      EXPECT_EQ(e.extra.count(0x7075) ? e.extra.at(0x7075) : "", UnicodePathField(x.stored, x.utf8));
+  }
+
+  // Readers that take the Unicode path: libzip (checking every CRC) and Info-ZIP's unzip.
+  std::set<std::string> names;
+  for (const auto& x : expected) names.insert(x.utf8);
+  const ZipContent z = ReadZip(zip);
+  ASSERT_EQ(z.error, "");
+  EXPECT_EQ(z.Names(), names);
+  EXPECT_EQ(z.files.at("店铺/图片一.jpg"), "a");
+  EXPECT_TRUE(UnzipTestPasses(zip));
+  const fs::path listing = dir / "listing.txt";
+  ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 unzip -l '" + zip.string() + "' >'" + listing.string() + "'").c_str()), 0);
+  const std::string listed = ReadFile(listing);
+  for (const auto& name : names) EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
+
+  // A reader told the code page, which knows nothing of the Unicode path.
+  if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") == 0) {
+    const fs::path script = dir / "names.py";
+    WriteFile(script,
+              "import sys, zipfile\n"
+              "with zipfile.ZipFile(sys.argv[1], metadata_encoding='gbk') as z:\n"
+              "    sys.stdout.buffer.write('\\n'.join(sorted(z.namelist())).encode('utf-8'))\n");
+    const fs::path out = dir / "python.txt";
+    ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + zip.string() + "' >'" + out.string() + "'").c_str()),
+              0);
+    std::string joined;
+    for (const auto& name : names) joined += (joined.empty() ? "" : "\n") + name;
+    EXPECT_EQ(ReadFile(out), joined);
+  }
+}
+
 TEST(PackageExport, FailureIsReportedAndLeavesNothingBroken) {
   struct Case {
     const char* name;
@@ -260,7 +380,8 @@ TEST(PackageExport, FailureIsReportedAndLeavesNothingBroken) {
   std::vector<Case> cases = {
       {"a link whose file is gone", [](const fs::path& f) { fs::create_symlink(f / "gone.jpg", f / "b.jpg"); },
        "out.zip", "No such file or directory"},
-      {"the archive's folder does not exist", [](const fs::path&) {}, "nowhere/out.zip", "No such file or directory"},
+      {"the archive's folder does not exist", [](const fs::path&) {}, "nowhere/out.zip",
+       "无法创建文件，请检查文件夹是否存在、是否有写入权限。详细信息：Cannot create file"},
   };
   if (::geteuid() != 0) {  // root reads everything
     cases.push_back({"an unreadable picture",
@@ -277,7 +398,8 @@ TEST(PackageExport, FailureIsReportedAndLeavesNothingBroken) {
     const ExportResult r = ExportPackage((dir / "shop.csv").string(), dir / c.archive, true);
     EXPECT_EQ(r.status, ExportStatus::Failed) << c.name;
     EXPECT_TRUE(r.message.starts_with(G("程序出现异常，内容："))) << c.name;
-    EXPECT_NE(r.message.find(c.expectedText), std::string::npos) << c.name << ": " << text::Utf8FromGbk(r.message);
+    EXPECT_NE(text::Utf8FromGbk(r.message).find(c.expectedText), std::string::npos)
+        << c.name << ": " << text::Utf8FromGbk(r.message);
     EXPECT_EQ(ReadFile(dir / "out.zip"), "earlier file") << c.name;
     // No temporary file is left beside the archive.
     std::set<std::string> left;

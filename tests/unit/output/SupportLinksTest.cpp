@@ -54,6 +54,25 @@ TEST(SupportLinks, Addresses) {
   for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
 }
 
+// A status host from the configuration file, as a seller's admin writes it.
+TEST(SupportLinks, StatusHostAsAddressOrBareName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"status.example", "http://status.example/pa?p=1:1:7"},
+      {"status.example:8080/", "http://status.example:8080/pa?p=1:1:7"},
+      {"https://status.example", "https://status.example/pa?p=1:1:7"},
+      {"http://127.0.0.1:9/", "http://127.0.0.1:9/pa?p=1:1:7"},
+      {"", "http://photo.example/pa?p=1:1:7"},
+  };
+  for (const auto& [host, expected] : cases) {
+    const platform::Configuration config = platform::ParseConfiguration(
+        "service_url = http://photo.example\nqq_status_host = " + std::string(host) + "\nqq_number = 1\n");
+    EXPECT_EQ(QqStatusPictureUrl(config), expected) << host;
+  }
+  platform::Configuration bare;
+  bare.wangwangStatusHost = "ww.example";
+  EXPECT_TRUE(WangwangChatPageUrl(bare).starts_with("http://ww.example/msg.aw?")) << WangwangChatPageUrl(bare);
+}
+
 TEST(StatusPicture, OnlyGifPicturesDecode) {
   struct Case {
     const char* name;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "output/ZipArchiveWriter.h"
@@ -88,6 +90,43 @@ TEST(ZipArchiveWriter, RefusesNamesThatAreAPath) {
         << c.name;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.zip")) << c.name;
   }
+}
+
+// More entries than the plain end record can count: the names are put right
+// through the ZIP64 end record as well.
+TEST(ZipArchiveWriter, CodePageNamesInAnArchiveOfManyEntries) {
+  TempDir dir;
+  std::vector<ArchiveEntry> entries;
+  for (int i = 0; i < 70000; ++i) entries.push_back({"d" + std::to_string(i), true});
+  entries.push_back({"店铺", true});
+  WriteFile(dir / "a.jpg", "a");
+  entries.push_back({"店铺/图片.jpg", false, dir / "a.jpg", 1});
+  const auto zip = dir / "many.zip";
+  WriteZipArchive(entries, zip, false);
+
+  int err = 0;
+  zip_t* za = zip_open(zip.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  ASSERT_TRUE(za) << err;
+  ASSERT_EQ(zip_get_num_entries(za, 0), 70002);
+  // libzip takes the Unicode path only when its CRC matches the name's bytes.
+  EXPECT_STREQ(zip_get_name(za, 70000, 0), "店铺/");
+  EXPECT_STREQ(zip_get_name(za, 70001, 0), "店铺/图片.jpg");
+  zip_discard(za);
+
+  // The stored bytes are the code page's, without the UTF-8 flag, and the field's id is 0x7075.
+  if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0) return;
+  WriteFile(dir / "last.py",
+            "import struct, sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1], metadata_encoding='gbk')\n"
+            "for i in z.infolist()[-2:]:\n"
+            "    first = '%04x' % struct.unpack_from('<H', i.extra, 0)[0] if i.extra else '-'\n"
+            "    sys.stdout.buffer.write(('%s %d %s\\n' % (i.filename, i.flag_bits & 0x800, first)).encode())\n");
+  const auto out = dir / "last.txt";
+  ASSERT_EQ(
+      std::system(
+          ("python3 '" + (dir / "last.py").string() + "' '" + zip.string() + "' >'" + out.string() + "'").c_str()),
+      0);
+  EXPECT_EQ(ReadFile(out), "店铺/ 0 7075\n店铺/图片.jpg 0 7075\n");
 }
 
 }  // namespace
