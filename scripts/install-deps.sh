@@ -10,7 +10,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   media-types shared-mime-info
   zip unzip time bc
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk xvfb xauth qt6-translations-l10n
   librsvg2-bin dpkg-dev file desktop-file-utils appstream
 )
 

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include <QApplication>
+
 #include "platform/OpenUrl.h"
 
 namespace kestrum::app {
@@ -93,7 +95,9 @@ void Dialogs::OpenUrl(const QString& url) {
     s.urls.push_back(url);
     return;
   }
-  platform::OpenUrl(url.toStdString());
+  if (!platform::OpenUrl(url.toStdString()))
+    Message(QApplication::activeWindow(), QStringLiteral("无法打开网页，请在浏览器中打开：") + url,
+            QStringLiteral("提示"), QMessageBox::Information);
 }
 
 const std::deque<QString>& Dialogs::OpenedUrls() {

@@ -240,6 +240,7 @@ void TfrmMain::OnLoadFinished(bool ok) {
     return;
   }
   movingPage_->FillGrid();
+  packagePage_->ShowItemCount(tables_.baobeiCount);
   const std::filesystem::path& backup = packagePage_->BackupCopy();
   movingPage_->UseRunSettings(setup_.settingsFile, backup.empty() ? backup : ReportBesideBackup(backup));
   btnNext->setEnabled(true);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/SingleInstance.h"
+#include "app/QtTranslations.h"
 #include "app/TfrmMain.h"
 #include "platform/SettingsStore.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("kestrum-mover"));
   app.setDesktopFileName(QStringLiteral("com.kestrum.Mover"));
+  kestrum::app::InstallQtTranslations(app);
 
   kestrum::app::SingleInstance instance(QStringLiteral("kestrumvipdownload"));
   if (!instance.Acquire()) {

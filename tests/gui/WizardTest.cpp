@@ -3,6 +3,9 @@
 #include <httplib.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -24,6 +27,7 @@
 #include "app/PagePictures.h"
 #include "app/SingleInstance.h"
 #include "app/TfrmConfirmDir.h"
+#include "app/QtTranslations.h"
 #include "app/TfrmMain.h"
 #include "app/Tfrmrepaire.h"
 #include "output/RememberedLogin.h"
@@ -311,6 +315,38 @@ class WizardTest : public QObject {
     QCOMPARE(Dialogs::Messages().size(), shownBefore);
   }
 
+  // Qt's own buttons and dialogs speak Chinese; the login labels lead to
+  // their fields; a long remembered password is filled in whole.
+  void QtTextsAndLoginFields() {
+    QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Yes | QMessageBox::No);
+    for (const auto button : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No}) {
+      const QString text = box.button(button)->text();
+      QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(text));
+    }
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    for (const char* name : {"lookInLabel", "fileNameLabel"}) {
+      const QString text = Named<QLabel>(&dialog, name)->text();
+      QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(text));
+    }
+
+    const std::string longPassword(40, 'p');
+    WriteRememberedLogin(platform::SettingsStore(*home_ / "kestrummove.conf"), {"demo", longPassword, true});
+    RunTables tables;
+    Wizard w(tables, Setup());
+    for (const auto& [label, field] : {std::pair{QStringLiteral("用户名称(&U):"), static_cast<QWidget*>(w.edtUser)},
+                                       std::pair{QStringLiteral("密码(&P):"), static_cast<QWidget*>(w.edtPass)}}) {
+      QLabel* found = nullptr;
+      for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->text() == label) found = l;
+      QVERIFY(found);
+      QCOMPARE(found->buddy(), field);
+    }
+    QCOMPARE(w.edtPass->text().size(), qsizetype(40));
+  }
+
   void NextWithoutAPackageIsRefused() {
     RunTables tables;
     Wizard w(tables, Setup());
@@ -334,7 +370,8 @@ class WizardTest : public QObject {
     QVERIFY(!w.frmConfirmDir->isVisible());
     QCOMPARE(w.edtfile->text(), QStringLiteral(KESTRUM_DEMO_DIR "/shop.csv"));
     QCOMPARE(w.BaobeiGrid->rowCount(), 3);
-    QCOMPARE(w.BaobeiGrid->item(2, 0)->text(), QStringLiteral("\"陶瓷茶具套装 家用\""));
+    QCOMPARE(w.BaobeiGrid->item(2, 0)->text(), QStringLiteral("陶瓷茶具套装 家用"));  // as the seller wrote it
+    QCOMPARE(Named<QLabel>(&w, "lblItemCount")->text(), QStringLiteral("共3个宝贝"));
     QVERIFY(w.btnNext->isEnabled());
     w.btnNext->click();
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageSelect));
@@ -593,6 +630,7 @@ class WizardTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
     QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
+    QCOMPARE(w.lblstatus->text(), QStringLiteral("(处理百分比:100%)"));
     for (int row = 0; row < 3; ++row) {
       QCOMPARE(w.BaobeiGrid->item(row, 1)->text(), QStringLiteral("完成"));
       QCOMPARE(w.BaobeiGrid->item(row, 1)->foreground().color(), QColor(0, 0, 255));
@@ -605,9 +643,12 @@ class WizardTest : public QObject {
     QVERIFY(reread.baobeiList[0].description.find("/photos/demo/") != std::string::npos);
     QVERIFY(reread.baobeiList[1].description.find("file://") == std::string::npos);
 
-    // A settled row shows its summary again.
+    // A settled row shows its summary again, chosen by a click or by the keyboard.
     w.BaobeiGridSelectCell(0);
     QVERIFY(w.memo1->toPlainText().contains(QStringLiteral("商品图片共2张 完成:2 出错:0")));
+    w.memo1->clear();
+    w.BaobeiGrid->setCurrentCell(1, 0);  // the move left the last row current
+    QVERIFY2(w.memo1->toPlainText().contains(QStringLiteral("宝贝(男士\"休闲\"衬衫)")), qPrintable(w.memo1->toPlainText()));
     w.btnNext->click();
     QCOMPARE(w.PageControl->currentIndex(), int(TabSheet1));
   }

@@ -4,24 +4,33 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include "app/ScreenText.h"
 #include "app/pages/PageParts.h"
 
 namespace kestrum::app {
 
+namespace {
+constexpr int kPasswordTypingLimit = 32;
+}  // namespace
+
 LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("tabpageLoginKestrum"));
   AddPicture(this, "login-background.jpg", 0, 0);
-  MakeLabel(this, QStringLiteral("用户名称(&U):"), 420, 150, 100, 22);
+  QLabel* userLabel = MakeLabel(this, QStringLiteral("用户名称(&U):"), 420, 150, 100, 22);
   edtUser = new QLineEdit(this);
+  userLabel->setBuddy(edtUser);  // shows U as the shortcut instead of a literal "&"
   edtUser->setObjectName(QStringLiteral("edtUser"));
   edtUser->setGeometry(520, 150, 200, 24);
-  MakeLabel(this, QStringLiteral("密码(&P):"), 420, 190, 100, 22);
+  QLabel* passLabel = MakeLabel(this, QStringLiteral("密码(&P):"), 420, 190, 100, 22);
   edtPass = new QLineEdit(this);
+  passLabel->setBuddy(edtPass);
   edtPass->setObjectName(QStringLiteral("edtPass"));
   edtPass->setGeometry(520, 190, 200, 24);
   edtPass->setEchoMode(QLineEdit::Password);
-  edtPass->setMaxLength(32);
+  edtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*" for each character
+  edtPass->setMaxLength(kPasswordTypingLimit);
   chkrember = new QCheckBox(QStringLiteral("记住用户名密码"), this);
   chkrember->setObjectName(QStringLiteral("chkrember"));
   chkrember->setGeometry(520, 226, 200, 22);
@@ -31,7 +40,10 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
 
 void LoginPage::ShowRemembered(const RememberedLogin& login) {
   edtUser->setText(ToScreen(text::GbkText(login.username)));
-  edtPass->setText(ToScreen(text::GbkText(login.password)));
+  // The limit is for typing: a longer remembered password is filled in whole.
+  const QString password = ToScreen(text::GbkText(login.password));
+  edtPass->setMaxLength(std::max<int>(kPasswordTypingLimit, static_cast<int>(password.size())));
+  edtPass->setText(password);
   chkrember->setChecked(login.remember);
 }
 

@@ -1,5 +1,7 @@
 #include "app/pages/MovingPage.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +17,7 @@
 #include "app/pages/PageParts.h"
 #include "moving/HttpPhotoService.h"
 #include "moving/MoveWorker.h"
+#include "package/PackageFormat.h"
 #include "platform/SettingsStore.h"
 #include "output/RememberedLogin.h"
 #include "output/MoveReport.h"
@@ -77,6 +80,10 @@ MovingPage::MovingPage(RunTables& tables, UiCaller& ui, std::string serviceUrl, 
   ProgressBar1->setGeometry(8, 30, 781, 20);
   ProgressBar1->hide();
   connect(BaobeiGrid, &QTableWidget::cellClicked, this, [this](int row, int) { BaobeiGridSelectCell(row); });
+  // Moving through the grid with the keyboard shows the item's log as a click does.
+  connect(BaobeiGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+    if (row >= 0 && row != previousRow) BaobeiGridSelectCell(row);
+  });
 }
 
 MovingPage::~MovingPage() {
@@ -148,13 +155,31 @@ void MovingPage::BaobeiGridSelectCell(int row) {
 
 void MovingPage::FillGrid() {
   BaobeiGrid->setRowCount(tables_.baobeiCount);
+  settled_.assign(static_cast<size_t>(std::max(tables_.baobeiCount, 0)), false);
+  settledCount_ = 0;
   for (int k = 0; k < tables_.baobeiCount; ++k) {
     auto& item = tables_.baobeiList[static_cast<size_t>(k)];
     item.repairCount = 0;
-    BaobeiGrid->setItem(k, 0, new QTableWidgetItem(ToScreen(text::GbkText(item.title))));
+    BaobeiGrid->setItem(k, 0, new QTableWidgetItem(ToScreen(text::GbkText(FieldText(item.title)))));
     BaobeiGrid->setItem(k, 1, new QTableWidgetItem(QString()));
     BaobeiGrid->item(k, 1)->setTextAlignment(Qt::AlignCenter);
   }
+}
+
+// The percentage line follows the cells as items settle (the tables are the
+// worker's while it runs), as the command line's view does.
+void MovingPage::TrackSettled(int row, const std::string& cellText) {
+  if (row < 0 || static_cast<size_t>(row) >= settled_.size()) return;
+  const bool now = !cellText.empty() && cellText != texts::kCellProcessing;
+  if (now == settled_[static_cast<size_t>(row)]) return;
+  settled_[static_cast<size_t>(row)] = now;
+  settledCount_ += now ? 1 : -1;
+  const int total = static_cast<int>(settled_.size());
+  PercentLine line;
+  line.maximum = total;
+  line.position = settledCount_;
+  line.text = texts::kPercentOpen + std::to_string(total > 0 ? settledCount_ * 100 / total : 0) + texts::kPercentClose;
+  ShowPercent(line);
 }
 
 void MovingPage::ShowGridHeader() {
@@ -206,6 +231,7 @@ void MovingPage::SetStatusCell(const GridCell& cell) {
   // Row 0 of the item grid is its header; the table's rows start below it.
   QTableWidgetItem* item = BaobeiGrid->item(cell.row - 1, 1);
   if (!item) return;
+  TrackSettled(cell.row - 1, cell.text.Bytes());
   item->setText(ToScreen(cell.text));
   item->setForeground(ColourOf(StatusCellColour(cell.text.Bytes())));
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -72,12 +73,15 @@ class MovingPage : public QWidget, public MovingView {
   MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
   QWidget* Control(MovingControl control);
   void WriteReport() const;
+  void TrackSettled(int row, const std::string& cellText);
 
   RunTables& tables_;
   UiCaller& ui_;
   std::string serviceUrl_;
   std::filesystem::path settingsFile_;
   std::filesystem::path reportFile_;
+  std::vector<bool> settled_;  // per grid row: its cell shows a settled item
+  int settledCount_ = 0;
   QPushButton* btnrestart = nullptr;
   QPushButton* btnNext = nullptr;
   QTableWidget* BaobeiGrid;

@@ -25,8 +25,13 @@ PackagePage::PackagePage(RunTables& tables, platform::UiDispatcher& ui, TfrmConf
   edtfile->setGeometry(60, 180, 540, 26);
   btnSelectFile = MakeButton(this, QStringLiteral("选择csv文件"), 610, 179, 120, 28, "btnSelectFile");
   Label25 = MakeLink(this, QStringLiteral("提示：不知道如何导出CSV文件请看教程。"), 60, 220, 400, 22, "Label25");
+  lblItemCount = MakeLabel(this, QString(), 60, 246, 540, 22, "lblItemCount");
   connect(btnSelectFile, &QPushButton::clicked, this, &PackagePage::btnSelectFileClick);
   connect(Label25, &QLabel::linkActivated, this, &PackagePage::TutorialClicked);
+}
+
+void PackagePage::ShowItemCount(int count) {
+  lblItemCount->setText(QStringLiteral("共%1个宝贝").arg(count));
 }
 
 void PackagePage::btnSelectFileClick() {
@@ -35,6 +40,7 @@ void PackagePage::btnSelectFileClick() {
   const QString path = Dialogs::OpenFileName(window(), QStringLiteral("csv (*.csv)"), QStringLiteral("csv"));
   if (path.isEmpty()) return;
   Q_EMIT LoadStarted();
+  lblItemCount->clear();
   btnSelectFile->setEnabled(false);
   tables_.csvFileName = QFile::encodeName(path).toStdString();
   const std::filesystem::path programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();

@@ -32,6 +32,8 @@ class PackagePage : public QWidget {
   void WaitForLoad() { loader_.Wait(); }
   // The backup copy of the package last chosen; empty when none could be made.
   const std::filesystem::path& BackupCopy() const { return backupCopy_; }
+  // "共N个宝贝" under the file name once a package is loaded.
+  void ShowItemCount(int count);
 
  Q_SIGNALS:
   // A package was chosen and its load begins.
@@ -50,6 +52,7 @@ class PackagePage : public QWidget {
   QLineEdit* edtfile;
   QPushButton* btnSelectFile;
   QLabel* Label25;
+  QLabel* lblItemCount;
   AsyncTask loader_;
   std::filesystem::path backupCopy_;
 };

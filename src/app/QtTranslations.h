@@ -1,0 +1,13 @@
+#pragma once
+// Qt's own texts (the buttons of message boxes, the file dialogs) in Chinese,
+// as the rest of the program speaks.
+
+class QCoreApplication;
+
+namespace kestrum::app {
+
+// Loads Qt's Chinese translations from where the system keeps them; false
+// when none could be found (the stock texts then stay English).
+bool InstallQtTranslations(QCoreApplication& app);
+
+}  // namespace kestrum::app
