@@ -104,7 +104,16 @@ void TfrmMain::FormCreate() {
   loginView_ = std::make_unique<WizardLoginView>(this, *ui_, [this] { LoginDoneMessage(); });
   login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);
   try {
-    loginPage_->ShowRemembered(ReadRememberedLogin(platform::SettingsStore(setup_.settingsFile)));
+    // Field by field, as the window fills them: a bad password setting still
+    // leaves the name filled in before the error is shown.
+    RememberedLogin remembered;
+    try {
+      ReadRememberedLoginInto(platform::SettingsStore(setup_.settingsFile), remembered);
+    } catch (...) {
+      loginPage_->ShowRemembered(remembered);
+      throw;
+    }
+    loginPage_->ShowRemembered(remembered);
     supportBar_->LoadStatusPictures();
   } catch (const std::exception& e) {
     // As an unhandled error of window creation: shown, and the rest of the

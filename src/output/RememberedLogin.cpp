@@ -10,10 +10,14 @@ bool IsRememberTicked(std::string_view rember) {
 
 RememberedLogin ReadRememberedLogin(const platform::SettingsStore& store) {
   RememberedLogin login;
+  ReadRememberedLoginInto(store, login);
+  return login;
+}
+
+void ReadRememberedLoginInto(const platform::SettingsStore& store, RememberedLogin& login) {
   login.username = store.ReadSetting(kSettingsKey, "username");
   login.password = store.ReadSetting(kSettingsKey, "password");
   login.remember = IsRememberTicked(store.ReadSetting(kSettingsKey, "rember"));
-  return login;
 }
 
 void WriteRememberedLogin(const platform::SettingsStore& store, const RememberedLogin& login) {

@@ -24,6 +24,10 @@ bool IsRememberTicked(std::string_view rember);
 // password are filled in whatever the flag says. Throws platform::SettingsError.
 RememberedLogin ReadRememberedLogin(const platform::SettingsStore& store);
 
+// The same into `login`, field by field: when a later value cannot be read,
+// what came before it (the name, say) is already there.
+void ReadRememberedLoginInto(const platform::SettingsStore& store, RememberedLogin& login);
+
 // With the box ticked stores the name, the password and "1"; without it
 // overwrites them with empty text and stores "0". Throws platform::SettingsError.
 void WriteRememberedLogin(const platform::SettingsStore& store, const RememberedLogin& login);

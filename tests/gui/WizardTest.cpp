@@ -527,6 +527,19 @@ class WizardTest : public QObject {
     QCOMPARE(w.edtPass->text(), QStringLiteral("pw"));
   }
 
+  // A password setting of the wrong type is shown as an error, but the name
+  // read before it is already filled in.
+  void ABadPasswordSettingStillFillsInTheName() {
+    test::WriteFile(*home_ / "kestrummove.conf",
+                    R"({"HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove": {"username": "seller", "password": 123456}})");
+    RunTables tables;
+    Wizard w(tables, Setup());
+    QCOMPARE(w.edtUser->text(), QStringLiteral("seller"));
+    QCOMPARE(w.edtPass->text(), QString());
+    QCOMPARE(Dialogs::Messages().size(), size_t(1));
+    QVERIFY(Dialogs::Messages().back().text.contains(QStringLiteral("password")));
+  }
+
   void LoginStoresTheChoiceAndMovesOn() {
     RunTables tables;
     Wizard w(tables, Setup());
