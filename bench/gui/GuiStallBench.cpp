@@ -14,6 +14,8 @@
 #include "TestSupport.h"
 #include "app/Dialogs.h"
 #include "app/TfrmMain.h"
+#include "output/RememberedLogin.h"
+#include "platform/SettingsStore.h"
 #include "service/PhotoService.h"
 #include "service/ServiceConfig.h"
 
@@ -66,7 +68,7 @@ void WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kestrum-bench-gui PACKAGE.csv [MOVE_SECONDS]\n");
+    std::fprintf(stderr, "usage: kestrum-bench-gui PACKAGE.csv [MOVE_SECONDS [JOBS]]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
   WizardSetup setup;
   setup.config.serviceUrl = standIn.BaseUrl();
   setup.settingsFile = dir / "settings.conf";
+  const std::string jobs = argc > 3 ? argv[3] : "1";
+  platform::SettingsStore(setup.settingsFile).WriteSetting(kSettingsKey, "jobs", jobs);
   TfrmMain w(tables, setup);
   w.show();
   StallProbe probe;
@@ -113,8 +117,8 @@ int main(int argc, char** argv) {
   const qint64 moveStall = probe.Stop();
   int settled = 0;
   for (const auto& item : tables.baobeiList) settled += item.status != "0";
-  std::printf("move for %.1f s (%d items settled): worst UI stall %lld ms (goal <= 100)\n", clock.elapsed() / 1000.0,
-              settled, static_cast<long long>(moveStall));
+  std::printf("move with %s items in flight for %.1f s (%d items settled): worst UI stall %lld ms (goal <= 100)\n",
+              jobs.c_str(), clock.elapsed() / 1000.0, settled, static_cast<long long>(moveStall));
 
   Dialogs::SetNextAnswer(QMessageBox::Yes);
   w.close();

@@ -7,3 +7,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build/bench/package/kestrum-bench-package generate "$work/p20k.csv" 20000
 build/bench/gui/kestrum-bench-gui "$work/p20k.csv" 15
+build/bench/gui/kestrum-bench-gui "$work/p20k.csv" 15 8
