@@ -102,6 +102,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTRUM_WEB_ADDRESS})
 # run time: the media type tables, and the opener of links and pages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "media-types, shared-mime-info")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-noto-cjk, qt6-translations-l10n")
 
 include(CPack)

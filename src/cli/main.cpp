@@ -19,7 +19,7 @@ constexpr Command kCommands[] = {
     {"inspect", kestrum::cli::Inspect, "inspect PACKAGE.csv [--json]   show the items of a data package"},
     {"move", kestrum::cli::Move,
      "move [--service URL] --user U [--password P] [--sites all|ID;ID...] [--repair none|retry|delete]\n"
-     "     [--max-time SECONDS] PACKAGE.csv\n"
+     "     [--max-time SECONDS] [--jobs N] [--report FILE.csv] PACKAGE.csv\n"
      "      move the pictures of a data package into the account's albums; --password is visible\n"
      "      to other users of this machine: prefer KESTRUM_PASSWORD or the terminal prompt"},
     {"export", kestrum::cli::Export, "export PACKAGE.csv OUT.zip [--force]   pack a data package into a zip archive"},
