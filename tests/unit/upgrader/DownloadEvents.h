@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "upgrader/HttpDownloader.h"
-#include "upgrader/LoopDispatcher.h"
+#include "platform/LoopDispatcher.h"
 
 namespace kestrum::test {
 
@@ -44,7 +44,7 @@ class DownloadEvents {
 
   // Waits for the event that ends a request, then for the rest of the
   // completion on the UI thread.
-  std::vector<std::string> WaitEnd(LoopDispatcher& ui) {
+  std::vector<std::string> WaitEnd(platform::LoopDispatcher& ui) {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return ends_ > 0; });

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "moving/LoopbackServer.h"
 #include "upgrader/DownloadEvents.h"
-#include "upgrader/LoopDispatcher.h"
+#include "platform/LoopDispatcher.h"
 #include "upgrader/TinyProxy.h"
 
 namespace kestrum::upgrader {
@@ -60,7 +60,7 @@ class HttpDownloaderTest : public ::testing::Test {
     return events.WaitEnd(ui);
   }
 
-  test::LoopDispatcher ui;
+  platform::LoopDispatcher ui;
   test::DownloadEvents events;
   std::unique_ptr<TauCustomHTTP> http;
   test::TempDir dir;

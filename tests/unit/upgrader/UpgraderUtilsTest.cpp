@@ -10,7 +10,7 @@
 
 #include "TestSupport.h"
 #include "upgrader/HttpDownloader.h"
-#include "upgrader/LoopDispatcher.h"
+#include "platform/LoopDispatcher.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -265,7 +265,7 @@ TEST(LoginInfo, StoredFormRoundTripsAndRejectsDamage) {
 }
 
 TEST(UiWait, EventEndsTheWaitAndTimeoutEndsItToo) {
-  test::LoopDispatcher ui;
+  platform::LoopDispatcher ui;
   std::shared_ptr<TauEvent> slot;
   bool set = false;
   ui.RunAndWait([&] {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "upgrader/LoopDispatcher.h"
+#include "platform/LoopDispatcher.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -37,7 +37,7 @@ class WorkerThreadTest : public ::testing::Test {
     ui.RunAndWait([&] { ui.RunUntil([&] { return !component->Executing() && ended; }, {}); });
   }
 
-  test::LoopDispatcher ui;
+  platform::LoopDispatcher ui;
   std::unique_ptr<TauCustomThread> component;
   std::atomic<bool> ended{false};
 };

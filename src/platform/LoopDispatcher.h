@@ -1,6 +1,7 @@
 #pragma once
-// The tests' UI thread: a loop thread that runs queued calls one at a time,
-// standing in for the wizard's event loop.
+// A UI thread of its own for programs without an event loop (the command
+// line, benchmarks, tests): a loop thread that runs queued calls one at a
+// time, in the order they came.
 
 #include <chrono>
 #include <condition_variable>
@@ -12,9 +13,9 @@
 
 #include "platform/UiDispatcher.h"
 
-namespace kestrum::test {
+namespace kestrum::platform {
 
-class LoopDispatcher : public platform::UiDispatcher {
+class LoopDispatcher : public UiDispatcher {
  public:
   LoopDispatcher() : thread_([this] { Loop(); }) {}
   ~LoopDispatcher() override {
@@ -77,4 +78,4 @@ class LoopDispatcher : public platform::UiDispatcher {
   std::thread thread_;
 };
 
-}  // namespace kestrum::test
+}  // namespace kestrum::platform
