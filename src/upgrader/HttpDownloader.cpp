@@ -172,7 +172,7 @@ uint64_t TauFileStream::Size() const {
 }
 
 // One request: the settings as they were at its start, and what it found.
-struct TauCustomHTTP::Request {
+struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Request> {
   std::string url, outputFileName, acceptTypes, userAgent, postData, referer;
   std::vector<std::string> extraHeaders;
   uint8_t method = 0;
@@ -254,6 +254,7 @@ TauCustomHTTP::TauCustomHTTP(platform::UiDispatcher& ui) : thread_(std::make_uni
 }
 
 TauCustomHTTP::~TauCustomHTTP() {
+  alive_->store(false);
   // Stops every notification and joins the worker while all it uses is here.
   thread_.reset();
 }
@@ -386,18 +387,19 @@ void TauCustomHTTP::AbortCleanup(TauEventThread& worker, Request& r) {
   r.aborted = true;
   const bool hadFile = static_cast<bool>(r.file);
   r.file.reset();
-  r.memory = std::string();
   if (worker.Abandoned()) {
-    // A hard abort has told everyone already; only a file this worker made
-    // after that is still to go.
+    // A hard abort has told everyone already, and a handler may still be
+    // reading the memory stream; only a file this worker made after that is
+    // still to go.
     if (r.deleteOnAbort.load()) r.DisposeFile();
     return;
   }
+  r.memory = std::string();
   if (hadFile && r.incomplete != atrArchive) SetFileAttributes(r.outputFileName, r.incomplete);
-  worker.Synchronize([&] {
-    busy_ = started_ = false;
+  worker.Synchronize([this, &r] {
+    if (request_.get() == &r) busy_ = started_ = false;
     if (r.deleteOnAbort.load()) r.DisposeFile();
-    if (OnRequestAborted) OnRequestAborted(*this);
+    if (OnRequestAborted) OnRequestAborted(*this);  // last: it may destroy the component
   });
 }
 
@@ -471,23 +473,43 @@ TauCustomHTTP::Step TauCustomHTTP::OnHeadersComplete(TauEventThread& worker, Req
       if (!realm.empty()) realm.pop_back();
     }
     r.headers.ContentType = realm;
-    bool tryAgain = false;
-    worker.Synchronize([&] {
-      if (OnAuthorizationRequest) OnAuthorizationRequest(*this, realm, tryAgain);
-      r.user = HTTPUsername;
-      r.password = HTTPPassword;
+    // What a handler gets by reference lives on the heap: a handler that
+    // aborts hard lets this thread go on while it still runs.
+    struct Ask {
+      std::string realm;
+      bool tryAgain = false;
+      std::string user, password;
+    };
+    auto ask = std::make_shared<Ask>();
+    ask->realm = realm;
+    worker.Synchronize([this, alive = alive_, ask] {
+      if (OnAuthorizationRequest) OnAuthorizationRequest(*this, ask->realm, ask->tryAgain);
+      if (!alive->load()) return;
+      ask->user = HTTPUsername;
+      ask->password = HTTPPassword;
     });
-    if (tryAgain) return Step::Retry;
+    if (worker.Terminated()) return Step::End;
+    r.user = ask->user;
+    r.password = ask->password;
+    if (ask->tryAgain) return Step::Retry;
   }
   if (r.status == 407 && r.hasProxyAuthHandler) {
-    bool tryAgain = false;
-    worker.Synchronize([&] {
+    struct Ask {
+      bool tryAgain = false;
+      std::string user, password;
+    };
+    auto ask = std::make_shared<Ask>();
+    worker.Synchronize([this, alive = alive_, ask] {
       if (OnProxyAuthenticationRequest)
-        OnProxyAuthenticationRequest(*this, Proxy.ProxyUsername, Proxy.ProxyPassword, tryAgain);
-      r.proxy.ProxyUsername = Proxy.ProxyUsername;
-      r.proxy.ProxyPassword = Proxy.ProxyPassword;
+        OnProxyAuthenticationRequest(*this, Proxy.ProxyUsername, Proxy.ProxyPassword, ask->tryAgain);
+      if (!alive->load()) return;
+      ask->user = Proxy.ProxyUsername;
+      ask->password = Proxy.ProxyPassword;
     });
-    if (tryAgain) return Step::Retry;
+    if (worker.Terminated()) return Step::End;
+    r.proxy.ProxyUsername = ask->user;
+    r.proxy.ProxyPassword = ask->password;
+    if (ask->tryAgain) return Step::Retry;
   }
   if (r.status == 416 && r.resumeStart != 0) {
     r.probing416 = true;
@@ -509,12 +531,13 @@ TauCustomHTTP::Step TauCustomHTTP::OnHeadersComplete(TauEventThread& worker, Req
     h.Date = ParseHTTPDate(t.Header("Date"));
     h.LastModified = ParseHTTPDate(t.Header("Last-Modified"));
     h.Expires = ParseHTTPDate(t.Header("Expires"));
-    bool cont = true;
-    worker.Synchronize([&] {
-      if (OnHeaderInfo) OnHeaderInfo(*this, h, cont);
+    auto info = std::make_shared<std::pair<TauHTTPHeaderInfo, bool>>(h, true);
+    worker.Synchronize([this, info] {
+      if (OnHeaderInfo) OnHeaderInfo(*this, info->first, info->second);
     });
-    r.cont = cont;
-    if (!cont) return Step::End;
+    if (worker.Terminated()) return Step::End;
+    r.cont = info->second;
+    if (!r.cont) return Step::End;
   }
   return OpenOutput(r);
 }
@@ -598,17 +621,23 @@ void TauCustomHTTP::Progress(TauEventThread& worker, Request& r) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r.start).count();
   const uint32_t elapsed = static_cast<uint32_t>(ms / 1000);
   r.elapsed = elapsed;
-  double left = 0;
+  double estimate = 0;
   if (r.bytesReceived > 0 && r.contentLength > 0)
-    left = std::round(static_cast<double>(r.contentLength) / static_cast<double>(r.bytesReceived) * elapsed) - elapsed;
-  r.left = left > 0 ? static_cast<uint32_t>(left) : 0;
+    estimate =
+        std::round(static_cast<double>(r.contentLength) / static_cast<double>(r.bytesReceived) * elapsed) - elapsed;
+  r.left = estimate > 0 ? static_cast<uint32_t>(estimate) : 0;
   float rate = static_cast<float>(r.bytesReceived) / 1024.0f;
   if (elapsed != 0) rate /= static_cast<float>(elapsed);
   r.rate = rate;
-  worker.Synchronize([&] {
+  // The handler reads the memory stream itself rather than a copy of it,
+  // which would make a download with progress quadratic.
+  const uint32_t left = r.left;
+  worker.Synchronize([this, request = r.shared_from_this(), total, read, elapsed, left,
+                      percent = r.percentDone.load(), rate] {
+    static const std::string kNoData;
     if (OnTransferProgress)
-      OnTransferProgress(*this, r.headers.ContentType, total, read, r.elapsed, r.left, r.percentDone, r.rate,
-                         r.file ? std::string() : r.memory);
+      OnTransferProgress(*this, request->headers.ContentType, total, read, elapsed, left, percent, rate,
+                         request->file ? kNoData : request->memory);
   });
 }
 
@@ -838,22 +867,32 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
 void TauCustomHTTP::Completion(const std::shared_ptr<Request>& request) {
   Request& r = *request;
   if (r.aborted.load()) return;
-  busy_ = false;
+  // A handler may start the next request (the upgrader does so from OnDone)
+  // or destroy this component; the state below is this request's only while
+  // it is still the current one, and nothing is touched once it is gone.
+  auto alive = alive_;
+  auto current = [&] { return alive->load() && request_ == request; };
+  auto settle = [&] {
+    if (current()) busy_ = started_ = false;
+  };
   if (r.failedByException) {
     r.file.reset();
     r.memory = std::string();
-    started_ = false;
+    settle();
     return;
   }
+  // The request is over before its outcome is told, so a handler can start
+  // the next one.
+  settle();
   bool deleteFile = false;
   if (r.cont) {
     if (r.success && !r.hasStream) {
       if (OnRequestFailed) OnRequestFailed(*this);
-      if (OnNoData) OnNoData(*this);
-      started_ = false;
+      if (alive->load() && OnNoData) OnNoData(*this);
       return;
     }
-    const std::string data = r.DataText();
+    static const std::string kNoData;
+    const std::string& data = r.file ? kNoData : r.memory;
     if (r.success) {
       if (r.file) {
         r.file.reset();
@@ -869,7 +908,7 @@ void TauCustomHTTP::Completion(const std::shared_ptr<Request>& request) {
         if (OnHTTPError) OnHTTPError(*this, r.status, data);
         deleteFile = r.outputCreated.load();
       }
-      if (OnRequestFailed) OnRequestFailed(*this);
+      if (alive->load() && OnRequestFailed) OnRequestFailed(*this);
     }
   }
   if (r.file) {
@@ -877,9 +916,8 @@ void TauCustomHTTP::Completion(const std::shared_ptr<Request>& request) {
     if (r.incomplete != atrArchive) SetFileAttributes(r.outputFileName, r.incomplete);
   }
   r.memory = std::string();
-  busy_ = started_ = false;
   if (deleteFile) r.DisposeFile();
-  if (!r.cont && OnDownloadRefused) OnDownloadRefused(*this);
+  if (!r.cont && alive->load() && OnDownloadRefused) OnDownloadRefused(*this);
 }
 
 }  // namespace kestrum::upgrader

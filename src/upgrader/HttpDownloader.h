@@ -5,6 +5,7 @@
 // OnStatusChange and OnRedirect runs on the UI thread while the worker waits,
 // so handlers may touch windows and change the component's settings.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -225,6 +226,7 @@ class TauCustomHTTP : public TauLoginComponent {
   void Completion(const std::shared_ptr<Request>& r);
 
   std::shared_ptr<Request> request_;
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   bool started_ = false;
   bool busy_ = false;
   // Last, so it goes first: the worker is joined before anything it uses.

@@ -207,18 +207,22 @@ void TauCustomThread::Kill() {
   ReplaceWorker();
 }
 
-void TauCustomThread::CompletionStep() {
-  if (hooks_.onCompletion) {
+void TauCustomThread::CompletionStep(const TauEventThread::Hooks& hooks) {
+  // The hooks are the run's own copies: a hook may destroy this component,
+  // and nothing of it is touched after that.
+  auto alive = alive_;
+  if (hooks.onCompletion) {
     if (HandleExceptions) {
       try {
-        hooks_.onCompletion();
+        hooks.onCompletion();
       } catch (...) {
-        if (hooks_.onException) hooks_.onException(std::current_exception());
+        if (alive->load() && hooks.onException) hooks.onException(std::current_exception());
       }
     } else {
-      hooks_.onCompletion();
+      hooks.onCompletion();
     }
   }
+  if (!alive->load()) return;
   if (FreeOwnerOnTerminate && OnDestroyOwner) {
     ReplaceWorker();
     // Last: the owner may take this component with it.
@@ -230,7 +234,8 @@ void TauCustomThread::CompletionStep() {
 bool TauCustomThread::Run() {
   ReplaceWorker();
   auto worker = CurrentWorker();
-  TauEventThread::Hooks hooks{hooks_.job, hooks_.onException, [this] { CompletionStep(); }};
+  TauEventThread::Hooks hooks{hooks_.job, hooks_.onException,
+                              [this, own = hooks_] { CompletionStep(own); }};
   worker->Resume(std::move(hooks), HandleExceptions);
   if (!WaitThread) return true;
 

@@ -156,7 +156,7 @@ class TauCustomThread {
  private:
   std::shared_ptr<TauEventThread> CurrentWorker() const;
   void ReplaceWorker();
-  void CompletionStep();
+  void CompletionStep(const TauEventThread::Hooks& hooks);
 
   platform::UiDispatcher& ui_;
   TauEventThread::Hooks hooks_;

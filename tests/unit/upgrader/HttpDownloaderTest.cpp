@@ -262,6 +262,29 @@ TEST_F(HttpDownloaderTest, WaitingRequestReturnsWhenDone) {
   EXPECT_EQ(events.Take(), Events{"Done 4 <r/>"});
 }
 
+TEST_F(HttpDownloaderTest, HandlersMayStartTheNextRequestOrDestroyTheComponent) {
+  LoopbackServer server;
+  int done = 0;
+  http->OnDone = [&](TauCustomHTTP& sender, const std::string&, const std::string& data, uint64_t) {
+    events.Add("Done " + data, ++done == 2);
+    // The upgrader fetches its next file from here.
+    if (done == 1) {
+      sender.URL = server.BaseUrl() + "/second";
+      events.Add(sender.StartRequest() ? "started" : "refused");
+    }
+  };
+  EXPECT_EQ(Fetch(server.BaseUrl() + "/first"), (Events{"Done <r/>", "started", "Done <r/>"}));
+  ui.RunAndWait([&] { EXPECT_FALSE(http->Started()); });
+  EXPECT_EQ(server.Requests().size(), 2u);
+
+  http->OnDone = [&](TauCustomHTTP&, const std::string&, const std::string&, uint64_t) {
+    http.reset();
+    events.Add("destroyed", true);
+  };
+  EXPECT_EQ(Fetch(server.BaseUrl() + "/third"), Events{"destroyed"});
+  EXPECT_EQ(http, nullptr);
+}
+
 class ProxyTest : public HttpDownloaderTest {
  protected:
   void SetUp() override {
