@@ -60,6 +60,15 @@ std::string NoProxyList(std::string_view bypass) {
 
 struct AbortSignal {};
 
+// Raises an event through a copy of its handler: the handler may destroy the
+// component, and the member holding it with it.
+template <class Handler, class... Args>
+void Raise(const Handler& handler, Args&&... args) {
+  if (!handler) return;
+  Handler copy = handler;
+  copy(std::forward<Args>(args)...);
+}
+
 }  // namespace
 
 std::string_view StatusText(int code) {
@@ -320,20 +329,21 @@ bool TauCustomHTTP::StartRequest(uint32_t resumeStart, uint32_t resumeEnd, bool 
   thread_->SetJob([this, r](TauEventThread& worker) { RequestRoutine(worker, r); });
   thread_->SetExceptionHook([this, r](std::exception_ptr) {
     r->failedByException = true;
-    if (OnRequestFailed) OnRequestFailed(*this);
+    Raise(OnRequestFailed, *this);
   });
   thread_->SetCompletionHook([this, r] { Completion(r); });
-  thread_->OnWaitTimeoutExpired = [this, r](TauCustomThread&, bool& terminate) {
-    if (OnWaitTimeoutExpired) OnWaitTimeoutExpired(*this, terminate);
-    if (!terminate) return;
+  thread_->OnWaitTimeoutExpired = [this, r, alive = alive_](TauCustomThread&, bool& terminate) {
+    Raise(OnWaitTimeoutExpired, *this, terminate);
+    if (!terminate || !alive->load()) return;
     // The abandoned worker closes its own handles and stream.
     r->aborted = true;
     busy_ = started_ = false;
   };
   const bool oldWait = thread_->WaitThread;
   if (wait) thread_->WaitThread = true;
+  auto alive = alive_;  // a handler run during the wait may destroy the component
   const bool result = thread_->Run();
-  thread_->WaitThread = oldWait;
+  if (alive->load()) thread_->WaitThread = oldWait;
   return result;
 }
 
@@ -354,7 +364,7 @@ void TauCustomHTTP::AbortRequest(bool deleteOutput, bool hard) {
     else if (r->incomplete != atrArchive)
       SetFileAttributes(r->outputFileName, r->incomplete);
   }
-  if (OnRequestAborted) OnRequestAborted(*this);
+  Raise(OnRequestAborted, *this);
 }
 
 void TauCustomHTTP::RequestRoutine(TauEventThread& worker, const std::shared_ptr<Request>& request) {
@@ -399,7 +409,7 @@ void TauCustomHTTP::AbortCleanup(TauEventThread& worker, Request& r) {
   worker.Synchronize([this, &r] {
     if (request_.get() == &r) busy_ = started_ = false;
     if (r.deleteOnAbort.load()) r.DisposeFile();
-    if (OnRequestAborted) OnRequestAborted(*this);  // last: it may destroy the component
+    Raise(OnRequestAborted, *this);  // last: it may destroy the component
   });
 }
 
@@ -483,7 +493,7 @@ TauCustomHTTP::Step TauCustomHTTP::OnHeadersComplete(TauEventThread& worker, Req
     auto ask = std::make_shared<Ask>();
     ask->realm = realm;
     worker.Synchronize([this, alive = alive_, ask] {
-      if (OnAuthorizationRequest) OnAuthorizationRequest(*this, ask->realm, ask->tryAgain);
+      Raise(OnAuthorizationRequest, *this, ask->realm, ask->tryAgain);
       if (!alive->load()) return;
       ask->user = HTTPUsername;
       ask->password = HTTPPassword;
@@ -500,8 +510,7 @@ TauCustomHTTP::Step TauCustomHTTP::OnHeadersComplete(TauEventThread& worker, Req
     };
     auto ask = std::make_shared<Ask>();
     worker.Synchronize([this, alive = alive_, ask] {
-      if (OnProxyAuthenticationRequest)
-        OnProxyAuthenticationRequest(*this, Proxy.ProxyUsername, Proxy.ProxyPassword, ask->tryAgain);
+      Raise(OnProxyAuthenticationRequest, *this, Proxy.ProxyUsername, Proxy.ProxyPassword, ask->tryAgain);
       if (!alive->load()) return;
       ask->user = Proxy.ProxyUsername;
       ask->password = Proxy.ProxyPassword;
@@ -533,7 +542,7 @@ TauCustomHTTP::Step TauCustomHTTP::OnHeadersComplete(TauEventThread& worker, Req
     h.Expires = ParseHTTPDate(t.Header("Expires"));
     auto info = std::make_shared<std::pair<TauHTTPHeaderInfo, bool>>(h, true);
     worker.Synchronize([this, info] {
-      if (OnHeaderInfo) OnHeaderInfo(*this, info->first, info->second);
+      Raise(OnHeaderInfo, *this, info->first, info->second);
     });
     if (worker.Terminated()) return Step::End;
     r.cont = info->second;
@@ -635,8 +644,7 @@ void TauCustomHTTP::Progress(TauEventThread& worker, Request& r) {
   worker.Synchronize([this, request = r.shared_from_this(), total, read, elapsed, left,
                       percent = r.percentDone.load(), rate] {
     static const std::string kNoData;
-    if (OnTransferProgress)
-      OnTransferProgress(*this, request->headers.ContentType, total, read, elapsed, left, percent, rate,
+    Raise(OnTransferProgress, *this, request->headers.ContentType, total, read, elapsed, left, percent, rate,
                          request->file ? kNoData : request->memory);
   });
 }
@@ -887,8 +895,8 @@ void TauCustomHTTP::Completion(const std::shared_ptr<Request>& request) {
   bool deleteFile = false;
   if (r.cont) {
     if (r.success && !r.hasStream) {
-      if (OnRequestFailed) OnRequestFailed(*this);
-      if (alive->load() && OnNoData) OnNoData(*this);
+      Raise(OnRequestFailed, *this);
+      if (alive->load()) Raise(OnNoData, *this);
       return;
     }
     static const std::string kNoData;
@@ -898,17 +906,17 @@ void TauCustomHTTP::Completion(const std::shared_ptr<Request>& request) {
         r.file.reset();
         if (r.complete != r.incomplete) SetFileAttributes(r.outputFileName, r.complete);
       }
-      if (OnDone) OnDone(*this, r.headers.ContentType, data, r.bytesReceived + r.resumeStart);
+      Raise(OnDone, *this, r.headers.ContentType, data, r.bytesReceived + r.resumeStart);
     } else {
       if (r.status == 200 || r.status == 206) {
-        if (OnTransferIncomplete) OnTransferIncomplete(*this, r.headers.ContentType, data, r.bytesReceived, r.contentLength);
+        Raise(OnTransferIncomplete, *this, r.headers.ContentType, data, r.bytesReceived, r.contentLength);
       } else if (r.status == -1) {
-        if (OnNoResponse) OnNoResponse(*this);
+        Raise(OnNoResponse, *this);
       } else {
-        if (OnHTTPError) OnHTTPError(*this, r.status, data);
+        Raise(OnHTTPError, *this, r.status, data);
         deleteFile = r.outputCreated.load();
       }
-      if (alive->load() && OnRequestFailed) OnRequestFailed(*this);
+      if (alive->load()) Raise(OnRequestFailed, *this);
     }
   }
   if (r.file) {

@@ -182,6 +182,14 @@ std::string TempFolder() {
   return DirectoryExists(folder) ? WithSlash(folder) : AppFolder();
 }
 
+std::string WindowsFolder() {
+  return "/usr/share/";
+}
+
+std::string SystemFolder() {
+  return "/usr/lib/";
+}
+
 std::string SpecialFolder(int index) {
   switch (index) {
     case 0:
@@ -197,9 +205,9 @@ std::string SpecialFolder(int index) {
     case 5:
       return "/opt/";
     case 6:
-      return "/usr/share/";
+      return WindowsFolder();
     case 7:
-      return "/usr/lib/";
+      return SystemFolder();
     case 8:
       return TempFolder();
     case 9:

@@ -30,6 +30,10 @@ std::string AppFolder();
 // $TMPDIR (or /tmp) with a trailing "/"; AppFolder when that folder is missing.
 std::string TempFolder();
 
+// The counterparts of the system's own folders: /usr/share/ and /usr/lib/.
+std::string WindowsFolder();
+std::string SystemFolder();
+
 // The path macro of index 0..11 (see docs/architecture.md), or "" for others.
 std::string SpecialFolder(int index);
 // Replaces every path macro (letter case ignored) by its folder. With

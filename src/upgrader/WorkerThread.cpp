@@ -255,7 +255,7 @@ bool TauCustomThread::Run() {
   }
   if (done || !alive->load()) return true;
   bool terminate = true;
-  if (OnWaitTimeoutExpired) OnWaitTimeoutExpired(*this, terminate);
+  if (auto handler = OnWaitTimeoutExpired) handler(*this, terminate);  // a copy: it may destroy us
   if (!alive->load()) return !terminate;
   if (terminate) Kill();
   return !terminate;

@@ -87,6 +87,10 @@ TEST_F(HttpDownloaderTest, EachReplyEndsInItsEvents) {
       {"no Content-Length: ends with the connection", "HTTP/1.1 200 OK\r\n\r\nabcdef", false, {"Done 6 abcdef"}, "-"},
       {"closed without an answer", "", false, {"NoResponse", "RequestFailed"}, "-"},
       {"not HTTP at all", "SSH-2.0-OpenSSH\r\n\r\n", false, {"NoResponse", "RequestFailed"}, "-"},
+      {"redirect loop", "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n", false,
+       {"NoResponse", "RequestFailed"}, "-"},
+      {"huge header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(300000, 'x') + "\r\nContent-Length: 2\r\n\r\nok", false,
+       {"NoResponse", "RequestFailed"}, "-"},
   };
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.name);
