@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/file.bin";
 
   kestrum::platform::LoopDispatcher ui;
+  double longestUiWaitMs = 0;
   auto download = [&](bool withProgress) {
     kestrum::upgrader::TauCustomHTTP http(ui);
     std::promise<bool> done;
@@ -79,11 +81,28 @@ int main(int argc, char** argv) {
     http.OnDone = [&](auto&, auto&, auto&, uint64_t got) { done.set_value(got == size); };
     http.OnRequestFailed = [&](auto&) { done.set_value(false); };
     if (withProgress) http.OnTransferProgress = [](auto&, auto&, auto, auto, auto, auto, auto, auto, auto&) {};
+    // A probe posts to the UI thread every 5 ms and notes how long each call
+    // waited: the longest wait is the longest the UI thread was kept busy.
+    std::atomic<bool> probing{true};
+    std::atomic<long long> longestUs{0};
+    std::thread probe([&] {
+      while (probing) {
+        const auto posted = Clock::now();
+        ui.Post([&, posted] {
+          const long long us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted).count();
+          if (us > longestUs) longestUs = us;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
     const auto start = Clock::now();
     ui.RunAndWait([&] { http.StartRequest(); });
     const bool ok = done.get_future().get();
     const auto took = Clock::now() - start;
+    probing = false;
+    probe.join();
     ui.RunAndWait([] {});
+    longestUiWaitMs = std::max(longestUiWaitMs, static_cast<double>(longestUs) / 1000.0);
     return ok ? Seconds(took) : -1.0;
   };
   auto curl = [&] {
@@ -104,7 +123,8 @@ int main(int argc, char** argv) {
               "with a progress handler %.3f s (ratio %.2f)%s\n",
               megabytes, runs, best[0], best[1], best[1] / best[0], best[2], best[2] / best[0],
               same ? "" : "  SIZE MISMATCH");
-  std::printf("%zu MB: peak resident memory of the downloading process %ld KB\n", megabytes, PeakKb());
+  std::printf("%zu MB: peak resident memory of the downloading process %ld KB; longest wait of a UI-thread call %.1f ms\n",
+              megabytes, PeakKb(), longestUiWaitMs);
 
   server.stop();
   serving.join();

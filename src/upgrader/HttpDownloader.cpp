@@ -10,7 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+
+#include "platform/CurlGlobal.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -20,11 +21,6 @@ using Clock = std::chrono::steady_clock;
 // A memory stream is pre-sized to the announced length, but never beyond
 // this: a lying Content-Length must not take the memory with it.
 constexpr uint64_t kMaxPresize = uint64_t{16} << 20;
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -259,7 +255,7 @@ struct TauCustomHTTP::Transfer {
 };
 
 TauCustomHTTP::TauCustomHTTP(platform::UiDispatcher& ui) : thread_(std::make_unique<TauCustomThread>(ui)) {
-  InitCurlOnce();
+  platform::InitCurlOnce();
 }
 
 TauCustomHTTP::~TauCustomHTTP() {

@@ -155,13 +155,15 @@ TEST_F(WorkerThreadTest, WaitLimitAsksWhetherToStop) {
   for (bool terminate : {true, false}) {
     SCOPED_TRACE(terminate);
     Gate gate;
-    std::atomic<bool> sawStop{false};
+    std::atomic<bool> sawStop{terminate};  // a killed job may never have started
+    std::atomic<bool> finished{false};
     int asked = 0;
     component->WaitThread = true;
     component->WaitTimeout = 100;
     component->SetJob([&](TauEventThread& worker) {
       gate.Wait(worker);
       sawStop = worker.Terminated();
+      finished = true;
     });
     component->OnWaitTimeoutExpired = [&](TauCustomThread&, bool& t) {
       ++asked;
@@ -172,15 +174,10 @@ TEST_F(WorkerThreadTest, WaitLimitAsksWhetherToStop) {
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(result, !terminate);
     gate.Open();
-    ui.RunAndWait([&] {
-      component->WaitThread = false;
-      component->Kill();  // joins nothing while running; a finished worker is replaced
-    });
-    if (terminate) {
-      ui.RunAndWait([&] { component.reset(); });  // joins the abandoned job
-      EXPECT_TRUE(sawStop);
-      component = std::make_unique<TauCustomThread>(ui);
-    }
+    while (!terminate && !finished) std::this_thread::yield();
+    ui.RunAndWait([&] { component.reset(); });  // joins the job before the gate goes
+    EXPECT_EQ(sawStop, terminate);
+    component = std::make_unique<TauCustomThread>(ui);
   }
 }
 
