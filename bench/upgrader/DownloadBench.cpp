@@ -119,12 +119,13 @@ int main(int argc, char** argv) {
     best[2] = std::min(best[2], download(true));
   }
   const bool same = fs::file_size(dir / "ours.bin") == size && fs::file_size(dir / "curl.bin") == size;
-  std::printf("%zu MB into a file, best of %d: curl -s -o %.3f s, downloader %.3f s (ratio %.2f), "
-              "with a progress handler %.3f s (ratio %.2f)%s\n",
-              megabytes, runs, best[0], best[1], best[1] / best[0], best[2], best[2] / best[0],
-              same ? "" : "  SIZE MISMATCH");
-  std::printf("%zu MB: peak resident memory of the downloading process %ld KB; longest wait of a UI-thread call %.1f ms\n",
-              megabytes, PeakKb(), longestUiWaitMs);
+  std::printf(
+      "%zu MB into a file, best of %d: curl -s -o %.3f s, downloader %.3f s (ratio %.2f), "
+      "with a progress handler %.3f s (ratio %.2f)%s\n",
+      megabytes, runs, best[0], best[1], best[1] / best[0], best[2], best[2] / best[0], same ? "" : "  SIZE MISMATCH");
+  std::printf(
+      "%zu MB: peak resident memory of the downloading process %ld KB; longest wait of a UI-thread call %.1f ms\n",
+      megabytes, PeakKb(), longestUiWaitMs);
 
   server.stop();
   serving.join();

@@ -69,25 +69,44 @@ void Raise(const Handler& handler, Args&&... args) {
 
 std::string_view StatusText(int code) {
   switch (code) {
-    case 10: return "Resolving name";
-    case 11: return "Name resolved";
-    case 20: return "Connecting to server";
-    case 21: return "Connected";
-    case 30: return "Sending Request";
-    case 31: return "Request sent";
-    case 40: return "Receiving response";
-    case 41: return "Response received";
-    case 42: return "CTL Response received";
-    case 43: return "Prefetch";
-    case 50: return "Closing connection";
-    case 51: return "Connection closed";
-    case 60: return "Handle created";
-    case 70: return "Handle closing";
-    case 100: return "Request complete";
-    case 110: return "Redirect";
-    case 120: return "Intermediate response";
-    case 200: return "State change";
-    default: return "Unknown status";
+    case 10:
+      return "Resolving name";
+    case 11:
+      return "Name resolved";
+    case 20:
+      return "Connecting to server";
+    case 21:
+      return "Connected";
+    case 30:
+      return "Sending Request";
+    case 31:
+      return "Request sent";
+    case 40:
+      return "Receiving response";
+    case 41:
+      return "Response received";
+    case 42:
+      return "CTL Response received";
+    case 43:
+      return "Prefetch";
+    case 50:
+      return "Closing connection";
+    case 51:
+      return "Connection closed";
+    case 60:
+      return "Handle created";
+    case 70:
+      return "Handle closing";
+    case 100:
+      return "Request complete";
+    case 110:
+      return "Redirect";
+    case 120:
+      return "Intermediate response";
+    case 200:
+      return "State change";
+    default:
+      return "Unknown status";
   }
 }
 
@@ -133,7 +152,7 @@ void TauOutputFileAttributes::SetIncomplete(TauFileAttributes value) {
 }
 
 TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool clearReadOnly) : fileName_(fileName) {
-  struct stat st{};
+  struct stat st {};
   const bool wasReadOnly = clearReadOnly && ::stat(fileName.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
   if (wasReadOnly) (void)::chmod(fileName.c_str(), (st.st_mode & 07777) | S_IWUSR);
   fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (createAnew ? O_TRUNC : 0), 0644);
@@ -172,7 +191,7 @@ size_t TauFileStream::Read(char* data, size_t size) {
 }
 
 uint64_t TauFileStream::Size() const {
-  struct stat st{};
+  struct stat st {};
   return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
@@ -196,9 +215,9 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   Clock::time_point start = Clock::now();
   bool cont = true;
   bool success = false;
-  bool decided = false;      // success was settled before the body ended
-  bool probing416 = false;   // the follow-up request of a 416 answer
-  bool comparing = false;    // the first block is still to be compared
+  bool decided = false;     // success was settled before the body ended
+  bool probing416 = false;  // the follow-up request of a 416 answer
+  bool comparing = false;   // the first block is still to be compared
   bool hasStream = false;
   bool failedByException = false;
   std::atomic<bool> aborted{false};
@@ -228,10 +247,10 @@ struct TauCustomHTTP::Transfer {
   TauEventThread* worker = nullptr;
   Request* request = nullptr;
   CURL* easy = nullptr;
-  long code = 0;               // of the header block being read
+  long code = 0;  // of the header block being read
   std::vector<std::string> lines;
-  bool headersDone = false;    // the final header block has arrived
-  bool processed = false;      // and has been acted on
+  bool headersDone = false;  // the final header block has arrived
+  bool processed = false;    // and has been acted on
   Step step = Step::Proceed;
 
   std::string Header(std::string_view name) const {
@@ -412,7 +431,7 @@ void TauCustomHTTP::AbortCleanup(TauEventThread& worker, Request& r) {
 void TauCustomHTTP::RunLocalFile(TauEventThread& worker, Request& r) {
   const UrlParts parts = SplitURL(r.url);
   std::unique_ptr<TauFileStream> in;
-  struct stat st{};
+  struct stat st {};
   if (::stat(parts.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     const int fd = ::open(parts.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -537,9 +556,7 @@ TauCustomHTTP::Step TauCustomHTTP::OnHeadersComplete(TauEventThread& worker, Req
     h.LastModified = ParseHTTPDate(t.Header("Last-Modified"));
     h.Expires = ParseHTTPDate(t.Header("Expires"));
     auto info = std::make_shared<std::pair<TauHTTPHeaderInfo, bool>>(h, true);
-    worker.Synchronize([this, info] {
-      Raise(OnHeaderInfo, *this, info->first, info->second);
-    });
+    worker.Synchronize([this, info] { Raise(OnHeaderInfo, *this, info->first, info->second); });
     if (worker.Terminated()) return Step::End;
     r.cont = info->second;
     if (!r.cont) return Step::End;
@@ -637,12 +654,12 @@ void TauCustomHTTP::Progress(TauEventThread& worker, Request& r) {
   // The handler reads the memory stream itself rather than a copy of it,
   // which would make a download with progress quadratic.
   const uint32_t left = r.left;
-  worker.Synchronize([this, request = r.shared_from_this(), total, read, elapsed, left,
-                      percent = r.percentDone.load(), rate] {
-    static const std::string kNoData;
-    Raise(OnTransferProgress, *this, request->headers.ContentType, total, read, elapsed, left, percent, rate,
-                         request->file ? kNoData : request->memory);
-  });
+  worker.Synchronize(
+      [this, request = r.shared_from_this(), total, read, elapsed, left, percent = r.percentDone.load(), rate] {
+        static const std::string kNoData;
+        Raise(OnTransferProgress, *this, request->headers.ContentType, total, read, elapsed, left, percent, rate,
+              request->file ? kNoData : request->memory);
+      });
 }
 
 void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
@@ -655,7 +672,9 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
       if (line.substr(0, 5) == "HTTP/") {
         t->lines.clear();
         const size_t space = line.find(' ');
-        t->code = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+        t->code = space == std::string_view::npos
+                      ? 0
+                      : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
         t->Status(31);
         t->Status(40);
         return n;
@@ -798,14 +817,16 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
       // OpenSSL checks dates and the issuer in one peer verification.
       if (r.internetOptions & (ioIgnoreCertificateDateInvalid | ioIgnoreUnknownCertificateAuthority))
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-      if (r.timeouts.ConnectTimeout) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeouts.ConnectTimeout));
+      if (r.timeouts.ConnectTimeout)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeouts.ConnectTimeout));
       if (const uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout)) {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((idle + 999) / 1000));
       }
       // Reads from the socket may be larger than a block; blocks are cut from them.
-      curl_easy_setopt(h, CURLOPT_BUFFERSIZE,
-                       static_cast<long>(std::clamp<size_t>(std::max<size_t>(r.bufferSize, 64 * 1024), 1024, 512 * 1024)));
+      curl_easy_setopt(
+          h, CURLOPT_BUFFERSIZE,
+          static_cast<long>(std::clamp<size_t>(std::max<size_t>(r.bufferSize, 64 * 1024), 1024, 512 * 1024)));
       curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Callbacks::OnHeader);
       curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);

@@ -154,13 +154,14 @@ class TauCustomHTTP : public TauLoginComponent {
   std::string Referer;
   std::vector<std::string> ExtraHeaders;
   uint8_t RequestMethod = 0;  // 0: POST when PostData is set, else GET; 1: GET; 2: POST
-  TauCacheOptions RequestCacheOptions = coReloadIfNoExpireInformation | coReloadUpdatedObjects | coCreateTempFilesIfCantCache;
+  TauCacheOptions RequestCacheOptions =
+      coReloadIfNoExpireInformation | coReloadUpdatedObjects | coCreateTempFilesIfCantCache;
   TauInternetOptions InternetOptions = ioKeepConnection;
   TauHTTPProxy Proxy;
   TauHTTPRange Range;
   TauHTTPTimeouts Timeouts;
   uint32_t TransferBufferSize = 4096;  // 255 and up
-  bool GoOnline = false;   // no offline mode exists here; kept for the settings' sake
+  bool GoOnline = false;               // no offline mode exists here; kept for the settings' sake
   bool WorkOffline = false;
   TThreadPriority ThreadPriority() const { return thread_->Priority(); }
   void SetThreadPriority(TThreadPriority priority) { thread_->SetPriority(priority); }

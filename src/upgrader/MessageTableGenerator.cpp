@@ -2,11 +2,10 @@
 // core looks its messages up in, so the core needs no Qt to read them.
 // Usage: upgrader_message_table OUTPUT.cpp FILE.ts...
 
-#include <pugixml.hpp>
-
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 
 namespace {
@@ -62,6 +61,7 @@ int main(int argc, char** argv) {
          "namespace kestrum::upgrader::detail {\n\n"
          "const MessageEntry kMessageTable[] = {\n";
   for (const auto& [number, text] : messages) out << "    {" << number << ", " << CLiteral(text) << "},\n";
-  out << "};\nconst size_t kMessageTableSize = " << messages.size() << ";\n\n}  // namespace kestrum::upgrader::detail\n";
+  out << "};\nconst size_t kMessageTableSize = " << messages.size()
+      << ";\n\n}  // namespace kestrum::upgrader::detail\n";
   return out ? 0 : 1;
 }

@@ -25,14 +25,17 @@ struct LocaleRow {
 };
 
 constexpr std::array<LocaleRow, 31> kLocales{{
-    {"en", L::wlEnglish},    {"ru", L::wlRussian},   {"de", L::wlGerman},     {"fr", L::wlFrench},
-    {"es", L::wlSpanish},    {"pt", L::wlPortuguese}, {"it", L::wlItalian},   {"nl", L::wlDutch},
-    {"da", L::wlDanish},     {"sv", L::wlSwedish},   {"fi", L::wlFinnish},    {"et", L::wlEstonian},
-    {"uk", L::wlUkrainian},  {"pl", L::wlPolish},    {"cs", L::wlCzech},      {"hu", L::wlHungarian},
-    {"ro", L::wlRomanian},   {"ca", L::wlCatalan},   {"eu", L::wlBasque},     {"af", L::wlAfrikaans},
-    {"zh", L::wlChineseTraditional}, {"id", L::wlIndonesian}, {"ms", L::wlMalay}, {"is", L::wlIcelandic},
-    {"tr", L::wlTurkish},    {"nb", L::wlNorwegian}, {"nn", L::wlNorwegian},  {"no", L::wlNorwegian},
-    {"sk", L::wlSlovak},     {"in", L::wlIndonesian}, {"iw", L::wlEnglish},
+    {"en", L::wlEnglish},    {"ru", L::wlRussian},   {"de", L::wlGerman},
+    {"fr", L::wlFrench},     {"es", L::wlSpanish},   {"pt", L::wlPortuguese},
+    {"it", L::wlItalian},    {"nl", L::wlDutch},     {"da", L::wlDanish},
+    {"sv", L::wlSwedish},    {"fi", L::wlFinnish},   {"et", L::wlEstonian},
+    {"uk", L::wlUkrainian},  {"pl", L::wlPolish},    {"cs", L::wlCzech},
+    {"hu", L::wlHungarian},  {"ro", L::wlRomanian},  {"ca", L::wlCatalan},
+    {"eu", L::wlBasque},     {"af", L::wlAfrikaans}, {"zh", L::wlChineseTraditional},
+    {"id", L::wlIndonesian}, {"ms", L::wlMalay},     {"is", L::wlIcelandic},
+    {"tr", L::wlTurkish},    {"nb", L::wlNorwegian}, {"nn", L::wlNorwegian},
+    {"no", L::wlNorwegian},  {"sk", L::wlSlovak},    {"in", L::wlIndonesian},
+    {"iw", L::wlEnglish},
 }};
 
 std::string Lower(std::string_view text) {
@@ -83,8 +86,8 @@ uint16_t MessageBase() {
 std::string StringUtf8(unsigned number) {
   const detail::MessageEntry* begin = detail::kMessageTable;
   const detail::MessageEntry* end = begin + detail::kMessageTableSize;
-  const auto* it = std::lower_bound(begin, end, number,
-                                    [](const detail::MessageEntry& e, unsigned n) { return e.number < n; });
+  const auto* it =
+      std::lower_bound(begin, end, number, [](const detail::MessageEntry& e, unsigned n) { return e.number < n; });
   return it != end && it->number == number ? std::string(it->text) : std::string();
 }
 

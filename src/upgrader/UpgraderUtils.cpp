@@ -251,7 +251,7 @@ void CreateDirectories(const std::string& fileName) {
 }
 
 bool DirectoryExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -414,7 +414,7 @@ constexpr const char* kAttributeName = "user.kestrum.attributes";
 }
 
 bool SetFileAttributes(const std::string& fileName, TauFileAttributes attributes) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(fileName.c_str(), &st) != 0) return false;
   mode_t mode = st.st_mode & 07777;
   if (attributes & atrReadOnly)
@@ -429,7 +429,7 @@ bool SetFileAttributes(const std::string& fileName, TauFileAttributes attributes
 }
 
 TauFileAttributes GetFileAttributes(const std::string& fileName) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(fileName.c_str(), &st) != 0) return 0;
   char bits[16] = {};
   const ssize_t n = ::getxattr(fileName.c_str(), kAttributeName, bits, sizeof bits - 1);
@@ -460,7 +460,7 @@ bool SetFileTimes(const std::string& fileName, TDateTime, TDateTime accessed, TD
 }
 
 TDateTime FileWriteTime(const std::string& fileName) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(fileName.c_str(), &st) != 0) return 0;
   return LocalFromUniversal(st.st_mtime);
 }
@@ -468,7 +468,7 @@ TDateTime FileWriteTime(const std::string& fileName) {
 int64_t FileSize(const std::string& fileName) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat st{};
+  struct stat st {};
   const int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
   ::close(fd);
   return size;
@@ -505,7 +505,8 @@ bool IsOnline(const std::vector<NetInterface>& interfaces) {
   for (const NetInterface& i : interfaces) {
     if (!i.up || i.loopback || i.address.empty()) continue;
     const std::string lower = Upper(i.address);
-    if (lower.rfind("127.", 0) == 0 || lower == "::1" || lower.rfind("169.254.", 0) == 0 || lower.rfind("FE80:", 0) == 0)
+    if (lower.rfind("127.", 0) == 0 || lower == "::1" || lower.rfind("169.254.", 0) == 0 ||
+        lower.rfind("FE80:", 0) == 0)
       continue;
     return true;
   }

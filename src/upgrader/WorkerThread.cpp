@@ -234,8 +234,7 @@ void TauCustomThread::CompletionStep(const TauEventThread::Hooks& hooks) {
 bool TauCustomThread::Run() {
   ReplaceWorker();
   auto worker = CurrentWorker();
-  TauEventThread::Hooks hooks{hooks_.job, hooks_.onException,
-                              [this, own = hooks_] { CompletionStep(own); }};
+  TauEventThread::Hooks hooks{hooks_.job, hooks_.onException, [this, own = hooks_] { CompletionStep(own); }};
   worker->Resume(std::move(hooks), HandleExceptions);
   if (!WaitThread) return true;
 

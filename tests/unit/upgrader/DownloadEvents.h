@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "upgrader/HttpDownloader.h"
 #include "platform/LoopDispatcher.h"
+#include "upgrader/HttpDownloader.h"
 
 namespace kestrum::test {
 

@@ -1,5 +1,3 @@
-#include "upgrader/HttpDownloader.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,8 +6,9 @@
 
 #include "TestSupport.h"
 #include "moving/LoopbackServer.h"
-#include "upgrader/DownloadEvents.h"
 #include "platform/LoopDispatcher.h"
+#include "upgrader/DownloadEvents.h"
+#include "upgrader/HttpDownloader.h"
 #include "upgrader/TinyProxy.h"
 
 namespace kestrum::upgrader {
@@ -34,7 +33,8 @@ Answer ServeRanges(const std::string& content, const RecordedRequest& request) {
   if (range.rfind("bytes=", 0) != 0) return {HttpReply(200, "OK", content)};
   const size_t from = std::stoul(range.substr(6));
   if (from >= content.size())
-    return {HttpReply(416, "Range Not Satisfiable", "", "Content-Range: bytes */" + std::to_string(content.size()) + "\r\n")};
+    return {HttpReply(416, "Range Not Satisfiable", "",
+                      "Content-Range: bytes */" + std::to_string(content.size()) + "\r\n")};
   return {HttpReply(206, "Partial Content", content.substr(from),
                     "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(content.size() - 1) + "/" +
                         std::to_string(content.size()) + "\r\n")};
@@ -80,17 +80,29 @@ TEST_F(HttpDownloaderTest, EachReplyEndsInItsEvents) {
   const ReplyCase cases[] = {
       {"200 into memory", HttpReply(200, "OK", "hello"), false, {"Done 5 hello"}, "-"},
       {"200 into a file", HttpReply(200, "OK", "hello"), true, {"Done 5"}, "hello"},
-      {"404 body to the error event, no file", HttpReply(404, "Not Found", "gone"), true,
-       {"HTTPError 404 gone", "RequestFailed"}, "-"},
-      {"body shorter than announced, partial file kept", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcdef", true,
-       {"Incomplete 6/10", "RequestFailed"}, "abcdef"},
+      {"404 body to the error event, no file",
+       HttpReply(404, "Not Found", "gone"),
+       true,
+       {"HTTPError 404 gone", "RequestFailed"},
+       "-"},
+      {"body shorter than announced, partial file kept",
+       "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcdef",
+       true,
+       {"Incomplete 6/10", "RequestFailed"},
+       "abcdef"},
       {"no Content-Length: ends with the connection", "HTTP/1.1 200 OK\r\n\r\nabcdef", false, {"Done 6 abcdef"}, "-"},
       {"closed without an answer", "", false, {"NoResponse", "RequestFailed"}, "-"},
       {"not HTTP at all", "SSH-2.0-OpenSSH\r\n\r\n", false, {"NoResponse", "RequestFailed"}, "-"},
-      {"redirect loop", "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n", false,
-       {"NoResponse", "RequestFailed"}, "-"},
-      {"huge header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(300000, 'x') + "\r\nContent-Length: 2\r\n\r\nok", false,
-       {"NoResponse", "RequestFailed"}, "-"},
+      {"redirect loop",
+       "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n",
+       false,
+       {"NoResponse", "RequestFailed"},
+       "-"},
+      {"huge header",
+       "HTTP/1.1 200 OK\r\nX-Big: " + std::string(300000, 'x') + "\r\nContent-Length: 2\r\n\r\nok",
+       false,
+       {"NoResponse", "RequestFailed"},
+       "-"},
   };
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,7 +222,8 @@ TEST_F(HttpDownloaderTest, PasswordRequestTakesRealmAndTriesAgain) {
 
 TEST_F(HttpDownloaderTest, HeaderHandlerRefusesTheBody) {
   LoopbackServer server([](const RecordedRequest&) {
-    return Answer{HttpReply(200, "OK", "body", "Content-Type: text/plain\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n")};
+    return Answer{
+        HttpReply(200, "OK", "body", "Content-Type: text/plain\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n")};
   });
   const auto file = dir / "refused.bin";
   http->OutputFileName = file.string();
@@ -313,7 +326,6 @@ TEST_F(ProxyTest, NamedProxyAndItsBypassList) {
   http->Proxy.ProxyBypass = TauHTTPProxy{}.ProxyBypass;
   EXPECT_EQ(Fetch(server.BaseUrl() + "/p2"), Events{"Done 4 <r/>"});
   EXPECT_FALSE(ViaProxy(server.Requests().at(1)));
-
 }
 
 TEST_F(ProxyTest, ProxyAsksForItsPassword) {

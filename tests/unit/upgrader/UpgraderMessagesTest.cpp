@@ -1,9 +1,9 @@
-#include "upgrader/UpgraderMessages.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
+
+#include "upgrader/UpgraderMessages.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -45,13 +45,20 @@ TEST(UpgraderMessages, EveryLanguageHasAllMessagesWithTheEnglishPlaceholders) {
 
 TEST(UpgraderMessages, LanguageFromTheLocale) {
   const std::pair<const char*, L> cases[] = {
-      {"zh_CN.UTF-8", L::wlChineseSimplified}, {"zh_SG", L::wlChineseSimplified},
-      {"zh_TW.UTF-8", L::wlChineseTraditional}, {"zh_HK", L::wlChineseTraditional},
-      {"pt_BR.UTF-8", L::wlPortugueseBrazilian}, {"pt_PT", L::wlPortuguese},
-      {"de_AT.UTF-8@euro", L::wlGerman},        {"ja_JP.UTF-8", L::wlEnglish},
-      {"nn_NO", L::wlNorwegian},                {"sk_SK", L::wlSlovak},
-      {"C", L::wlEnglish},                      {"", L::wlEnglish},
-      {"POSIX", L::wlEnglish},                  {"eu_ES", L::wlBasque},
+      {"zh_CN.UTF-8", L::wlChineseSimplified},
+      {"zh_SG", L::wlChineseSimplified},
+      {"zh_TW.UTF-8", L::wlChineseTraditional},
+      {"zh_HK", L::wlChineseTraditional},
+      {"pt_BR.UTF-8", L::wlPortugueseBrazilian},
+      {"pt_PT", L::wlPortuguese},
+      {"de_AT.UTF-8@euro", L::wlGerman},
+      {"ja_JP.UTF-8", L::wlEnglish},
+      {"nn_NO", L::wlNorwegian},
+      {"sk_SK", L::wlSlovak},
+      {"C", L::wlEnglish},
+      {"", L::wlEnglish},
+      {"POSIX", L::wlEnglish},
+      {"eu_ES", L::wlBasque},
   };
   for (const auto& [locale, expected] : cases) EXPECT_EQ(LanguageFromLocale(locale), expected) << locale;
 }

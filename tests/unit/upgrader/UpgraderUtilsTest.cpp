@@ -1,5 +1,3 @@
-#include "upgrader/UpgraderUtils.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,8 +7,9 @@
 #include <sstream>
 
 #include "TestSupport.h"
-#include "upgrader/HttpDownloader.h"
 #include "platform/LoopDispatcher.h"
+#include "upgrader/HttpDownloader.h"
+#include "upgrader/UpgraderUtils.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -67,7 +66,8 @@ class UserFolders : public ::testing::Test {
       saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
     std::filesystem::create_directories(dir / "config");
-    test::WriteFile(dir / "config" / "user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    test::WriteFile(dir / "config" / "user-dirs.dirs",
+                    "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     ::setenv("HOME", dir.path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
@@ -141,8 +141,11 @@ TEST(Urls, SplitAndLastElement) {
   EXPECT_FALSE(SplitURL("http://" + std::string(300, 'h') + "/").ok);
 
   const std::pair<const char*, const char*> last[] = {
-      {"http://h/dir/file.zip", "file.zip"}, {"dir\\sub\\a.txt", "a.txt"}, {"c:name", "name"},
-      {"http://h/dir/", ""},                 {"plain", "plain"},
+      {"http://h/dir/file.zip", "file.zip"},
+      {"dir\\sub\\a.txt", "a.txt"},
+      {"c:name", "name"},
+      {"http://h/dir/", ""},
+      {"plain", "plain"},
   };
   for (const auto& [url, expected] : last) EXPECT_EQ(LastURLElement(url), expected) << url;
 }
@@ -204,7 +207,7 @@ TEST(Files, AttributesTimesSizesAndFolders) {
   EXPECT_EQ(FileSize((dir / "missing").string()), -1);
 
   ASSERT_TRUE(SetFileAttributes(file, atrArchive | atrReadOnly));
-  struct stat st{};
+  struct stat st {};
   ::stat(file.c_str(), &st);
   EXPECT_FALSE(st.st_mode & S_IWUSR);
   EXPECT_TRUE(GetFileAttributes(file) & atrReadOnly);

@@ -1,5 +1,3 @@
-#include "upgrader/WorkerThread.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "platform/LoopDispatcher.h"
+#include "upgrader/WorkerThread.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -197,8 +196,8 @@ TEST_F(WorkerThreadTest, PrioritiesMapBothWaysAndReachTheThread) {
   const struct {
     TThreadPriority priority;
     int value;
-  } table[] = {{TThreadPriority::tpIdle, -15},  {TThreadPriority::tpLowest, -2},  {TThreadPriority::tpLower, -1},
-               {TThreadPriority::tpNormal, 0},  {TThreadPriority::tpHigher, 1},   {TThreadPriority::tpHighest, 2},
+  } table[] = {{TThreadPriority::tpIdle, -15},       {TThreadPriority::tpLowest, -2}, {TThreadPriority::tpLower, -1},
+               {TThreadPriority::tpNormal, 0},       {TThreadPriority::tpHigher, 1},  {TThreadPriority::tpHighest, 2},
                {TThreadPriority::tpTimeCritical, 15}};
   for (const auto& row : table) {
     EXPECT_EQ(PlatformPriorityOf(row.priority), row.value);
@@ -213,7 +212,8 @@ TEST_F(WorkerThreadTest, PrioritiesMapBothWaysAndReachTheThread) {
   std::atomic<int> nice{-100};
   component->SetPriority(TThreadPriority::tpLower);
   component->WaitThread = true;
-  component->SetJob([&](TauEventThread&) { nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); });
+  component->SetJob(
+      [&](TauEventThread&) { nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); });
   ui.RunAndWait([&] { component->Run(); });
   EXPECT_EQ(nice, NiceOfPlatformPriority(-1));
   EXPECT_EQ(NiceOfPlatformPriority(-1), 5);
