@@ -118,6 +118,14 @@ TEST_F(HttpDownloaderTest, EachReplyEndsInItsEvents) {
   }
 }
 
+TEST_F(HttpDownloaderTest, ReceiveTimeOutEndsAStalledBody) {
+  LoopbackServer server([](const RecordedRequest&) {
+    return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Answer::Then::Hang};
+  });
+  http->Timeouts.ReceiveTimeout = 1000;
+  EXPECT_EQ(Fetch(server.BaseUrl() + "/stall"), (Events{"Incomplete 3/10", "RequestFailed"}));
+}
+
 TEST_F(HttpDownloaderTest, RequestCarriesSettingsAndAddressWithoutSchemeIsHttp) {
   LoopbackServer server;
   http->ExtraHeaders = {"X-One: 1"};
