@@ -49,6 +49,13 @@ class StallProbe {
   qint64 last_ = 0, worst_ = 0;
 };
 
+template <typename T>
+T* Named(QObject* parent, const char* name) {
+  T* child = parent->findChild<T*>(QLatin1String(name));
+  if (!child) qFatal("no control named %s", name);
+  return child;
+}
+
 void WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
@@ -68,8 +75,7 @@ int main(int argc, char** argv) {
 
   test::TempDir dir;
   service::PhotoService standIn(
-      service::ParseServiceConfig(R"({"accounts": [{"user": "demo", "password": "demo"}]})", dir.path()),
-      dir / "data");
+      service::ParseServiceConfig(R"({"accounts": [{"user": "demo", "password": "demo"}]})", dir.path()), dir / "data");
   standIn.Start("127.0.0.1", 0);
 
   Dialogs::ResetForTests();
@@ -80,24 +86,27 @@ int main(int argc, char** argv) {
   TfrmMain w(tables, setup);
   w.show();
   StallProbe probe;
+  auto* pages = Named<QStackedWidget>(&w, "PageControl");
+  auto* next = Named<QPushButton>(&w, "btnNext");
+  auto* selectFile = Named<QPushButton>(&w, "btnSelectFile");
 
-  w.edtUser->setText("demo");
-  w.edtPass->setText("demo");
-  w.btnNext->click();
-  WaitUntil([&] { return w.PageControl->currentIndex() == tabpageLoginTaobao; }, 10000);
+  Named<QLineEdit>(&w, "edtUser")->setText(QStringLiteral("demo"));
+  Named<QLineEdit>(&w, "edtPass")->setText(QStringLiteral("demo"));
+  next->click();
+  WaitUntil([&] { return pages->currentIndex() == tabpageLoginTaobao; }, 10000);
 
-  Dialogs::SetNextFileName(argv[1]);
+  Dialogs::SetNextFileName(QString::fromLocal8Bit(argv[1]));
   QElapsedTimer clock;
   clock.start();
   probe.Start();
-  w.btnSelectFile->click();
-  WaitUntil([&] { return !w.IsLoading() && w.btnSelectFile->isEnabled(); }, 120000);
+  selectFile->click();
+  WaitUntil([&] { return !w.IsLoading() && selectFile->isEnabled(); }, 120000);
   const qint64 loadStall = probe.Stop();
   std::printf("load of %d items: %.2f s, worst UI stall %lld ms (goal <= 100)\n", tables.baobeiCount,
               clock.elapsed() / 1000.0, static_cast<long long>(loadStall));
 
-  w.btnNext->click();  // album page
-  w.btnNext->click();  // start the move
+  next->click();  // album page
+  next->click();  // start the move
   probe.Start();
   clock.restart();
   WaitUntil([&] { return !w.IsMoving() || clock.elapsed() > moveSeconds * 1000; }, moveSeconds * 1000 + 5000);

@@ -35,6 +35,7 @@
 #include "cli/ConsoleMovingView.h"
 #include "moving/AlbumSelection.h"
 #include "moving/DisplayStep.h"
+#include "moving/FormEncoding.h"
 #include "moving/HttpPhotoService.h"
 #include "moving/Login.h"
 #include "moving/MoveWorker.h"
@@ -155,6 +156,22 @@ void WritePackage(const fs::path& file, int items, const std::string& pictures, 
   WriteUnicodeText(file, text, true);
 }
 
+// One item whose description is about `megabytes` MB of text around its three pictures.
+void WriteLargeDescriptionPackage(const fs::path& file, int megabytes, const std::string& pictures) {
+  const std::string words = text::GbkFromUtf8("春季新款碎花连衣裙，面料柔软纯棉透气，修身显瘦，做工精细，");
+  std::string text = text::GbkFromUtf8(
+      "version 1.00\r\ntitle\tcid\tseller_cids\tprice\tnum\tdescription\tpicture\r\n"
+      "宝贝名称\t宝贝类目\t店铺类目\t宝贝价格\t宝贝数量\t宝贝描述\t新图片\t运费承担\t销售属性组合\r\n");
+  text += "\"big\"\t50010850\t1\t128.00\t30\t\"";
+  std::string filler;
+  while (filler.size() < size_t(megabytes) << 20) filler += "<p>" + words + "</p>";
+  for (int p = 0; p < 3; ++p)
+    text += filler.substr(0, filler.size() / 3) + "<p><img src=\"\"" + pictures + "/p" + std::to_string(p + 1) +
+            ".jpg?run=big\"\" /></p>";
+  text += "\"\t\"main:1:0:|;\"\t2\t\"\"\r\n";
+  WriteUnicodeText(file, text, true);
+}
+
 // The command line's own view writing to /dev/null, timed.
 class TimedConsoleView : public MovingView {
  public:
@@ -269,6 +286,12 @@ bool InProcessRun(const StandInProcess& standIn, const fs::path& work, int items
   return moved == 3 * static_cast<size_t>(items) && left == 0 && result.saveFailures == 0;
 }
 
+void PrintPeak(const rusage& usage, uintmax_t packageBytes, size_t encodedBytes) {
+  const double peak = usage.ru_maxrss / 1024.0, file = packageBytes / 1048576.0, encoded = encodedBytes / 1048576.0;
+  std::printf("    peak memory %.1f MB; package file %.1f MB; goal <= 4 x file + encoded description = %.1f MB: %s\n",
+              peak, file, 4 * file + encoded, peak <= 4 * file + encoded ? "met" : "NOT met");
+}
+
 bool CliRun(const StandInProcess& standIn, const std::string& cli, const fs::path& work, int items) {
   // A copy beside the package, so the backup it makes lands in the temporary folder.
   const fs::path program = work / "kestrum-cli";
@@ -293,7 +316,30 @@ bool CliRun(const StandInProcess& standIn, const std::string& cli, const fs::pat
       "    its CPU time: %.1f s = %.0f%% of its wall time (user %.1f s + sys %.1f s); the stand-in used %.1f s "
       "CPU meanwhile\n",
       cpu.Total(), 100 * cpu.Total() / wall, cpu.user, cpu.sys, serviceCpu.Total());
+  PrintPeak(usage, fs::file_size(package), 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && moved == 3 * static_cast<size_t>(items) && left == 0;
+}
+
+// kestrum-cli move of a package with one 10 MB description: its peak memory
+// against the package file and the encoded size of that description.
+bool LargeDescriptionRun(const StandInProcess& standIn, const fs::path& work) {
+  const fs::path package = work / "large.csv";
+  WriteLargeDescriptionPackage(package, 10, standIn.url() + "/pictures");
+  RunTables tables;
+  tables.csvFileName = package;
+  LoadPackage(tables);
+  std::string encoded;
+  AppendEncodedText(encoded, "content", tables.baobeiList.at(0).description);
+  const pid_t pid = Spawn({(work / "kestrum-cli").string(), "move", "--service", standIn.url(), "--user", "bench",
+                           "--password", "bench", package.string()},
+                          -1);
+  int status = -1;
+  rusage usage{};
+  if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid) return false;
+  std::printf(" 3. kestrum-cli move of one item with a %.1f MB description (%.1f MB encoded for the service):\n",
+              tables.baobeiList[0].description.size() / 1048576.0, encoded.size() / 1048576.0);
+  PrintPeak(usage, fs::file_size(package), encoded.size());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int Bench(const std::string& service, const std::string& cli, const fs::path& sources, int items, int cliItems,
@@ -311,8 +357,10 @@ int Bench(const std::string& service, const std::string& cli, const fs::path& so
   const bool worker = InProcessRun(standIn, work, items);
   std::fflush(stdout);
   const bool command = CliRun(standIn, cli, work, cliItems);
-  if (!worker || !command) std::fprintf(stderr, "bench_move: not every picture moved\n");
-  return worker && command ? 0 : 1;
+  std::fflush(stdout);
+  const bool large = LargeDescriptionRun(standIn, work);
+  if (!worker || !command || !large) std::fprintf(stderr, "bench_move: not every picture moved\n");
+  return worker && command && large ? 0 : 1;
 }
 
 }  // namespace

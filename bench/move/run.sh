@@ -2,10 +2,11 @@
 # A whole move against the stand-in on loopback: 20,000 items with three
 # pictures each moved by the moving worker in process (run time, the client's
 # own CPU time next to the stand-in's, the shares of the run spent saving the
-# package and in the display step), then 5,000 items moved by kestrum-cli move
-# itself (its wall time against its CPU time). KESTRUM_BENCH_MOVE_ITEMS and
+# package and in the display step), then 20,000 items moved by kestrum-cli move
+# itself (its wall time against its CPU time, its peak memory), and one item
+# with a 10 MB description (peak memory). KESTRUM_BENCH_MOVE_ITEMS and
 # KESTRUM_BENCH_MOVE_CLI_ITEMS set other sizes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build/bench/move/bench_move build/src/service/kestrum-photo-service build/src/cli/kestrum-cli demo/pictures \
-  "${KESTRUM_BENCH_MOVE_ITEMS:-20000}" "${KESTRUM_BENCH_MOVE_CLI_ITEMS:-5000}"
+  "${KESTRUM_BENCH_MOVE_ITEMS:-20000}" "${KESTRUM_BENCH_MOVE_CLI_ITEMS:-20000}"

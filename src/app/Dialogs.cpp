@@ -114,6 +114,15 @@ const std::deque<MessageRecord>& Dialogs::Messages() {
   return TheScript().messages;
 }
 
+QStringList Dialogs::UnusedScript() {
+  const Script& s = TheScript();
+  QStringList unused;
+  for (const auto answer : s.answers) unused << QStringLiteral("message box answer %1").arg(answer);
+  for (const QString& name : s.fileNames) unused << QStringLiteral("file name \"%1\"").arg(name);
+  for (const int result : s.dialogResults) unused << QStringLiteral("dialog result %1").arg(result);
+  return unused;
+}
+
 void Dialogs::ResetForTests() {
   TheScript() = Script{};
   TheScript().scripted = true;

@@ -43,6 +43,9 @@ class Dialogs {
   static void SetNextDialogResult(int result);
   static const std::deque<MessageRecord>& Messages();
   static const std::deque<QString>& OpenedUrls();
+  // What was scripted but never asked for, one line each; a test that leaves
+  // some has not run the flow it meant to.
+  static QStringList UnusedScript();
   static void ResetForTests();
 
  private:

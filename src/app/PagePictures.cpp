@@ -8,7 +8,7 @@
 namespace kestrum::app {
 
 QPixmap PagePicture(const QString& name) {
-  QFile file(":/pictures/" + name);
+  QFile file(QStringLiteral(":/pictures/") + name);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
   try {

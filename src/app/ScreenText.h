@@ -2,12 +2,12 @@
 // Texts cross from the core's GBK to the screen's Unicode here only.
 
 #include <QString>
-#include <string>
-#include <string_view>
+
+#include "platform/GbkText.h"
 
 namespace kestrum::app {
 
-QString ToScreen(std::string_view gbk);
-std::string FromScreen(const QString& text);
+QString ToScreen(const text::GbkText& gbk);
+text::GbkText FromScreen(const QString& text);
 
 }  // namespace kestrum::app

@@ -11,15 +11,25 @@ namespace kestrum::app {
 
 namespace {
 constexpr int kConnectWaitMs = 500;
-const QByteArray kNotice = "5120\n";
-}  // namespace
+const QByteArray kNotice = QByteArrayLiteral("5120\n");
 
-SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent) {
-  // The runtime folder is per user and per session; without one, the name
-  // carries the user id so that users on one machine do not meet.
+// The runtime folder is per user and per session; without one, the name
+// carries the user id so that users on one machine do not meet.
+QString SocketPathOf(const QString& name) {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (dir.isEmpty()) dir = QDir::tempPath();
-  path_ = QDir(dir).filePath(name + "-" + QString::number(::getuid()));
+  return QDir(dir).filePath(name + u'-' + QString::number(::getuid()));
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(const QString& name, QObject* parent)
+    : QObject(parent), path_(SocketPathOf(name)), lock_(path_ + QStringLiteral(".lock")) {
+  lock_.setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
+}
+
+bool SingleInstance::Acquire() {
+  return lock_.isLocked() || lock_.tryLock(0);
 }
 
 bool SingleInstance::NotifyRunningInstance() {
@@ -35,14 +45,14 @@ bool SingleInstance::NotifyRunningInstance() {
 bool SingleInstance::Listen() {
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  // A socket left behind by a crashed instance answers no one: remove it.
+  // The lock is ours, so a socket here was left behind by a crashed instance.
   QLocalServer::removeServer(path_);
   if (!server_->listen(path_)) return false;
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
       connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
       connect(s, &QLocalSocket::readyRead, s, [s] { s->readAll(); });
-      emit Notified();
+      Q_EMIT Notified();
     }
   });
   return true;

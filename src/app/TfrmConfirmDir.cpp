@@ -24,7 +24,7 @@ TfrmConfirmDir::TfrmConfirmDir(QWidget* owner) : QDialog(owner) {
 }
 
 void TfrmConfirmDir::ShowPercent(const QString& prefix, int percent) {
-  labelTitle->setText(prefix + QString::number(percent) + "%");
+  labelTitle->setText(prefix + QString::number(percent) + u'%');
   ProgressBar1->setValue(percent);
 }
 

@@ -14,11 +14,12 @@ class TfrmConfirmDir : public QDialog {
  public:
   explicit TfrmConfirmDir(QWidget* owner);
 
-  QLabel* labelTitle;
-  QProgressBar* ProgressBar1;
-
   // "prefix" + percent + "%" in the label and the percent on the bar.
   void ShowPercent(const QString& prefix, int percent);
+
+ private:
+  QLabel* labelTitle;
+  QProgressBar* ProgressBar1;
 };
 
 }  // namespace kestrum::app

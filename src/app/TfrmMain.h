@@ -1,40 +1,36 @@
 #pragma once
 // The wizard's main window: a page control switched only by Next, Previous
-// and the login result, with the buttons and links below the pages.
+// and the login result, with the buttons and links below the pages. The
+// pages are classes of their own; the window navigates between them and
+// wires them to each other and to the workers.
 
 #include <QDialog>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "package/RunTables.h"
 #include "platform/Configuration.h"
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QStackedWidget;
-class QTableWidget;
-class QTextEdit;
-class QTreeWidget;
 
 namespace kestrum {
-class HttpPhotoService;
 class LoginRunner;
-class MoveWorker;
-}  // namespace kestrum
+}
 
 namespace kestrum::app {
 
+class AlbumPage;
+class FinishPage;
+class LoginPage;
+class MovingPage;
+class PackagePage;
+class SummaryPage;
+class SupportBar;
 class TfrmConfirmDir;
-class WizardLoginView;
-class WizardMovingView;
 class UiCaller;
+class WizardLoginView;
 
 // What the window needs from outside: where the services are and where the
 // remembered login is kept (tests give a file of their own).
@@ -64,108 +60,52 @@ class TfrmMain : public QDialog {
 
   static QString ApplicationTitle();
 
-  // Controls, named as the window's design names them.
-  QStackedWidget* PageControl;
-  QLineEdit* edtUser;
-  QLineEdit* edtPass;
-  QCheckBox* chkrember;
-  QLabel* Label6;
-  QLineEdit* edtfile;
-  QPushButton* btnSelectFile;
-  QLabel* Label25;
-  QLabel* lbltotalcount;
-  QLabel* lblsucccount;
-  QLabel* lblfailcount;
-  QLabel* lblnotdealcount;
-  QRadioButton* radioAll;
-  QRadioButton* radioSelectSite;
-  QTreeWidget* siteList;
-  QLabel* Label24;
-  QTableWidget* BaobeiGrid;
-  QTextEdit* memo1;
-  QLabel* Label5;
-  QLabel* lblstatus;
-  QProgressBar* ProgressBar1;
-  QPushButton* btnCreatePackage;
-  QLabel* Label3;
-  QPushButton* btnPrevious;
-  QPushButton* btnNext;
-  QPushButton* btncancel;
-  QPushButton* btnrestart;
-  QLabel* Label26;
-  QLabel* ImageWangWang;
-  QLabel* ImageQQ;
-  TfrmConfirmDir* frmConfirmDir;
-
   void UpdateButtons();
   void SwitchToPage(int index);
-  bool IsLoading() const { return loader_.joinable(); }
+  bool IsLoading() const;
   bool IsMoving() const;
 
- public slots:
-  void btnNextClick();
-  void btnPreviousClick();
-  void btnSelectFileClick();
-  void radioAllClick();
-  void radioSelectSiteClick();
-  void btnCreatePackageClick();
-  void btnrestartClick();
-  void BaobeiGridSelectCell(int row);
-  void ImageWangWangClick();
-  void ImageQQClick();
-  void Label25Click();
-  void Label26Click();
-  void Label3Click();
-  void Label6Click();
   // The login worker's "login done": albums, package page, buttons.
   void LoginDoneMessage();
-
- signals:
-  // The loader's reports, carried to the UI thread.
-  void LoadProgress(int percent);
-  void LoadFinished(bool ok);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BuildPages();
   void BuildBottomBar();
+  void BuildPages();
   void FormCreate();
   void FormShow();
-  void FillSiteList();
-  void AddSiteItem(const QString& name);
-  void OnLoadProgress(int percent);
-  void OnLoadFinished(bool ok);
-  void FillGrid();
-  void RefreshPercent();
-  void RefreshCounters();
-  void JoinLoader();
+  void btnNextClick();
+  void btnPreviousClick();
   void LoginNext();
   void SelectNext();
-  void StartMove();
-  void StopMove();
-  void LoadStatusPictures();
-  void CreatePackage();
-  bool RunExport(const QString& archive, bool replace);
+  void OnLoadStarted();
+  void OnLoadFinished(bool ok);
+  void RefreshCounters();
 
   RunTables& tables_;
   WizardSetup setup_;
   std::unique_ptr<UiCaller> ui_;
   std::unique_ptr<WizardLoginView> loginView_;
   std::unique_ptr<LoginRunner> login_;
-  QString lastArchive_;
-  std::unique_ptr<WizardMovingView> movingView_;
-  std::unique_ptr<HttpPhotoService> photoService_;
-  std::unique_ptr<MoveWorker> worker_;
-  std::thread moveThread;  // the run started last
-  std::atomic<bool> moving_{false};
   bool shown_ = false;
-  std::thread loader_;
-  int lastReported_ = -1;
+
+  QStackedWidget* PageControl;
+  LoginPage* loginPage_;
+  PackagePage* packagePage_;
+  SummaryPage* summaryPage_;
+  AlbumPage* albumPage_;
+  MovingPage* movingPage_;
+  FinishPage* finishPage_;
+  QPushButton* btnPrevious;
+  QPushButton* btnNext;
+  QPushButton* btncancel;
+  QPushButton* btnrestart;
+  SupportBar* supportBar_;
+  TfrmConfirmDir* frmConfirmDir;
 };
 
 }  // namespace kestrum::app

@@ -24,14 +24,14 @@ Tfrmrepaire::Tfrmrepaire(QWidget* owner) : QDialog(owner) {
   Label1 = new QLabel(QStringLiteral("修复错误图片"), this);
   Label1->setObjectName("Label1");
   Label1->setGeometry(54, 24, 200, 20);
-  Label1->setStyleSheet("color: green; font-weight: bold;");
+  Label1->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
   radiodelete = new QRadioButton(this);
   radiodelete->setObjectName("radiodelete");
   radiodelete->setGeometry(30, 54, 20, 20);
   Label2 = new QLabel(QStringLiteral("删除错误图片"), this);
   Label2->setObjectName("Label2");
   Label2->setGeometry(54, 54, 200, 20);
-  Label2->setStyleSheet("color: maroon; font-weight: bold;");
+  Label2->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold;"));
 
   const QString lines[] = {
       QStringLiteral("操作说明："),
@@ -45,7 +45,7 @@ Tfrmrepaire::Tfrmrepaire(QWidget* owner) : QDialog(owner) {
   int number = 3;
   for (const QString& line : lines) {
     auto* label = new QLabel(line, this);
-    label->setObjectName(QString("Label%1").arg(number++));
+    label->setObjectName(QStringLiteral("Label%1").arg(number++));
     label->setGeometry(30, y, 470, 20);
     y += 24;
   }

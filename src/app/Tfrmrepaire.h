@@ -20,17 +20,16 @@ class Tfrmrepaire : public QDialog {
 
   explicit Tfrmrepaire(QWidget* owner);
 
+ protected:
+  void reject() override;
+
+ private:
   QRadioButton* radiorepaire;
   QRadioButton* radiodelete;
   QLabel* Label1;
   QLabel* Label2;
   QPushButton* btnPrevious;  // "确定"
   QPushButton* btnNext;      // "取消", the default button
-
- protected:
-  void reject() override;
-
- private:
   int chosen_ = kRepair;
 };
 

@@ -1,18 +1,21 @@
 #pragma once
-// The moving page as the worker sees it: every call runs on the UI thread
-// while the worker waits. Calls made on the UI thread itself (the repair)
-// run at once.
+// The moving page as the worker sees it: carries every call over to the page
+// on the UI thread. Changes of the screen are posted in the order they are
+// made; only a message box, which has an answer, is waited for. Calls made
+// on the UI thread itself run at once.
 
 #include "moving/MovingView.h"
 
-namespace kestrum::app {
+namespace kestrum::platform {
+class UiDispatcher;
+}
 
-class TfrmMain;
-class UiCaller;
+namespace kestrum::app {
 
 class WizardMovingView : public MovingView {
  public:
-  WizardMovingView(TfrmMain* window, UiCaller& ui) : window_(window), ui_(ui) {}
+  // screen: the moving page, used on the UI thread only.
+  WizardMovingView(MovingView& screen, platform::UiDispatcher& ui) : screen_(&screen), ui_(ui) {}
 
   void SetEnabled(MovingControl control, bool enabled) override;
   void SetVisible(MovingControl control, bool visible) override;
@@ -20,14 +23,12 @@ class WizardMovingView : public MovingView {
   void SelectRow(int row) override;
   void SetStatusCell(const GridCell& cell) override;
   void ShowDisplayStep(const DisplayStep& step) override;
+  // Closed when the window gave up waiting.
   MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
 
-  // The same drawing, for callers already on the UI thread.
-  static void Show(TfrmMain* window, const DisplayStep& step);
-
  private:
-  TfrmMain* window_;
-  UiCaller& ui_;
+  MovingView* screen_;
+  platform::UiDispatcher& ui_;
 };
 
 }  // namespace kestrum::app

@@ -9,12 +9,13 @@ namespace kestrum::cli {
 ConsoleMovingView::ConsoleMovingView(const RunTables& tables, std::FILE* out, bool colour)
     : out_(out), total_(tables.baobeiList.size()), settled_(tables.baobeiList.size() + 1), colour_(colour) {
   for (const auto& item : tables.baobeiList)
-    if (const auto row = GridRowOf(item); row && (item.status == "1" || item.status == "2")) Track({*row, "x"});
+    if (const auto row = GridRowOf(item); row && (item.status == "1" || item.status == "2"))
+      Track({*row, text::GbkText("x")});
 }
 
 void ConsoleMovingView::ShowDisplayStep(const DisplayStep& step) {
   if (step.cell) Track(*step.cell);
-  const bool settled = step.cell && step.cell->text != texts::kCellProcessing;
+  const bool settled = step.cell && step.cell->text.Bytes() != texts::kCellProcessing;
   if (step.cell && !settled) return;  // pictures still pending: wait for the item's end
   for (const LogLine& line : step.log) {
     std::string text = text::Utf8FromGbk(line.text);
@@ -37,7 +38,7 @@ MessageAnswer ConsoleMovingView::ShowMessage(const MessageBoxRequest& box) {
 
 void ConsoleMovingView::Track(const GridCell& cell) {
   if (cell.row <= 0 || static_cast<size_t>(cell.row) >= settled_.size()) return;
-  const bool now = cell.text != texts::kCellProcessing;
+  const bool now = cell.text.Bytes() != texts::kCellProcessing;
   if (now == static_cast<bool>(settled_[cell.row])) return;
   settled_[cell.row] = now;
   settledCount_ = now ? settledCount_ + 1 : settledCount_ - 1;

@@ -1,5 +1,8 @@
 // kestrum-cli export: pack a data package into a zip archive as the wizard's
-// last page does. Without --force an existing archive is left alone.
+// last page does. Without --force an existing archive is left alone. Ctrl-C
+// and SIGTERM stop the export between pieces, and it removes its temporary
+// file; one that a killed export left is removed by the next export of the
+// same archive.
 
 #include <unistd.h>
 
@@ -7,6 +10,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/InterruptWatch.h"
 #include "output/PackageExport.h"
 #include "platform/TextCodec.h"
 
@@ -15,14 +19,21 @@ namespace {
 
 constexpr const char* kUsage = "usage: kestrum-cli export PACKAGE.csv OUT.zip [--force]\n";
 
-// The wizard's progress caption, kept on one terminal line.
+// The wizard's progress caption, kept on one terminal line when there is one.
 class TerminalProgress : public ExportProgress {
  public:
+  explicit TerminalProgress(const InterruptWatch& watch) : watch_(watch), show_(::isatty(STDERR_FILENO)) {}
   void FilePercentDone(int) override {}
   void TotalPercentDone(int percent) override {
+    if (!show_) return;
     std::fprintf(stderr, "\r%s", text::Utf8FromGbk(ExportProgressCaption(percent)).c_str());
     if (percent == 100) std::fputc('\n', stderr);
   }
+  bool StopRequested() override { return watch_.Interrupted(); }
+
+ private:
+  const InterruptWatch& watch_;
+  const bool show_;
 };
 
 }  // namespace
@@ -45,13 +56,17 @@ int Export(const Args& args) {
     return kExitUsage;
   }
 
-  TerminalProgress progress;
-  const ExportResult r = ExportPackage(paths[0], paths[1], force, ::isatty(STDERR_FILENO) ? &progress : nullptr);
+  const InterruptWatch watch;
+  TerminalProgress progress(watch);
+  const ExportResult r = ExportPackage(paths[0], paths[1], force, &progress);
   const std::string message = text::Utf8FromGbk(r.message);
   switch (r.status) {
     case ExportStatus::Done:
       std::printf("%s\n", message.c_str());
       return kExitOk;
+    case ExportStatus::Stopped:
+      std::fprintf(stderr, "kestrum-cli: interrupted; %s\n", message.c_str());
+      return kExitInterrupted;
     case ExportStatus::ArchiveExists:
       std::fprintf(stderr, "kestrum-cli: '%s' already exists; use --force to replace it\n", paths[1].c_str());
       return kExitFailure;

@@ -2,11 +2,11 @@
 // the package, moves every picture, optionally repairs, and leaves the
 // rewritten package on disk.
 
-#include <pthread.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -14,6 +14,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ConsoleMovingView.h"
+#include "cli/InterruptWatch.h"
 #include "moving/AlbumSelection.h"
 #include "moving/DisplayStep.h"
 #include "moving/HttpPhotoService.h"
@@ -30,11 +31,13 @@ namespace {
 
 constexpr int kExitLoginFailed = 3;
 constexpr int kExitStopCode = 4;
-constexpr int kExitInterrupted = 130;
+constexpr int kExitNotWritable = 5;
 
 const char* const kUsage =
     "usage: kestrum-cli move [--service URL] --user USER --password PASSWORD\n"
-    "                        [--sites all|ID;ID...] [--repair none|retry|delete] PACKAGE.csv\n"
+    "                        [--sites all|ID;ID...] [--repair none|retry|delete] [--max-time SECONDS]\n"
+    "                        PACKAGE.csv\n"
+    "--max-time: the longest one request to the service may take (default 300).\n"
     "The service address also comes from KESTRUM_SERVICE_URL or the configuration file.\n";
 
 std::string Out(std::string_view gbk) {
@@ -43,7 +46,16 @@ std::string Out(std::string_view gbk) {
 
 struct MoveArgs {
   std::string service, user, password, sites = "all", repair = "none", package;
+  HttpOptions http;
 };
+
+bool ParseSeconds(const std::string& text, std::chrono::milliseconds& out) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400) return false;
+  out = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  return true;
+}
 
 bool Parse(const Args& args, MoveArgs& out) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -64,6 +76,10 @@ bool Parse(const Args& args, MoveArgs& out) {
       ok = value(out.sites);
     else if (a == "--repair")
       ok = value(out.repair);
+    else if (a == "--max-time") {
+      std::string seconds;
+      ok = value(seconds) && ParseSeconds(seconds, out.http.maxTime);
+    }
     else if (out.package.empty() && !a.starts_with("--"))
       out.package = a;
     else
@@ -79,38 +95,6 @@ class ConsoleLoginView : public LoginView {
   void LoginDone() override { done = true; }
   bool done = false, failed = false;
   std::string error;
-};
-
-// Ctrl-C and SIGTERM stop the run at once; the package file stays whole
-// because every save replaces it atomically.
-class InterruptWatch {
- public:
-  template <typename OnInterrupt>
-  explicit InterruptWatch(OnInterrupt onInterrupt) {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    sigaddset(&set_, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-    thread_ = std::thread([this, onInterrupt] {
-      int sig = 0;
-      while (sigwait(&set_, &sig) == 0) {
-        if (sig == SIGUSR1) return;
-        interrupted_ = true;
-        onInterrupt();
-      }
-    });
-  }
-  ~InterruptWatch() {
-    pthread_kill(thread_.native_handle(), SIGUSR1);
-    thread_.join();
-  }
-  bool Interrupted() const { return interrupted_; }
-
- private:
-  sigset_t set_;
-  std::thread thread_;
-  std::atomic<bool> interrupted_{false};
 };
 
 std::filesystem::path ProgramFolder() {
@@ -158,7 +142,7 @@ int Move(const Args& args) {
   RunTables tables;
   {
     ConsoleLoginView loginView;
-    LoginRunner login(tables, loginView, a.service);
+    LoginRunner login(tables, loginView, a.service, a.http);
     login.Execute(text::GbkFromUtf8(a.user), text::GbkFromUtf8(a.password), {});
     if (!loginView.done) {
       std::fprintf(stderr, "%s\n", Out(loginView.error).c_str());
@@ -168,8 +152,14 @@ int Move(const Args& args) {
   std::printf("logged in to %s, %zu albums\n", a.service.c_str(), tables.websiteList.size());
 
   tables.csvFileName = a.package;
-  if (const auto backup = BackupPackage(a.package, BackupFolder(ProgramFolder()), std::chrono::system_clock::now()))
-    std::printf("backup copy: %s\n", backup->c_str());
+  // Without a backup copy the package is not touched: the move rewrites it.
+  const BackupResult backup = BackupPackage(a.package, BackupFolder(ProgramFolder()), std::chrono::system_clock::now());
+  if (!backup.ok) {
+    std::fprintf(stderr, "kestrum-cli: no backup copy could be made (%s); the package was left alone\n",
+                 backup.error.c_str());
+    return kExitNotWritable;
+  }
+  std::printf("backup copy: %s\n", backup.copy.c_str());
   const bool tty = ::isatty(STDERR_FILENO);
   int shown = -1;
   const bool loaded = LoadPackage(tables, [&](int percent) {
@@ -183,10 +173,11 @@ int Move(const Args& args) {
   std::printf("%d items in %s\n", tables.baobeiCount, a.package.c_str());
   if (!ChooseAlbums(tables, a.sites)) return kExitUsage;
 
-  HttpPhotoService service(a.service);
+  HttpPhotoService service(a.service, a.http);
   ConsoleMovingView view(tables, stdout, ::isatty(STDOUT_FILENO));
   std::unique_ptr<MoveWorker> worker;
   std::mutex workerMutex;
+  // The package file stays whole on a stop: every save replaces it atomically.
   InterruptWatch watch([&] {
     service.Stop();
     std::lock_guard lock(workerMutex);
@@ -212,6 +203,7 @@ int Move(const Args& args) {
     std::fprintf(stderr, "kestrum-cli: interrupted; the package keeps what was saved\n");
     return kExitInterrupted;
   }
+  if (result.end == RunEnd::NotWritable) return kExitNotWritable;
   if (result.end == RunEnd::StopCode) {
     std::fprintf(stderr, "%s (%s)\n", Out(result.stopMessage).c_str(), result.stopCode.c_str());
     return kExitStopCode;

@@ -18,19 +18,24 @@ struct Command {
 constexpr Command kCommands[] = {
     {"inspect", kestrum::cli::Inspect, "inspect PACKAGE.csv [--json]   show the items of a data package"},
     {"move", kestrum::cli::Move,
-     "move [--service URL] --user U --password P [--sites all|ID;ID...] [--repair none|retry|delete] PACKAGE.csv\n"
+     "move [--service URL] --user U --password P [--sites all|ID;ID...] [--repair none|retry|delete]\n"
+     "     [--max-time SECONDS] PACKAGE.csv\n"
      "      move the pictures of a data package into the account's albums"},
     {"export", kestrum::cli::Export, "export PACKAGE.csv OUT.zip [--force]   pack a data package into a zip archive"},
 };
 
 void PrintUsage(std::FILE* to) {
-  std::fprintf(to, "usage: kestrum-cli COMMAND [ARGS]\n\ncommands:\n");
+  std::fprintf(to, "usage: kestrum-cli COMMAND [ARGS]\n       kestrum-cli --help | --version\n\ncommands:\n");
   for (const auto& c : kCommands) std::fprintf(to, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kestrum-cli %s\n", KESTRUM_VERSION);
+    return kestrum::cli::kExitOk;
+  }
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? kestrum::cli::kExitUsage : kestrum::cli::kExitOk;

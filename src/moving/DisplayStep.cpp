@@ -29,11 +29,11 @@ std::string ErrorLine(const baobeiStru& item) {
 }
 
 void AddTotals(DisplayStep& step, const RunTables& tables, const StatusTally& tally) {
-  step.totals = TotalsLine(tables.baobeiList.size(), tally.done, tally.failed);
+  step.totals = text::GbkText(TotalsLine(tables.baobeiList.size(), tally.done, tally.failed));
 }
 
 void SetCell(DisplayStep& step, const baobeiStru& item, const std::string& text) {
-  if (auto row = GridRowOf(item)) step.cell = GridCell{*row, text};
+  if (auto row = GridRowOf(item)) step.cell = GridCell{*row, text::GbkText(text)};
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ std::string TotalsLine(size_t items, size_t done, size_t failed) {
 DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, StatusTally* tally) {
   DisplayStep step;
   if (!item.errorMsg.empty()) {
-    step.log = {{ErrorLine(item), TextColour::Black}, {item.errorMsg, TextColour::Black}};
+    step.log = {{text::GbkText(ErrorLine(item)), TextColour::Black}, {text::GbkText(item.errorMsg), TextColour::Black}};
     return step;
   }
 
@@ -90,15 +90,15 @@ DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, St
     }
   }
 
-  step.log.push_back({texts::kItemOpen + item.title + texts::kSummaryPictures + std::to_string(item.images.size()) +
-                          texts::kSummaryMoved + std::to_string(moved) + texts::kFailedCount + std::to_string(failed) +
-                          std::string(kCrLf),
+  step.log.push_back({text::GbkText(texts::kItemOpen + item.title + texts::kSummaryPictures +
+                                    std::to_string(item.images.size()) + texts::kSummaryMoved + std::to_string(moved) +
+                                    texts::kFailedCount + std::to_string(failed) + std::string(kCrLf)),
                       TextColour::Black});
   if (!failures.empty()) {
-    step.log.push_back({std::move(failures), TextColour::Red});
+    step.log.push_back({text::GbkText(std::move(failures)), TextColour::Red});
     if (item.repairCount > 0) {
-      step.log.push_back({texts::kRepairAdvice1, TextColour::Black});
-      step.log.push_back({texts::kRepairAdvice2, TextColour::Black});
+      step.log.push_back({text::GbkText(texts::kRepairAdvice1), TextColour::Black});
+      step.log.push_back({text::GbkText(texts::kRepairAdvice2), TextColour::Black});
     }
   }
 
@@ -120,8 +120,8 @@ DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, St
 
 DisplayStep SettleAsFailed(RunTables& tables, baobeiStru& item, StatusTally* tally) {
   DisplayStep step;
-  step.log = {{ErrorLine(item), TextColour::Black}};
-  if (!item.errorMsg.empty()) step.log.push_back({item.errorMsg, TextColour::Black});
+  step.log = {{text::GbkText(ErrorLine(item)), TextColour::Black}};
+  if (!item.errorMsg.empty()) step.log.push_back({text::GbkText(item.errorMsg), TextColour::Black});
   SetStatus(item, kFailed, tally);
   SetCell(step, item, texts::kCellFailed);
   AddTotals(step, tables, tally ? *tally : StatusTally::Count(tables.baobeiList));
@@ -136,7 +136,11 @@ std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row) {
 }
 
 MessageBoxRequest CompletionNoticeBox() {
-  return {texts::kCompletionNotice, texts::kNoticeCaption, MessageIcon::None};
+  return {text::GbkText(texts::kCompletionNotice), text::GbkText(texts::kNoticeCaption), MessageIcon::None};
+}
+
+MessageBoxRequest ErrorBox(text::GbkText message) {
+  return {std::move(message), text::GbkText(texts::kErrorCaption), MessageIcon::Error};
 }
 
 void PresentDisplayStep(MovingView& view, const DisplayStep& step) {

@@ -48,6 +48,8 @@ DisplayStep SettleAsFailed(RunTables& tables, baobeiStru& item, StatusTally* tal
 std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row);
 
 MessageBoxRequest CompletionNoticeBox();
+// An error box "错误" with the given text.
+MessageBoxRequest ErrorBox(text::GbkText message);
 
 // Shows the step, then the completion notice when it is due, waiting for it.
 void PresentDisplayStep(MovingView& view, const DisplayStep& step);

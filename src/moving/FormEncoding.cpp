@@ -1,5 +1,7 @@
 #include "moving/FormEncoding.h"
 
+#include "platform/TextCodec.h"
+
 namespace kestrum {
 namespace {
 
@@ -68,6 +70,52 @@ std::string FormBody(const FormFields& fields) {
     body += ParamEncode(value);
   }
   return body;
+}
+
+namespace {
+
+// FormEncode then ParamEncode of one UTF-8 byte: ParamEncode escapes the "*"
+// that FormEncode keeps and the "%" of every escape FormEncode writes.
+template <class Out>
+void EncodeTwice(unsigned char c, Out&& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  if (c == '*') {
+    out("%2A", 3);
+  } else if (IsAlnum(c) || std::string_view("!$'()-._@").find(static_cast<char>(c)) != std::string_view::npos) {
+    const char ch = static_cast<char>(c);
+    out(&ch, 1);
+  } else if (c == ' ') {
+    out("+", 1);
+  } else {
+    const char escaped[5] = {'%', '2', '5', kHex[c >> 4], kHex[c & 0xF]};
+    out(escaped, 5);
+  }
+}
+
+template <class Visit>
+void ForEachUtf8Piece(std::string_view gbk, Visit visit) {
+  constexpr size_t kPiece = size_t{64} << 10;
+  while (!gbk.empty()) {
+    const size_t cut = text::GbkCutPoint(gbk, kPiece);
+    visit(text::Utf8FromGbk(gbk.substr(0, cut)));
+    gbk.remove_prefix(cut);
+  }
+}
+
+}  // namespace
+
+void AppendEncodedText(std::string& body, std::string_view name, std::string_view gbk) {
+  size_t length = 0;
+  ForEachUtf8Piece(gbk, [&](const std::string& utf8) {
+    for (char c : utf8) EncodeTwice(static_cast<unsigned char>(c), [&](const char*, size_t n) { length += n; });
+  });
+  body.reserve(body.size() + name.size() + 1 + length);
+  body += name;
+  body += '=';
+  ForEachUtf8Piece(gbk, [&](const std::string& utf8) {
+    for (char c : utf8)
+      EncodeTwice(static_cast<unsigned char>(c), [&](const char* bytes, size_t n) { body.append(bytes, n); });
+  });
 }
 
 }  // namespace kestrum

@@ -28,4 +28,9 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 // empty value is left out, name included.
 std::string FormBody(const FormFields& fields);
 
+// Appends "name=" and the GBK text as FormEncode of its UTF-8 and then
+// ParamEncode would give it, in one pass over pieces of the text: a large
+// description then exists in its encoded form only once, in the body.
+void AppendEncodedText(std::string& body, std::string_view name, std::string_view gbk);
+
 }  // namespace kestrum

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/CurlGlobal.h"
@@ -31,8 +34,17 @@ struct HttpClient::Transfer {
   std::string body;
   std::string statusLine;
   bool tooLarge = false;
+  bool replyBegun = false;
   Clock::time_point lastActivity = Clock::now();
   long long lastBytes = 0;
+  // The minimum-speed window: when it began and what had arrived by then.
+  Clock::time_point windowStart = Clock::now();
+  size_t windowBytes = 0;
+  size_t replyBytes = 0;
+  // The streamed request body and how far it has been sent.
+  const StreamedBody* upload = nullptr;
+  uint64_t sent = 0;
+  bool fileFailed = false;
 };
 
 HttpClient::HttpClient(HttpOptions options, std::stop_token stop) : options_(options), stopToken_(std::move(stop)) {
@@ -56,9 +68,35 @@ bool HttpClient::Stopped() const {
   return stopped_.load() || stopToken_.stop_requested();
 }
 
+size_t HttpClient::OnRead(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<Transfer*>(self);
+  const StreamedBody& b = *t->upload;
+  size_t room = size * count, written = 0;
+  auto copy = [&](std::string_view part, uint64_t partStart) {
+    if (t->sent < partStart || t->sent >= partStart + part.size() || room == 0) return;
+    const size_t n = std::min<size_t>(room, part.size() - static_cast<size_t>(t->sent - partStart));
+    std::memcpy(data + written, part.data() + (t->sent - partStart), n);
+    written += n, room -= n, t->sent += n;
+  };
+  copy(b.head, 0);
+  const uint64_t fileStart = b.head.size(), tailStart = fileStart + b.fileBytes;
+  if (room > 0 && t->sent >= fileStart && t->sent < tailStart) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(room, tailStart - t->sent));
+    const ssize_t got = ::read(b.fd, data + written, want);
+    if (got <= 0) {  // the file shrank or broke while it was sent
+      t->fileFailed = true;
+      return CURL_READFUNC_ABORT;
+    }
+    written += static_cast<size_t>(got), room -= static_cast<size_t>(got), t->sent += static_cast<uint64_t>(got);
+  }
+  copy(b.tail, tailStart);
+  return written;
+}
+
 size_t HttpClient::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const size_t n = size * count;
+  t->replyBytes += n;
   if (t->body.size() + n > t->client->options_.maxReplyBytes) {
     t->tooLarge = true;
     return 0;  // makes libcurl end the transfer with a write error
@@ -74,6 +112,12 @@ size_t HttpClient::OnHeader(char* data, size_t size, size_t count, void* self) {
   std::string_view line(data, n);
   // The last status line counts: an interim "100 Continue" may come first.
   if (line.substr(0, 5) == "HTTP/") t->statusLine = TrimLine(line);
+  if (!t->replyBegun) {
+    t->replyBegun = true;
+    t->windowStart = Clock::now();
+    t->windowBytes = t->replyBytes;
+  }
+  t->replyBytes += n;
   t->lastActivity = Clock::now();
   return n;
 }
@@ -89,6 +133,11 @@ int HttpClient::OnProgress(void* self, long long, long long dlNow, long long, lo
 }
 
 HttpResult HttpClient::Post(const std::string& url, std::string_view contentType, std::string_view body) {
+  return Post(url, contentType, StreamedBody{body, -1, 0, {}});
+}
+
+HttpResult HttpClient::Post(const std::string& url, std::string_view contentType, const StreamedBody& body,
+                            std::string_view requestTarget) {
   HttpResult result;
   auto fail = [&result](std::string message) {
     result.ok = false;
@@ -128,8 +177,18 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  const std::string target(requestTarget);
+  if (!target.empty()) curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, target.c_str());
+  if (body.fd < 0 && body.tail.empty()) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.head.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.head.size()));
+  } else {
+    t.upload = &body;
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &HttpClient::OnRead);
+    curl_easy_setopt(h, CURLOPT_READDATA, &t);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(body.head.size() + body.fileBytes + body.tail.size()));
+  }
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -154,10 +213,11 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
   CURLM* multi = static_cast<CURLM*>(multi_);
   if (curl_multi_add_handle(multi, h) != CURLM_OK) return fail("The HTTP client could not start the transfer.");
 
-  enum class End { Done, Stopped, TimedOut, MultiError } end = End::Done;
+  enum class End { Done, Stopped, TimedOut, TooSlow, TooLong, MultiError } end = End::Done;
   CURLcode code = CURLE_OK;
   std::string multiError;
-  t.lastActivity = Clock::now();
+  const auto started = Clock::now();
+  t.lastActivity = started;
   for (;;) {
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi, &running);
@@ -176,12 +236,27 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
       end = End::Stopped;
       break;
     }
-    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.lastActivity);
+    const auto now = Clock::now();
+    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.lastActivity);
     if (idle >= options_.idleTimeout) {
       end = End::TimedOut;
       break;
     }
-    const auto wait = std::min<long long>((options_.idleTimeout - idle).count(), 1000);
+    if (now - started >= options_.maxTime) {
+      end = End::TooLong;
+      break;
+    }
+    if (t.replyBegun && now - t.windowStart >= options_.lowSpeedWindow) {
+      if (t.replyBytes - t.windowBytes < options_.minReplyBytes) {
+        end = End::TooSlow;
+        break;
+      }
+      t.windowStart = now;
+      t.windowBytes = t.replyBytes;
+    }
+    const auto untilLimit = std::chrono::duration_cast<std::chrono::milliseconds>(options_.maxTime - (now - started));
+    const auto wait = std::min<long long>({(options_.idleTimeout - idle).count(), untilLimit.count() + 1,
+                                           options_.lowSpeedWindow.count(), 1000});
     mc = curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(wait, 1)), nullptr);
     if (mc != CURLM_OK) {
       end = End::MultiError;
@@ -196,12 +271,18 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
       return stoppedResult();
     case End::TimedOut:
       return fail("Timed out: no data moved for " + std::to_string(options_.idleTimeout.count()) + " ms.");
+    case End::TooSlow:
+      return fail("Timed out: the reply came slower than " + std::to_string(options_.minReplyBytes) + " bytes in " +
+                  std::to_string(options_.lowSpeedWindow.count()) + " ms.");
+    case End::TooLong:
+      return fail("Timed out: the request took longer than " + std::to_string(options_.maxTime.count()) + " ms.");
     case End::MultiError:
       return fail(multiError);
     case End::Done:
       break;
   }
   if (code == CURLE_ABORTED_BY_CALLBACK && Stopped()) return stoppedResult();
+  if (t.fileFailed) return fail("The local file changed while it was sent.");
   if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     return fail("The reply is larger than " + std::to_string(options_.maxReplyBytes) + " bytes.");
   if (code != CURLE_OK) return fail(errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code)));

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -19,6 +20,13 @@ struct HttpOptions {
   std::chrono::milliseconds connectTimeout{std::chrono::seconds(20)};
   // A transfer in which no byte moves either way for this long is given up.
   std::chrono::milliseconds idleTimeout{std::chrono::seconds(120)};
+  // Once the reply has begun, fewer than minReplyBytes arriving within any
+  // lowSpeedWindow is a trickle that could otherwise keep a move waiting
+  // for ever, each byte resetting the idle time-out.
+  std::chrono::milliseconds lowSpeedWindow{std::chrono::seconds(30)};
+  size_t minReplyBytes = 1024;
+  // No request takes longer than this in all.
+  std::chrono::milliseconds maxTime{std::chrono::minutes(5)};
   // A reply body above this size is a failure rather than a memory hog.
   size_t maxReplyBytes = size_t{64} << 20;
 };
@@ -42,6 +50,20 @@ class HttpClient {
 
   HttpResult Post(const std::string& url, std::string_view contentType, std::string_view body);
 
+  // A body sent as it is read: head, then `fileBytes` bytes of the open file
+  // `fd` (not owned) from its current position, then tail. requestTarget,
+  // when given, goes into the request line exactly as it stands (the URL
+  // still names the host); a URL parser would cut it at a "#" or refuse a
+  // space.
+  struct StreamedBody {
+    std::string_view head;
+    int fd = -1;
+    uint64_t fileBytes = 0;
+    std::string_view tail;
+  };
+  HttpResult Post(const std::string& url, std::string_view contentType, const StreamedBody& body,
+                  std::string_view requestTarget = {});
+
   // Safe from any thread while the client exists: the transfer in flight ends
   // at once, and every later Post fails without sending.
   void Stop();
@@ -51,6 +73,7 @@ class HttpClient {
 
  private:
   struct Transfer;
+  static size_t OnRead(char* data, size_t size, size_t count, void* self);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static int OnProgress(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);

@@ -10,6 +10,9 @@ TransferOutcome ReadTransferReply(const ServiceReply& reply) {
   if (!reply.delivered) return TransferOutcome::Failure(reply.failure);
   ErrorObject error = ParseErrorReply(reply.text);
   if (!error.code.empty()) return TransferOutcome::Error(std::move(error.code), std::move(error.message));
+  // A page from something between us and the service, or half a reply: the
+  // picture has not moved, whatever its missing image element suggests.
+  if (IsForeignOrCutReply(reply.text)) return TransferOutcome::Error(std::string(kUnreadableReplyCode), reply.text);
   NewAddress address = ReadNewAddress(reply.text);
   if (!address.ok) return TransferOutcome::Failure(std::move(address.message));
   return TransferOutcome::Moved(std::move(address.address));
@@ -49,6 +52,10 @@ AnalysisOutcome HttpPhotoService::Analyse(const AnalysisRequest& request) {
   // every remaining item off as one without pictures.
   ErrorObject error = ParseErrorReply(reply.text);
   if (IsStopCode(error.code)) return AnalysisOutcome::Stop(std::move(error.code), std::move(error.message));
+  // Any other error of the service (an album it does not know, say) fails
+  // the item with the service's word instead of passing it off as empty.
+  if (!error.code.empty() && error.code != kUnreadableReplyCode)
+    return AnalysisOutcome::Error(std::move(error.code), std::move(error.message));
   AnalysisList list = ReadAnalysisList(reply.text);
   if (!list.ok) return std::nullopt;
   return std::move(list.addresses);

@@ -7,6 +7,7 @@
 #include "moving/PictureAddress.h"
 #include "moving/PictureAnalysis.h"
 #include "package/PackageFormat.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -20,6 +21,22 @@ TransferOutcome Guarded(Request&& request) {
   } catch (const std::exception& e) {
     return TransferOutcome::Failure(text::GbkFromUtf8(e.what()));
   }
+}
+
+// Why a local picture is not sent, or nullptr when it may be.
+const std::string* LocalRefusalText(const imageStru& image, const LocalPicture& local) {
+  if (!image.inSentDescription) return &texts::kLocalFileNotListed;
+  switch (OpenLocalPicture(local.file).refusal()) {
+    case LocalRefusal::None:
+      return nullptr;
+    case LocalRefusal::Missing:
+      return &texts::kLocalFileMissing;
+    case LocalRefusal::NotRegular:
+      return &texts::kLocalFileNotRegular;
+    case LocalRefusal::TooLarge:
+      return &texts::kLocalFileTooLarge;
+  }
+  return &texts::kLocalFileMissing;
 }
 
 void MarkNetworkFailure(baobeiStru& item) {
@@ -82,8 +99,7 @@ void MoveWorker::Save(RunResult& result, bool report) {
   if (!error) return;
   ++result.saveFailures;
   result.lastSaveError = *error;
-  if (report)
-    view_.ShowMessage({texts::kSaveFailed + text::GbkFromUtf8(*error), texts::kErrorCaption, MessageIcon::Error});
+  if (report) view_.ShowMessage(ErrorBox(text::GbkText(texts::kSaveFailed + text::GbkFromUtf8(*error))));
 }
 
 RunResult MoveWorker::Run() {
@@ -98,6 +114,14 @@ RunResult MoveWorker::Run() {
   view_.SetVisible(MovingControl::RepairButton, false);
   view_.SetEnabled(MovingControl::NextButton, false);
 
+  if (const auto problem = platform::ReplaceProblem(tables_.csvFileName)) {
+    view_.ShowMessage(ErrorBox(text::GbkText(texts::kPackageNotWritable + text::GbkFromUtf8(*problem))));
+    result.end = RunEnd::NotWritable;
+    view_.SetEnabled(MovingControl::Log, true);
+    view_.SetEnabled(MovingControl::Grid, true);
+    view_.SetEnabled(MovingControl::NextButton, true);
+    return result;
+  }
   tally_ = StatusTally::Count(tables_.baobeiList);
   const int maxNetworkPasses = std::max(options_.maxNetworkPasses, 1);
   int counter = 1;
@@ -115,7 +139,7 @@ RunResult MoveWorker::Run() {
     item->errorMsg.clear();
     view_.ClearLog();
     view_.SelectRow(*row);
-    view_.SetStatusCell({*row, texts::kCellProcessing});
+    view_.SetStatusCell({*row, text::GbkText(texts::kCellProcessing)});
 
     // A failed analysis is not an item without pictures: it is retried like
     // a failed transfer instead of being settled as done.
@@ -126,6 +150,9 @@ RunResult MoveWorker::Run() {
     } else if (!analysed) {
       MarkNetworkFailure(*item);
       Present(ShowBaobeiState(tables_, *item, true, &tally_));
+    } else if (!item->errorCode.empty()) {
+      // The service refused the analysis: no retry here, the repair can try again.
+      Present(SettleAsFailed(tables_, *item, &tally_));
     } else if (!MoveBaobeiImages(*item)) {
       break;
     }
@@ -133,7 +160,7 @@ RunResult MoveWorker::Run() {
     ++result.passes;
 
     if (IsStopCode(item->errorCode)) {
-      view_.ShowMessage({item->errorMsg, texts::kErrorCaption, MessageIcon::Error});
+      view_.ShowMessage(ErrorBox(text::GbkText(item->errorMsg)));
       Present(ShowBaobeiState(tables_, *item, true, &tally_));
       result.end = RunEnd::StopCode;
       result.stopCode = item->errorCode;
@@ -203,9 +230,9 @@ bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
     if (IsLocalPicture(image.url)) {
       image.isLocal = 1;
       const LocalPicture local = LocalPictureFor(image.url);
-      if (!LocalPictureExists(local)) {
-        image.status = 2;
-        image.errorMsg = texts::kLocalFileMissing;
+      if (const std::string* refusal = LocalRefusalText(image, local)) {
+        image.status = 2;  // nothing read, nothing sent
+        image.errorMsg = *refusal;
       } else {
         outcome = Guarded([&] { return client ? client->Upload(local) : TransferOutcome::Failure({}); });
       }
@@ -226,10 +253,15 @@ bool MoveWorker::MoveBaobeiImages(baobeiStru& item) {
       } else if (!outcome->code.empty()) {
         image.status = 2;
         image.errorMsg = outcome->message;
+      } else if (outcome->newAddress && IsLocalPicture(*outcome->newAddress)) {
+        // A local path is no new address, and would let a later picture of
+        // this item pass for one the description named.
+        image.status = 2;
+        image.errorMsg = texts::kNewAddressRefused + *outcome->newAddress;
       } else {
         // An empty new address would wipe the picture out of the description.
         if (outcome->newAddress && !outcome->newAddress->empty())
-          ReplaceAll(item.description, image.url, *outcome->newAddress);
+          ReplaceAddress(item.description, image.url, *outcome->newAddress);
         image.status = 1;
         image.errorMsg.clear();
       }

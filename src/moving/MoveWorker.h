@@ -57,6 +57,7 @@ enum class RunEnd {
   Finished,  // no item left at "0"
   StopCode,  // the service answered with a stop code
   Stopped,   // Stop() was called
+  NotWritable,  // the package could not be replaced, so nothing was sent
 };
 
 struct RunResult {
@@ -78,7 +79,10 @@ class MoveWorker {
   MoveWorker(const MoveWorker&) = delete;
   MoveWorker& operator=(const MoveWorker&) = delete;
 
-  // The whole run; returns when it has ended. A failed save is shown in an
+  // The whole run; returns when it has ended. It begins by making sure the
+  // package can be written back: otherwise pictures would move while their
+  // new addresses could never be saved, and the run ends at once with an
+  // error box. A failed save is shown in an
   // error box (a periodic one once per run, the last one always) and the run
   // goes on: the file on disk then stays as the last good save left it.
   // After a stop the package is still written, but the view hears nothing

@@ -7,6 +7,11 @@
 namespace kestrum::texts {
 
 extern const std::string kLocalFileMissing;     // "本地文件不存在"
+extern const std::string kLocalFileNotListed;  // "本地文件不在宝贝描述中，未上传。"
+extern const std::string kLocalFileNotRegular;  // "本地文件不是普通文件，未上传。"
+extern const std::string kLocalFileTooLarge;  // "本地文件超过64MB，未上传。"
+extern const std::string kPackageNotWritable;  // "数据包无法写入，搬家没有开始："
+extern const std::string kNewAddressRefused;  // "服务返回的新地址无效："
 extern const std::string kNetworkErrorCode;     // "10060"
 extern const std::string kNetworkErrorMessage;  // "网络出现错误，请稍后再试。"
 extern const std::string kCellProcessing;       // "处理中"

@@ -1,16 +1,18 @@
 #pragma once
 // The moving page as the worker sees it. The worker runs on its own thread and
-// makes one call per change of the screen, waiting until it is done: the
-// wizard carries each call over to the UI thread, the command-line tool
-// prints, tests record. Texts are GBK; the screen converts them.
+// makes one call per change of the screen, in the order the user is to see
+// them: the wizard posts each change to the UI thread and waits only for a
+// message box, the command-line tool prints, tests record. Texts are GBK
+// (text::GbkText); the screen converts them.
 //
 // After MoveWorker::Stop() no new call starts, but a call already in flight is
 // not cut short: an adapter that waits for the UI thread must let that call
 // return once the window is closing, or the worker never sees the stop.
 
 #include <optional>
-#include <string>
 #include <vector>
+
+#include "platform/GbkText.h"
 
 namespace kestrum {
 
@@ -22,7 +24,7 @@ enum class MovingControl { Log, Grid, RepairButton, NextButton };
 // One addition to the log view. It starts a new line and spans several lines
 // where it holds CR LF.
 struct LogLine {
-  std::string text;
+  text::GbkText text;
   TextColour colour = TextColour::Black;
   bool operator==(const LogLine&) const = default;
 };
@@ -31,7 +33,7 @@ struct LogLine {
 // follows from the text: see StatusCellColour.
 struct GridCell {
   int row = 0;
-  std::string text;
+  text::GbkText text;
   bool operator==(const GridCell&) const = default;
 };
 
@@ -40,7 +42,7 @@ struct GridCell {
 struct DisplayStep {
   std::vector<LogLine> log;
   std::optional<GridCell> cell;
-  std::optional<std::string> totals;
+  std::optional<text::GbkText> totals;
   // The completion notice is due; the caller shows it after the step.
   bool completionNotice = false;
 };
@@ -49,8 +51,8 @@ enum class MessageIcon { None, Information, Error };
 
 // A message box owned by the main window, with an OK button only.
 struct MessageBoxRequest {
-  std::string text;
-  std::string caption;
+  text::GbkText text;
+  text::GbkText caption;
   MessageIcon icon = MessageIcon::None;
 };
 

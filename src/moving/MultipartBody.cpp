@@ -18,18 +18,19 @@ std::string MultipartBoundary(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-std::string MultipartBody(std::string_view boundary, std::string_view fieldName, std::string_view fileName,
-                          std::string_view mediaType, std::string_view fileBytes) {
-  std::string body;
-  body.reserve(fileBytes.size() + boundary.size() * 2 + fileName.size() + 160);
-  body.append("--").append(boundary);
-  body.append("\r\nContent-Disposition: form-data; name=\"").append(fieldName);
-  body.append("\"; filename=\"").append(fileName);
-  body.append("\"\r\nContent-Type: ").append(mediaType);
-  body.append("\r\nContent-Transfer-Encoding: binary\r\n\r\n");
-  body.append(fileBytes);
-  body.append("\r\n--").append(boundary).append("--\r\n");
-  return body;
+std::string MultipartHead(std::string_view boundary, std::string_view fieldName, std::string_view fileName,
+                          std::string_view mediaType) {
+  std::string head;
+  head.append("--").append(boundary);
+  head.append("\r\nContent-Disposition: form-data; name=\"").append(fieldName);
+  head.append("\"; filename=\"").append(fileName);
+  head.append("\"\r\nContent-Type: ").append(mediaType);
+  head.append("\r\nContent-Transfer-Encoding: binary\r\n\r\n");
+  return head;
+}
+
+std::string MultipartTail(std::string_view boundary) {
+  return "\r\n--" + std::string(boundary) + "--\r\n";
 }
 
 }  // namespace kestrum

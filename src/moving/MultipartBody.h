@@ -1,5 +1,6 @@
 #pragma once
-// The body of a picture upload: one file part in multipart/form-data.
+// The body of a picture upload: one file part in multipart/form-data, whose
+// bytes are streamed between head and tail.
 
 #include <chrono>
 #include <string>
@@ -11,9 +12,11 @@ namespace kestrum {
 // milliseconds of the local time: 23 characters.
 std::string MultipartBoundary(std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
-// The part header with the field name, the file name and its media type, the
-// file's bytes unchanged, and the closing line.
-std::string MultipartBody(std::string_view boundary, std::string_view fieldName, std::string_view fileName,
-                          std::string_view mediaType, std::string_view fileBytes);
+// What comes before the file's bytes: the part header with the field name,
+// the file name and its media type.
+std::string MultipartHead(std::string_view boundary, std::string_view fieldName, std::string_view fileName,
+                          std::string_view mediaType);
+// What follows the file's bytes: the closing line.
+std::string MultipartTail(std::string_view boundary);
 
 }  // namespace kestrum

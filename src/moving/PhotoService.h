@@ -65,6 +65,9 @@ struct AnalysisOutcome {
   // message: the account can move nothing more, so the run must end.
   std::string stopCode;
   std::string stopMessage;
+  // Any other error the reply carried: the item fails with it.
+  std::string errorCode;
+  std::string errorMessage;
 
   AnalysisOutcome() = default;
   AnalysisOutcome(std::nullopt_t) {}
@@ -75,14 +78,19 @@ struct AnalysisOutcome {
     o.stopMessage = std::move(message);
     return o;
   }
+  static AnalysisOutcome Error(std::string code, std::string message) {
+    AnalysisOutcome o;
+    o.errorCode = std::move(code);
+    o.errorMessage = std::move(message);
+    return o;
+  }
 };
 
 class PhotoService {
  public:
   virtual ~PhotoService() = default;
 
-  // The pictures to move. Any other error reply gives an empty list, as an
-  // analysis reply is read only for its pictures.
+  // The pictures to move, a stop code, or another error of the service.
   virtual AnalysisOutcome Analyse(const AnalysisRequest& request) = 0;
 
   // A fresh client for one item's pictures, released after its last picture.

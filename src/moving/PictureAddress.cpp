@@ -1,5 +1,11 @@
 #include "moving/PictureAddress.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
 #include <system_error>
 
 #include "platform/TextCodec.h"
@@ -37,25 +43,70 @@ LocalPicture LocalPictureFor(std::string_view url) {
   return {NamesDrive(rest) ? std::filesystem::path(onDisk) : std::filesystem::path("/" + onDisk), std::string(rest)};
 }
 
-bool LocalPictureExists(const LocalPicture& picture) {
-  std::error_code ec;
-  return picture.file.is_absolute() && std::filesystem::is_regular_file(picture.file, ec);
+OpenedPicture::~OpenedPicture() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+OpenedPicture::OpenedPicture(OpenedPicture&& other) noexcept
+    : fd_(other.fd_), size_(other.size_), refusal_(other.refusal_) {
+  other.fd_ = -1;
+}
+
+OpenedPicture OpenLocalPicture(const std::filesystem::path& file) {
+  if (!file.is_absolute()) return {};
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  struct stat st {};
+  struct statfs fs {};
+  LocalRefusal refusal = LocalRefusal::None;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fstatfs(fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC ||
+      fs.f_type == SYSFS_MAGIC)
+    refusal = LocalRefusal::NotRegular;
+  else if (static_cast<uint64_t>(st.st_size) > kMaxLocalPictureBytes)
+    refusal = LocalRefusal::TooLarge;
+  if (refusal != LocalRefusal::None) {
+    ::close(fd);
+    return OpenedPicture(-1, 0, refusal);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return OpenedPicture(fd, static_cast<uint64_t>(st.st_size), LocalRefusal::None);
+}
+
+namespace {
+
+bool ContinuesAddress(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("-_.~%/?#=").find(c) != std::string_view::npos;
+}
+
+template <class Accept>
+void ReplaceWhere(std::string& text, std::string_view from, std::string_view to, Accept accept) {
   if (from.empty()) return;
-  size_t hit = text.find(from);
-  if (hit == std::string::npos) return;
   std::string out;
-  out.reserve(text.size() + (to.size() > from.size() ? to.size() - from.size() : 0));
   size_t start = 0;
-  for (; hit != std::string::npos; hit = text.find(from, start)) {
+  bool changed = false;
+  for (size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, hit + 1)) {
+    if (hit < start || !accept(hit + from.size())) continue;
+    if (!changed) out.reserve(text.size() + (to.size() > from.size() ? to.size() - from.size() : 0));
+    changed = true;
     out.append(text, start, hit - start);
     out.append(to);
     start = hit + from.size();
+    hit = start - 1;
   }
+  if (!changed) return;
   out.append(text, start, std::string::npos);
   text = std::move(out);
+}
+
+}  // namespace
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  ReplaceWhere(text, from, to, [](size_t) { return true; });
+}
+
+void ReplaceAddress(std::string& text, std::string_view from, std::string_view to) {
+  ReplaceWhere(text, from, to, [&](size_t end) { return end >= text.size() || !ContinuesAddress(text[end]); });
 }
 
 }  // namespace kestrum

@@ -25,10 +25,18 @@ bool FillImagesFromAnalysis(const RunTables& tables, baobeiStru& item, PhotoServ
     item.errorMsg = std::move(outcome.stopMessage);
     return true;
   }
+  if (!outcome.errorCode.empty()) {
+    item.errorCode = std::move(outcome.errorCode);
+    item.errorMsg = std::move(outcome.errorMessage);
+    return true;
+  }
   auto& urls = outcome.addresses;
   if (!urls) return false;
   item.images.reserve(item.images.size() + urls->size());
-  for (auto& url : *urls) item.images.push_back(imageStru{std::move(url), 0, 0, {}});
+  for (auto& url : *urls) {
+    const bool inDescription = item.description.find(url) != std::string::npos;
+    item.images.push_back(imageStru{std::move(url), 0, 0, {}, inDescription});
+  }
   return true;
 }
 

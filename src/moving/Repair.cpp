@@ -13,10 +13,13 @@ namespace kestrum {
 void DeleteFailedPictures(RunTables& tables, MovingView& view) {
   StatusTally tally = StatusTally::Count(tables.baobeiList);
   for (auto& item : tables.baobeiList) {
-    if (item.status != "1" && item.status != "0") {
+    // Items a stopped run never finished stay pending: settling them would
+    // pass their unmoved pictures off as done.
+    if (item.status == "0") continue;
+    if (item.status != "1") {
       for (auto& image : item.images) {
         if (image.status != 2) continue;
-        ReplaceAll(item.description, image.url, tables.replaceImageUrl);
+        ReplaceAddress(item.description, image.url, tables.replaceImageUrl);
         image.status = 1;
       }
     }
@@ -27,9 +30,11 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
   try {
     SavePackage(tables);
   } catch (const std::exception& e) {
-    view.ShowMessage({texts::kSaveFailed + text::GbkFromUtf8(e.what()), texts::kErrorCaption, MessageIcon::Error});
+    view.ShowMessage(ErrorBox(text::GbkText(texts::kSaveFailed + text::GbkFromUtf8(e.what()))));
     return;
   }
+  // With items still pending the repair button stays: its retry takes them up.
+  if (tally.other > 0) return;
   view.SetVisible(MovingControl::RepairButton, false);
   view.ShowMessage(CompletionNoticeBox());
 }

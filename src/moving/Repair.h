@@ -15,10 +15,11 @@ enum class RepairChoice {
 };
 
 // Replaces the failed pictures of every failed item by replaceImageUrl (an
-// empty one removes them), settles every item as done, shows each, writes the
-// package, hides the repair button and shows the completion notice. When the
-// write fails the seller sees why, and the repair button stays so the write
-// can be tried again; no notice then.
+// empty one removes them), settles those items as done, shows each settled
+// item and writes the package. Items still at "0" (a run stopped before them)
+// stay pending. Only when none is pending is the repair button hidden and the
+// completion notice shown. When the write fails the seller sees why, and the
+// repair button stays so the write can be tried again; no notice then.
 void DeleteFailedPictures(RunTables& tables, MovingView& view);
 
 // Takes up every item not done again (status "0", one more repair) and

@@ -139,19 +139,44 @@ ReplyRead ParseLoginReply(std::string_view text, RunTables& tables) {
 
   const pugi::xml_node albums = ChildAt(root, 1);
   if (!albums) return Failed("The login reply has no album list.");
-  size_t number = 0;
+  // The albums of this account replace those of an earlier login: another
+  // account's album ids must never go out with this session.
+  std::vector<websiteStru> sites;
   for (pugi::xml_node album = albums.first_child(); album; album = album.next_sibling()) {
-    ++number;
     std::optional<std::string> name = ValueOf(ChildAt(album, 0));
     std::optional<std::string> id = ValueOf(ChildAt(album, 1));
-    if (!name || !id) return Failed("Album " + std::to_string(number) + " of the login reply lacks its name or id.");
-    tables.websiteList.push_back({std::move(*id), std::move(*name), "0"});
+    if (!name || !id)
+      return Failed("Album " + std::to_string(sites.size() + 1) + " of the login reply lacks its name or id.");
+    sites.push_back({std::move(*id), std::move(*name), "0"});
   }
+  tables.websiteList = std::move(sites);
 
   std::optional<std::string> replacement = ValueOf(ChildAt(root, 2));
   if (!replacement) return Failed("The login reply has no replacement address.");
   tables.replaceImageUrl = std::move(*replacement);
   return {};
+}
+
+bool IsForeignOrCutReply(std::string_view text) {
+  const std::string utf8 = text::Utf8FromGbk(text);
+  const size_t first = utf8.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || utf8[first] != '<') return false;
+  pugi::xml_document doc;
+  const pugi::xml_parse_result result = doc.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8);
+  const pugi::xml_node root = doc.document_element();
+  if (!root) return false;
+  std::string name = root.name();
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (name == "html") return true;  // a proxy's or a portal's page
+  if (result) return false;
+  // Broken somewhere: only a document whose element never closes was cut short.
+  const size_t start = utf8.find("<" + std::string(root.name()));
+  if (start == std::string::npos) return false;
+  const size_t startEnd = utf8.find('>', start);
+  if (startEnd == std::string::npos) return true;
+  if (utf8[startEnd - 1] == '/') return false;
+  return utf8.find("</" + std::string(root.name()), startEnd) == std::string::npos;
 }
 
 AnalysisList ReadAnalysisList(std::string_view text) {

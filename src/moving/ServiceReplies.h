@@ -39,9 +39,9 @@ struct ReplyRead {
   std::string message;  // why reading failed
 };
 
-// Sets sessionId, appends the albums to websiteList (never emptied first) and
-// sets replaceImageUrl. Stops at the first missing node with ok false and a
-// message; what was read before it stays in tables.
+// Sets sessionId, replaces websiteList by the reply's albums once they are
+// all read, and sets replaceImageUrl. Stops at the first missing node with ok
+// false and a message; what was stored before it stays in tables.
 ReplyRead ParseLoginReply(std::string_view text, RunTables& tables);
 
 // The values of every element named "image", in document order.
@@ -49,6 +49,10 @@ struct AnalysisList : ReplyRead {
   std::vector<std::string> addresses;
 };
 AnalysisList ReadAnalysisList(std::string_view text);
+
+// A reply with no error element that is still not the service's answer: an
+// HTML page (any letter case) or a document whose element never closes.
+bool IsForeignOrCutReply(std::string_view text);
 
 // The value of the first element named "image" of a transfer reply; no such
 // element means no new address.

@@ -1,10 +1,10 @@
 #include "moving/ServiceRequests.h"
 
-#include <fstream>
-#include <iterator>
+#include <curl/curl.h>
 
 #include "moving/FormEncoding.h"
 #include "moving/MultipartBody.h"
+#include "moving/PictureAddress.h"
 #include "moving/ServiceReplies.h"
 #include "platform/MediaTypes.h"
 #include "platform/TextCodec.h"
@@ -18,6 +18,22 @@ std::string UrlOf(std::string_view baseUrl, std::string_view path) {
   std::string url(baseUrl);
   url += path;
   return url;
+}
+
+// The path part of the base URL, without a trailing "/".
+std::string PathOf(std::string_view baseUrl) {
+  std::string path;
+  if (CURLU* url = curl_url()) {
+    char* part = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, std::string(baseUrl).c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_PATH, &part, 0) == CURLUE_OK && part) {
+      path = part;
+      curl_free(part);
+    }
+    curl_url_cleanup(url);
+  }
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
 }
 
 ServiceReply Deliver(const HttpResult& result) {
@@ -46,11 +62,13 @@ ServiceReply RequestLogin(HttpClient& client, std::string_view baseUrl, std::str
 
 ServiceReply RequestAnalysis(HttpClient& client, std::string_view baseUrl, std::string_view sites,
                              std::string_view sessionId, std::string_view description) {
-  return PostForm(client, baseUrl, kAnalysisPath,
-                  {{"sitetype", sites == kAllSites ? "2" : "1"},
-                   {"sites", std::string(sites)},
-                   {"session", std::string(sessionId)},
-                   {"content", FormEncode(text::Utf8FromGbk(description))}});
+  std::string body = FormBody(
+      {{"sitetype", sites == kAllSites ? "2" : "1"}, {"sites", std::string(sites)}, {"session", std::string(sessionId)}});
+  if (!description.empty()) {
+    if (!body.empty()) body += '&';
+    AppendEncodedText(body, "content", description);
+  }
+  return Deliver(client.Post(UrlOf(baseUrl, kAnalysisPath), kFormType, body));
 }
 
 ServiceReply RequestDownload(HttpClient& client, std::string_view baseUrl, std::string_view sessionId,
@@ -62,22 +80,23 @@ ServiceReply RequestDownload(HttpClient& client, std::string_view baseUrl, std::
 ServiceReply RequestUpload(HttpClient& client, std::string_view baseUrl, std::string_view sessionId,
                            std::string_view localPath) {
   const std::filesystem::path file = LocalFileOf(localPath);
-  std::error_code ec;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
-  std::string bytes;
-  if (in.is_open()) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
+  // Streamed from the open file: a large picture never sits in memory whole.
+  const OpenedPicture picture = OpenLocalPicture(file);
+  if (picture.fd() < 0) {
     ServiceReply reply;
     reply.failure = "Cannot read the local file " + text::GbkFromUtf8(file.string()) + ".";
     return reply;
   }
   const std::string boundary = MultipartBoundary();
-  const std::string body = MultipartBody(boundary, "UpFile", localPath, GetMimeType(localPath), bytes);
-  std::string url = UrlOf(baseUrl, kUploadPath);
-  url += "?session=";
-  url += sessionId;
-  return Deliver(client.Post(url, "multipart/form-data; boundary=" + boundary, body));
+  const std::string head = MultipartHead(boundary, "UpFile", localPath, GetMimeType(localPath));
+  const std::string tail = MultipartTail(boundary);
+  // The session goes into the request line exactly as it stands.
+  std::string target = PathOf(baseUrl);
+  target += kUploadPath;
+  target += "?session=";
+  target += sessionId;
+  return Deliver(client.Post(UrlOf(baseUrl, kUploadPath), "multipart/form-data; boundary=" + boundary,
+                             HttpClient::StreamedBody{head, picture.fd(), picture.size(), tail}, target));
 }
 
 std::filesystem::path LocalFileOf(std::string_view localPath) {

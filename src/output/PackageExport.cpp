@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -23,11 +24,24 @@ const std::string kExportDoneMessage =
     "\xD6\xC6\xD7\xF7\xCA\xFD\xBE\xDD\xB0\xFC\xB3\xC9\xB9\xA6\xCD\xEA\xB3\xC9\xA1\xA3";
 const std::string kArchiveExistsQuestion =
     "\xCA\xFD\xBE\xDD\xB0\xFC\xD2\xD1\xBE\xAD\xB4\xE6\xD4\xDA\xCA\xC7\xB7\xF1\xB8\xB2\xB8\xC7";
+const std::string kExportStoppedMessage =
+    "\xCA\xFD\xBE\xDD\xB0\xFC\xD6\xC6\xD7\xF7\xD2\xD1\xD6\xD0\xB6\xCF\xA3\xAC\xCE\xB4\xD0\xB4\xC8\xEB\xC8\xCE\xBA\xCE"
+    "\xCE\xC4\xBC\xFE\xA1\xA3";
 
 namespace {
 
 const std::string kProgressCaption =
     "\xD5\xFD\xD4\xDA\xC9\xFA\xB3\xC9\xCA\xFD\xBE\xDD\xB0\xFC...";  // 正在生成数据包...
+
+// 未打包：, then （链接指向数据包文件夹以外） or （名称在其他系统中会被读作路径）
+const std::string kLeftOutPrefix = "\xCE\xB4\xB4\xF2\xB0\xFC\xA3\xBA";
+const std::string kLinkLeavesPackage =
+    "\xA3\xA8\xC1\xB4\xBD\xD3\xD6\xB8\xCF\xF2\xCA\xFD\xBE\xDD\xB0\xFC\xCE\xC4\xBC\xFE\xBC\xD0\xD2\xD4\xCD\xE2\xA3\xA9";
+const std::string kNameIsAPath =
+    "\xA3\xA8\xC3\xFB\xB3\xC6\xD4\xDA\xC6\xE4\xCB\xFB\xCF\xB5\xCD\xB3\xD6\xD0\xBB\xE1\xB1\xBB\xB6\xC1\xD7\xF7\xC2\xB7"
+    "\xBE\xB6\xA3\xA9";
+
+namespace fs = std::filesystem;
 
 std::string Quoted(const std::filesystem::path& p) {
   return "\"" + p.string() + "\"";
@@ -50,35 +64,79 @@ bool SameFile(const FileInfo& a, const FileInfo& b) {
   return a.ok && b.ok && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino;
 }
 
-void CollectFolder(const std::filesystem::path& folder, const std::string& prefix, const FileInfo& archive,
-                   std::vector<ArchiveEntry>& out) {
+// Where a link leads, as far as the path exists; empty when it cannot be
+// followed at all (a loop).
+fs::path LinkTarget(const fs::path& link) {
   std::error_code ec;
-  std::vector<std::filesystem::directory_entry> children;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    children.push_back(*it);
+  fs::path target = fs::canonical(link, ec);
+  if (!ec) return target;
+  const fs::path to = fs::read_symlink(link, ec);
+  if (ec) return {};
+  target = fs::weakly_canonical(link.parent_path() / to, ec);
+  return ec ? fs::path() : target;
+}
+
+bool IsBelow(const fs::path& p, const fs::path& folder) {
+  const fs::path rel = p.lexically_relative(folder);
+  return !rel.empty() && rel != "." && *rel.begin() != "..";
+}
+
+struct Collection {
+  fs::path root;  // the package folder, every link resolved
+  FileInfo archive;
+  PackageEntries out;
+};
+
+void CollectFolder(const fs::path& folder, const std::string& prefix, Collection& c) {
+  std::error_code ec;
+  std::vector<fs::directory_entry> children;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) children.push_back(*it);
   if (ec) throw std::runtime_error("Cannot open folder " + Quoted(folder) + ". " + ec.message());
   std::sort(children.begin(), children.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
 
   for (const auto& child : children) {
     const std::string name = child.path().filename().string();
-    if (name.starts_with('.')) continue;  // hidden
+    if (name.starts_with('.') || platform::IsTemporaryName(name)) continue;  // hidden, or an export in progress
+    const std::string entryName = prefix + name;
+    if (!IsPortableEntryName(entryName)) {
+      c.out.leftOut.push_back({entryName, LeftOutFile::Reason::NameIsAPath});
+      continue;
+    }
     const bool link = child.is_symlink(ec);
-    const FileInfo info = Stat(child.path());
+    fs::path source = child.path();
+    if (link) {
+      // The archive carries the package, never what a link shows of the rest of the disk.
+      const fs::path target = LinkTarget(source);
+      if (!target.empty() && !IsBelow(target, c.root)) {
+        c.out.leftOut.push_back({entryName, LeftOutFile::Reason::LinkLeavesPackage});
+        continue;
+      }
+      if (!target.empty()) source = target;  // read the very file that was checked
+    }
+    const FileInfo info = Stat(source);
     if (!info.ok) {
       // A link whose target is gone: the seller would expect that file in the package.
       throw std::runtime_error("Cannot open file " + Quoted(child.path()) + ". " + std::strerror(info.error));
     }
     if (S_ISDIR(info.st.st_mode)) {
-      if (link) continue;  // may lead back up the tree
-      out.push_back({prefix + name, true, {}, 0, info.st.st_mtime});
-      CollectFolder(child.path(), prefix + name + "/", archive, out);
+      if (link) continue;  // its files are packed under their own folder
+      c.out.entries.push_back({entryName, true, {}, 0, info.st.st_mtime});
+      CollectFolder(child.path(), entryName + "/", c);
     } else if (S_ISREG(info.st.st_mode)) {
-      if (SameFile(info, archive)) continue;
-      out.push_back({prefix + name, false, child.path(), static_cast<uint64_t>(info.st.st_size), info.st.st_mtime});
+      if (SameFile(info, c.archive)) continue;
+      c.out.entries.push_back({entryName, false, source, static_cast<uint64_t>(info.st.st_size), info.st.st_mtime});
     }
     // Sockets, pipes and devices are the system's, not the seller's.
   }
+}
+
+std::string LeftOutLines(const std::vector<LeftOutFile>& files) {
+  std::string lines;
+  for (const auto& f : files)
+    lines += "\n" + kLeftOutPrefix + text::GbkFromUtf8(f.name) +
+             (f.reason == LeftOutFile::Reason::LinkLeavesPackage ? kLinkLeavesPackage : kNameIsAPath);
+  return lines;
 }
 
 }  // namespace
@@ -116,33 +174,44 @@ bool IsCompletePackage(const PackagePaths& paths) {
          std::filesystem::is_regular_file(paths.csv, ec);
 }
 
-std::vector<ArchiveEntry> CollectPackageEntries(const PackagePaths& paths, const std::filesystem::path& archive) {
-  std::vector<ArchiveEntry> entries;
-  const FileInfo archiveInfo = Stat(archive);
-  CollectFolder(paths.folder, paths.stem + "/", archiveInfo, entries);
+PackageEntries CollectPackageEntries(const PackagePaths& paths, const fs::path& archive) {
+  // Every entry starts with one of these two names.
+  const std::string csvName = fs::path(paths.csv).filename().string();
+  for (const std::string& name : {paths.stem, csvName})
+    if (!IsPortableEntryName(name))
+      throw std::runtime_error("The package name \"" + name + "\" would be read as a path by another system.");
+
+  Collection c;
+  std::error_code ec;
+  c.root = fs::canonical(paths.folder, ec);
+  if (ec) throw std::runtime_error("Cannot open folder " + Quoted(paths.folder) + ". " + ec.message());
+  c.archive = Stat(archive);
+  CollectFolder(paths.folder, paths.stem + "/", c);
 
   const FileInfo csv = Stat(paths.csv);
   if (!csv.ok) throw std::runtime_error("Cannot open file " + Quoted(paths.csv) + ". " + std::strerror(csv.error));
-  entries.push_back({std::filesystem::path(paths.csv).filename().string(), false, paths.csv,
-                     static_cast<uint64_t>(csv.st.st_size), csv.st.st_mtime});
-  return entries;
+  c.out.entries.push_back({csvName, false, paths.csv, static_cast<uint64_t>(csv.st.st_size), csv.st.st_mtime});
+  return std::move(c.out);
 }
 
 ExportResult ExportPackage(std::string_view csvFileName, const std::filesystem::path& archive, bool replaceExisting,
                            ExportProgress* progress, ParallelDeflate::Options options) {
   const PackagePaths paths = DerivePackagePaths(csvFileName);
-  if (!IsCompletePackage(paths)) return {ExportStatus::Incomplete, kIncompletePackageMessage};
+  if (!IsCompletePackage(paths)) return {ExportStatus::Incomplete, kIncompletePackageMessage, {}};
   try {
     // Replacing the CSV file by the archive would destroy the package being exported.
     if (SameFile(Stat(archive), Stat(paths.csv)))
       throw std::runtime_error("The archive cannot be written over the package file " + Quoted(paths.csv) + ".");
-    WriteZipArchive(CollectPackageEntries(paths, archive), archive, replaceExisting, progress, options);
+    PackageEntries collected = CollectPackageEntries(paths, archive);
+    WriteZipArchive(collected.entries, archive, replaceExisting, progress, options);
+    return {ExportStatus::Done, kExportDoneMessage + LeftOutLines(collected.leftOut), std::move(collected.leftOut)};
   } catch (const ArchiveExists&) {
-    return {ExportStatus::ArchiveExists, kArchiveExistsQuestion};
+    return {ExportStatus::ArchiveExists, kArchiveExistsQuestion, {}};
+  } catch (const ExportStopped&) {
+    return {ExportStatus::Stopped, kExportStoppedMessage, {}};
   } catch (const std::exception& e) {
-    return {ExportStatus::Failed, kExportFailedPrefix + text::GbkFromUtf8(e.what())};
+    return {ExportStatus::Failed, kExportFailedPrefix + text::GbkFromUtf8(e.what()), {}};
   }
-  return {ExportStatus::Done, kExportDoneMessage};
 }
 
 }  // namespace kestrum

@@ -19,8 +19,10 @@ std::string Quoted(const std::filesystem::path& p) {
 }
 
 // Reads exactly `length` bytes at `offset`; the error text on failure.
+// Not through a link: the export checked where each file lies, and a name
+// turned into a link since then must not bring in another file.
 std::string ReadAt(const std::filesystem::path& path, uint64_t offset, char* into, uint64_t length) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return "Cannot open file " + Quoted(path) + ". " + std::strerror(errno);
   std::string error;
   uint64_t done = 0;

@@ -6,12 +6,15 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <random>
+
+#include "platform/AtomicFile.h"
 
 namespace kestrum {
 namespace {
@@ -32,6 +35,10 @@ struct WriteState {
   uint64_t doneBytes = 0;
   int lastTotal = -1;
   std::exception_ptr failure;  // the first error raised inside a callback
+
+  void CheckStop() const {
+    if (progress && progress->StopRequested()) throw ExportStopped("The export was stopped.");
+  }
 
   void ReportTotal() {
     const int percent = totalBytes ? static_cast<int>(doneBytes * 100 / totalBytes) : 0;
@@ -112,6 +119,7 @@ class EntryStream {
   }
 
   void Advance() {
+    state_.CheckStop();
     piece_ = state_.deflate->TakeNext();
     if (piece_.file != file_) throw std::logic_error("archive entries written out of order");
     havePiece_ = true;
@@ -161,23 +169,6 @@ class EntryStream {
   int lastFile_ = -1;
 };
 
-// A fresh, hidden, empty file beside the archive; libzip writes into it.
-std::filesystem::path CreateTemporary(const std::filesystem::path& archive) {
-  std::random_device rd;
-  const auto folder = archive.parent_path();
-  const std::string base = "." + archive.filename().string() + ".part";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = folder / (base + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
-    }
-    if (errno != EEXIST) Fail("Cannot create file", archive, errno);
-  }
-  Fail("Cannot create file", archive, EEXIST);
-}
-
 void SyncPath(const std::filesystem::path& p, bool required, const std::filesystem::path& archive) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   int err = fd < 0 ? errno : 0;
@@ -212,6 +203,18 @@ struct ZipDiscard {
 
 }  // namespace
 
+bool IsPortableEntryName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesystem::path& archive,
                      bool replaceExisting, ExportProgress* progress, ParallelDeflate::Options options) {
   if (!replaceExisting) {
@@ -220,7 +223,15 @@ void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesy
       throw ArchiveExists("File " + Quoted(archive) + " already exists.");
   }
 
-  const std::filesystem::path temporary = CreateTemporary(archive);
+  for (const auto& e : entries)
+    if (!IsPortableEntryName(e.name))
+      throw std::runtime_error("The name \"" + e.name + "\" would be read as a path outside the archive's folder.");
+
+  const std::filesystem::path temporary = [&] {
+    const platform::TemporaryFile t = platform::CreateTemporaryBeside(archive);
+    ::close(t.fd);
+    return t.path;
+  }();
   struct RemoveUnlessCommitted {
     const std::filesystem::path& path;
     bool committed = false;
@@ -275,6 +286,7 @@ void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesy
       throw zipFailure("Cannot write file");
   }
 
+  state.CheckStop();
   if (zip_close(za.get()) != 0) {
     if (state.failure) std::rethrow_exception(state.failure);
     throw zipFailure("Cannot write file");
@@ -282,6 +294,7 @@ void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesy
   za.release();  // zip_close freed it
 
   SyncPath(temporary, true, archive);
+  state.CheckStop();
   Commit(temporary, archive, replaceExisting);
   cleanup.committed = true;
   SyncPath(archive.parent_path().empty() ? "." : archive.parent_path(), false, archive);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/ExportProgress.h"
@@ -30,11 +31,25 @@ class ArchiveExists : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown when the progress asked the export to stop.
+class ExportStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A name every unzip puts below the folder it unpacks into: relative, no
+// empty, "." or ".." part, no backslash (a separator elsewhere) and no drive
+// letter in front.
+bool IsPortableEntryName(std::string_view name);
+
 // Writes the entries in their order. The archive is first written to a
-// hidden temporary file beside it and then renamed into place: over an
-// existing file when replaceExisting, otherwise only if none has appeared
-// meanwhile (ArchiveExists). Other failures throw std::runtime_error with the
-// reason; nothing is left behind. Progress comes on the calling thread.
+// temporary file beside it (named as AtomicFile names its own, so the next
+// export removes those a killed one left) and then renamed into place: over
+// an existing file when replaceExisting, otherwise only if none has appeared
+// meanwhile (ArchiveExists). A name that is not portable, and other failures,
+// throw std::runtime_error with the reason; a stop asked for through the
+// progress throws ExportStopped; nothing is left behind either way. Progress
+// comes on the calling thread.
 void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesystem::path& archive,
                      bool replaceExisting, ExportProgress* progress = nullptr, ParallelDeflate::Options options = {});
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -101,7 +102,7 @@ class Regex {
 
 }  // namespace
 
-std::string ReadPackageText(const std::filesystem::path& path) {
+std::string ReadPackageText(const std::filesystem::path& path, size_t maxFileBytes) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
   auto fail = [&](int err) {
@@ -115,7 +116,7 @@ std::string ReadPackageText(const std::filesystem::path& path) {
     ::close(fd);
     throw fail(err);
   }
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = std::min(static_cast<size_t>(st.st_size), maxFileBytes);
   if (size == 0) {
     ::close(fd);
     return {};
@@ -159,32 +160,39 @@ std::string ReplaceAllMatches(std::string text, std::string_view pattern, std::s
 }
 
 std::string StripPictureReferences(std::string text) {
-  // A match is "|http://", the nearest "taobao" behind it and the nearest ";"
-  // behind that. So a match can start only where some "taobao" with a ";"
-  // after it still lies ahead, and every such start does match. Finding that
-  // last usable "taobao" first lets each match run anchored, costing only its
-  // own length: the same matches as the plain search, in linear time.
+  // A reference is "|http://" up to the nearest ";" in the same field: a tab,
+  // a line break or a quote before that ";" means it is no reference. Only a
+  // reference whose address holds "taobao" is cut down to "|;"; nothing
+  // outside a reference is ever touched.
   constexpr std::string_view kLead = "|http://";
   constexpr std::string_view kTaobao = "taobao";
+  constexpr std::string_view kStops = "\t\r\n\";";
   const std::string_view subject(text);
-  const size_t lastSemicolon = subject.rfind(';');
-  if (lastSemicolon == std::string_view::npos || lastSemicolon < kTaobao.size()) return text;
-  const size_t lastTaobao = subject.rfind(kTaobao, lastSemicolon - kTaobao.size());
-  if (lastTaobao == std::string_view::npos || lastTaobao < kLead.size()) return text;
-  const size_t lastStart = lastTaobao - kLead.size();
-
-  // Each replacement is shorter than its match, so the result is written over
-  // the text in place, always behind where the search reads.
-  Regex anchored(kPictureReferencePattern, PCRE2_ANCHORED);
   size_t written = 0, copied = 0;
-  for (size_t s = subject.find(kLead); s != std::string_view::npos && s <= lastStart; s = subject.find(kLead, copied)) {
-    size_t start = 0, end = 0;
-    if (!anchored.Match(subject, s, start, end)) break;  // cannot happen, see above
-    if (written != copied) std::memmove(text.data() + written, text.data() + copied, s - copied);
-    written += s - copied;
-    text.replace(written, kPictureReferenceReplacement.size(), kPictureReferenceReplacement);
-    written += kPictureReferenceReplacement.size();
-    copied = end;
+  size_t stop = 0;  // the nearest stop character found so far, reused by later leads before it
+  bool stopValid = false;
+  for (size_t s = subject.find(kLead); s != std::string_view::npos; s = subject.find(kLead, s + 1)) {
+    if (s < copied) continue;
+    const size_t from = s + kLead.size();
+    if (!stopValid || stop < from) {
+      stop = subject.find_first_of(kStops, from);
+      stopValid = true;
+    }
+    if (stop == std::string_view::npos) break;  // no ";" ahead: no reference anywhere further on
+    if (subject[stop] != ';') continue;
+    const size_t end = stop + 1;
+    const std::string_view reference = subject.substr(s, end - s);
+    if (reference.find(kTaobao) != std::string_view::npos) {
+      // Each replacement is shorter than its reference, so the result is
+      // written over the text in place, always behind where the search reads.
+      if (written != copied) std::memmove(text.data() + written, text.data() + copied, s - copied);
+      written += s - copied;
+      text.replace(written, kPictureReferenceReplacement.size(), kPictureReferenceReplacement);
+      written += kPictureReferenceReplacement.size();
+      copied = end;
+    }
+    s = stop;  // the next reference starts behind this one
+    stopValid = false;
   }
   if (copied == 0) return text;
   std::memmove(text.data() + written, text.data() + copied, text.size() - copied);
@@ -294,6 +302,17 @@ std::string_view ReadField(std::string_view& text, char separator) {
   return field;
 }
 
+std::string ColumnNameOf(std::string_view raw) {
+  if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') return std::string(raw);
+  std::string name;
+  raw = raw.substr(1, raw.size() - 2);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    name.push_back(raw[i]);
+    if (raw[i] == '"' && i + 1 < raw.size() && raw[i + 1] == '"') ++i;
+  }
+  return name;
+}
+
 int RoundedPercent(size_t done, size_t total) {
   if (total == 0) return 0;
   // Extended precision and the default rounding mode: halves go to even.
@@ -310,7 +329,7 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
   const char separator = tables.csvSeparator.empty() ? ',' : tables.csvSeparator[0];
   auto indexOf = [&](const std::string& name) -> long {
     for (size_t k = 0; k < n; ++k)
-      if (columns[k] == name) return static_cast<long>(k);
+      if (ColumnNameOf(columns[k]) == name) return static_cast<long>(k);
     return -1;
   };
   const long t = indexOf(kTitleColumn);
@@ -345,6 +364,8 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
     if (i == t) item.title.assign(field);
     if (i == d) {
       item.description.assign(field);
+    } else if (d < 0 && i == 0) {
+      item.tailCols.append(field);  // no description column: the row goes back exactly as read
     } else if (i < d) {
       item.headCols.append(field);
       item.headCols.push_back(separator);

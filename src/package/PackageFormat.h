@@ -4,6 +4,7 @@
 // byte, apart from the rewritten descriptions.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,22 +19,23 @@ namespace kestrum {
 extern const std::string kTitleColumn;        // "宝贝名称"
 extern const std::string kDescriptionColumn;  // "宝贝描述"
 
-// Pattern and replacement that cut picture references down before parsing.
-inline constexpr std::string_view kPictureReferencePattern = "\\|http\\:\\/\\/.*taobao.*;";
+// What a picture reference whose address holds "taobao" becomes before parsing.
 inline constexpr std::string_view kPictureReferenceReplacement = "|;";
 
 // The working text: UTF-16LE behind FF FE converted to GBK, otherwise the
 // bytes as they are. A missing file gives an empty text; a file that exists
 // but cannot be read throws std::runtime_error.
-std::string ReadPackageText(const std::filesystem::path& path);
+// With maxFileBytes, only that many bytes from the start are read.
+std::string ReadPackageText(const std::filesystem::path& path, size_t maxFileBytes = SIZE_MAX);
 
 // Every match of a PCRE2 pattern (multi-line, dot-all, ungreedy,
 // case-sensitive) replaced, left to right, by the literal replacement.
 std::string ReplaceAllMatches(std::string text, std::string_view pattern, std::string_view replacement);
 
-// ReplaceAllMatches with the picture-reference pattern, in time linear in the
-// text: a plain search could rescan to the end for every reference that has
-// no later "taobao".
+// Cuts every picture reference "|http://...;" whose address holds "taobao"
+// down to "|;". A reference ends at the nearest ";" and never reaches over a
+// tab, a line break or a quote, so one reference never swallows fields or rows
+// behind it. Linear in the text.
 std::string StripPictureReferences(std::string text);
 
 // The functions below consume their text from the front through a view.
@@ -53,6 +55,10 @@ void SavePackage(const RunTables& tables);
 // Writes GBK text as UTF-16LE, optionally behind FF FE. An empty text leaves
 // the file alone. Atomic: on failure it throws and the old file stays whole.
 void WriteUnicodeText(const std::filesystem::path& path, std::string_view text, bool withBom);
+
+// A column name as other tools may write it, in double quotes (doubled quotes
+// inside), is the same name as the bare one.
+std::string ColumnNameOf(std::string_view raw);
 
 // Whole percentage with halves rounded to even.
 int RoundedPercent(size_t done, size_t total);

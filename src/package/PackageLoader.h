@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "package/PackageFormat.h"
 #include "package/RunTables.h"
@@ -18,16 +19,30 @@ namespace kestrum {
 // percentage after the header and before each field.
 bool LoadPackage(RunTables& tables, const PercentFn& report = {});
 
+// The column-name line must lie within this many bytes from the start of the
+// file; a larger file without it is refused from that much alone.
+inline constexpr size_t kHeaderSearchBytes = size_t{8} << 20;
+
 // Where backups go: "csvbak" beside the program, or, when the program's
-// folder cannot be written (a system-wide install), "kestrum/csvbak" in the
-// user's data folder ($XDG_DATA_HOME or ~/.local/share).
+// folder cannot be written or lies under /usr (a system-wide install),
+// "kestrum/csvbak" in the user's data folder ($XDG_DATA_HOME or ~/.local/share).
 std::filesystem::path BackupFolder(const std::filesystem::path& programFolder);
 
+// At most this many backup copies of one package are kept; the oldest go first.
+inline constexpr size_t kBackupsPerPackage = 5;
+
+struct BackupResult {
+  bool ok = false;                   // a copy of this moment exists (made now, or earlier this second)
+  std::filesystem::path copy;        // its path
+  std::string error;                 // why there is none, UTF-8
+};
+
 // Copies the package into backupDir as "bakcsv_yyyymmddhhmmss.csv" (local
-// time of `when`), never over an existing copy. The backup is a courtesy:
-// every failure is swallowed and gives nullopt.
-std::optional<std::filesystem::path> BackupPackage(const std::filesystem::path& csv,
-                                                   const std::filesystem::path& backupDir,
-                                                   std::chrono::system_clock::time_point when);
+// time of `when`), never over an existing copy. The copy is written like the
+// package itself (a temporary file, then a rename), so a kill or a full disk
+// never leaves half a copy; beside it "<copy>.source" names the package, so
+// that only the newest kBackupsPerPackage copies of each package are kept.
+BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesystem::path& backupDir,
+                           std::chrono::system_clock::time_point when);
 
 }  // namespace kestrum

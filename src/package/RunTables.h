@@ -15,6 +15,9 @@ struct imageStru {
   uint8_t isLocal = 0;   // 1: uploaded from a "file:///" path; 0: fetched by the service
   int32_t status = 0;    // 0 not handled, 1 moved, 2 failed
   std::string errorMsg;  // why it failed; emptied when it moves
+  // A local picture is uploaded only when the analysis listed an address that
+  // stood in the description sent: otherwise a service could name any file.
+  bool inSentDescription = false;
 };
 
 // One item: one data row of the package.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,21 @@ namespace {
 // is ever taken for one of ours.
 constexpr std::string_view kTempMark = ".kestrum-partial-";
 
+// "<pid>_<n>", optionally followed by "." and whatever a library that writes
+// through our file adds; the writer's pid, or 0 when the text is not ours.
+long WriterOf(std::string_view rest) {
+  const size_t underscore = rest.find('_');
+  if (underscore == 0 || underscore == std::string_view::npos) return 0;
+  const size_t end = std::min(rest.find('.'), rest.size());
+  if (end == underscore + 1) return 0;
+  if (rest.substr(0, end).find_first_not_of("0123456789_") != std::string_view::npos) return 0;
+  return std::strtol(std::string(rest.substr(0, underscore)).c_str(), nullptr, 10);
+}
+
+[[noreturn]] void CannotCreate(const std::filesystem::path& target, int err) {
+  throw std::runtime_error("Cannot create file \"" + target.string() + "\". " + std::strerror(err));
+}
+
 // A process killed while writing leaves its temporary file behind; the next
 // writer of the same target removes those whose writer is gone.
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
@@ -29,12 +45,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string rest = name.substr(prefix.size());
-    const size_t underscore = rest.find('_');
-    if (underscore == 0 || underscore == std::string::npos ||
-        rest.find_first_not_of("0123456789_") != std::string::npos)
-      continue;
-    const long pid = std::strtol(rest.c_str(), nullptr, 10);
+    const long pid = WriterOf(std::string_view(name).substr(prefix.size()));
     if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
       std::error_code ignored;
       std::filesystem::remove(it->path(), ignored);
@@ -52,20 +63,9 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::
     const auto resolved = std::filesystem::weakly_canonical(target_, ec);
     if (!ec) target_ = resolved;
   }
-  RemoveStaleTemporaries(target_);
-  // O_EXCL with a fresh name rather than mkstemp: mkstemp's 0600 would make
-  // a new file private, while it should get the usual umask-based mode.
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = target_.string() + std::string(kTempMark) + std::to_string(::getpid()) + "_" + std::to_string(rd());
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    const int err = errno;
-    temp_.clear();
-    Fail(err);
-  }
+  TemporaryFile temporary = CreateTemporaryBeside(target_);
+  temp_ = temporary.path.string();
+  fd_ = temporary.fd;
   // Keep the permissions of the file we replace.
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0 && ::fchmod(fd_, st.st_mode & 07777) != 0) Fail(errno);
@@ -81,7 +81,7 @@ void AtomicFileWriter::Fail(int err) {
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
-  throw std::runtime_error("Cannot create file \"" + target_.string() + "\". " + std::strerror(err));
+  CannotCreate(target_, err);
 }
 
 void AtomicFileWriter::Write(std::string_view data) {
@@ -106,10 +106,39 @@ void AtomicFileWriter::Commit() {
   temp_.clear();
 }
 
+TemporaryFile CreateTemporaryBeside(const std::filesystem::path& target) {
+  RemoveStaleTemporaries(target);
+  // O_EXCL with a fresh name rather than mkstemp: mkstemp's 0600 would make
+  // a new file private, while it should get the usual umask-based mode.
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    TemporaryFile t;
+    t.path = target.string() + std::string(kTempMark) + std::to_string(::getpid()) + "_" + std::to_string(rd());
+    t.fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (t.fd >= 0) return t;
+    if (errno != EEXIST) CannotCreate(target, errno);
+  }
+  CannotCreate(target, EEXIST);
+}
+
+bool IsTemporaryName(std::string_view fileName) {
+  const size_t mark = fileName.rfind(kTempMark);
+  return mark != std::string_view::npos && mark > 0 && WriterOf(fileName.substr(mark + kTempMark.size())) > 0;
+}
+
 void WriteFileAtomically(const std::filesystem::path& target, std::initializer_list<std::string_view> parts) {
   AtomicFileWriter writer(target);
   for (std::string_view part : parts) writer.Write(part);
   writer.Commit();
+}
+
+std::optional<std::string> ReplaceProblem(const std::filesystem::path& target) {
+  try {
+    AtomicFileWriter probe(target);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
 }
 
 }  // namespace kestrum::platform

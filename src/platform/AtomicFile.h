@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,25 @@ class AtomicFileWriter {
   int fd_ = -1;
 };
 
+// Why the target could not be replaced now (its folder cannot be written, a
+// full disk), found by starting and dropping a writer; nullopt when it can.
+std::optional<std::string> ReplaceProblem(const std::filesystem::path& target);
+
 void WriteFileAtomically(const std::filesystem::path& target, std::initializer_list<std::string_view> parts);
+
+// A fresh, empty temporary file beside the target for writers that need the
+// file itself (a library that writes by name), named and cleaned up as the
+// writer above does: first the temporaries of writers that are gone are
+// removed, including the files a library derives from one ("<ours>.XXXXXX").
+// The caller closes the descriptor and removes the file unless it renames it.
+// Throws std::runtime_error naming the target and the reason.
+struct TemporaryFile {
+  std::filesystem::path path;
+  int fd = -1;
+};
+TemporaryFile CreateTemporaryBeside(const std::filesystem::path& target);
+
+// A name that only our temporary files carry: never the user's data.
+bool IsTemporaryName(std::string_view fileName);
 
 }  // namespace kestrum::platform

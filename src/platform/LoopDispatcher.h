@@ -23,8 +23,11 @@ class LoopDispatcher : public UiDispatcher {
     thread_.join();
   }
 
-  void RunAndWait(std::function<void()> fn) override {
-    if (IsUiThread()) return fn();
+  bool RunAndWait(std::function<void()> fn) override {
+    if (IsUiThread()) {
+      fn();
+      return true;
+    }
     std::promise<void> done;
     Post([&] {
       try {
@@ -35,6 +38,7 @@ class LoopDispatcher : public UiDispatcher {
       }
     });
     done.get_future().get();
+    return true;
   }
 
   void Post(std::function<void()> fn) override {

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -51,85 +54,173 @@ Json* FindKey(Json& doc, std::string_view key) {
   return k && k->is_object() ? k : nullptr;
 }
 
-// nullopt when the file cannot be read (also when it does not exist).
-std::optional<std::string> ReadWhole(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string data;
+// Our store is three levels deep. Far deeper text is not ours, and parsing,
+// writing or freeing it would recurse once per level.
+constexpr int kMaxDepth = 32;
+// Three short values; a file far larger is not ours either.
+constexpr size_t kMaxSize = 1 << 20;
+
+const std::string kIsALink = " is a symbolic link, which settings are never read or written through";
+const std::string kNotAFile = " is not a regular file";
+
+[[noreturn]] void Fail(const std::string& what, const fs::path& file, const std::string& reason) {
+  throw SettingsError(what + " (\"" + file.string() + "\"" + reason + ")");
+}
+
+std::string Reason(int err) {
+  return std::string(": ") + std::strerror(err);
+}
+
+bool NestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return true;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// The settings file as found. Missing and NoAccess read as a missing key, as
+// a registry key that cannot be opened for full access does; Unusable (a
+// link, a pipe, a folder) and Damaged are errors that name the reason.
+struct Store {
+  enum class State { Missing, NoAccess, Unusable, Damaged, Ok } state = State::Missing;
+  std::string reason;
+  Json doc;
+};
+
+// Never through a link and never waiting: a pipe in the file's place must not
+// hang the start, and a link must not lead the writes to another file.
+Store Load(const fs::path& file) {
+  Store s;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ENOENT) return s;
+    if (err == ELOOP && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      s = {Store::State::Unusable, kIsALink, {}};
+    else
+      s = {Store::State::NoAccess, Reason(err), {}};
+    return s;
+  }
+  struct stat st {};
+  std::string text;
+  int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (!err && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {Store::State::Unusable, kNotAFile, {}};
+  }
   char buffer[4096];
-  for (;;) {
+  while (!err && text.size() <= kMaxSize) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<size_t>(n));
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  return data;
-}
+  if (err) return {Store::State::NoAccess, Reason(err), {}};
 
-// nullopt when the text is not a store of ours; an empty file is an empty store.
-std::optional<Json> Parse(const std::string& text) {
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
-  Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  return doc;
-}
-
-// As the registry's open with full access: we must be able to change the store.
-bool CanOpenForFullAccess(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
+  if (text.size() > kMaxSize) return {Store::State::Damaged, " is larger than any settings file", {}};
+  if (NestsDeeperThan(text, kMaxDepth))
+    return {Store::State::Damaged, " nests deeper than " + std::to_string(kMaxDepth) + " levels", {}};
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return {Store::State::Ok, {}, Json::object()};
+  try {
+    s.doc = Json::parse(text);
+  } catch (const Json::exception&) {
+    return {Store::State::Damaged, " is not a settings file (no JSON)", {}};
+  }
+  if (!s.doc.is_object()) return {Store::State::Damaged, " is not a settings file (no JSON object)", {}};
+  // As the registry's open with full access: we must be able to change the store.
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+  if (::access(file.c_str(), R_OK | W_OK) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0)
+    return {Store::State::NoAccess, Reason(errno), {}};
+  s.state = Store::State::Ok;
+  return s;
 }
 
-bool MakeFolder(const fs::path& folder) {
-  if (folder.empty()) return true;
+// A damaged file is renamed beside itself rather than replaced: it may hold
+// what the user still wants. The reason for the error, with where it went.
+std::string KeepAside(const fs::path& file, const std::string& damage) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", ::gmtime_r(&now, &utc));
+  int err = EEXIST;
+  for (int n = 0; n < 100 && err == EEXIST; ++n) {
+    const std::string aside = file.string() + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+      return damage + "; it was kept as \"" + aside + "\" and the settings start afresh";
+    err = errno;
+  }
+  return damage + "; it could not be kept aside (" + std::strerror(err) + ") and is left as it is";
+}
+
+// 0 or the reason the folder could not be made.
+int MakeFolder(const fs::path& folder) {
+  if (folder.empty()) return 0;
   struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  if (!MakeFolder(folder.parent_path())) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (const int err = MakeFolder(folder.parent_path())) return err;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
 
-// Writes the whole store. A file we may not write is left as it is.
-bool Save(const fs::path& file, const Json& doc) {
-  if (!MakeFolder(file.parent_path())) return false;
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// Writes the whole store, on one line; empty text, or the reason it failed.
+std::string Save(const fs::path& file, const Json& doc) {
+  if (const int err = MakeFolder(file.parent_path())) return Reason(err);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (errno != EEXIST) return false;
-    fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (errno != EEXIST) return Reason(errno);
+    fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? kIsALink : Reason(errno);
     // The replacement keeps this mode, so make sure it is private.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return kNotAFile;
+    }
+    if ((st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
   }
   ::close(fd);
   try {
-    WriteFileAtomically(file, {doc.dump(2, ' ', false, Json::error_handler_t::replace), "\n"});
-  } catch (const std::exception&) {
-    return false;
+    WriteFileAtomically(file, {doc.dump(-1, ' ', false, Json::error_handler_t::replace), "\n"});
+  } catch (const std::exception& e) {
+    return std::string(": ") + e.what();
   }
-  return true;
+  return {};
 }
 
-// Every access first makes sure the side key exists, as the program always did.
-void TouchSideKey(const fs::path& file) {
-  Json doc = Json::object();
-  if (const auto text = ReadWhole(file)) {
-    auto parsed = Parse(*text);
-    if (!parsed) return;  // not ours to rewrite on a read
-    doc = std::move(*parsed);
-  } else if (::access(file.c_str(), F_OK) == 0) {
-    return;
+// Every access first makes sure the side key exists, as the program always
+// did; the store as it is then.
+Store Open(const fs::path& file) {
+  Store s = Load(file);
+  if (s.state == Store::State::Missing) {
+    if (Save(file, Json{{kSideKey, Json::object()}}).empty()) s = Load(file);  // failing changes nothing
+  } else if (s.state == Store::State::Ok && !Find(s.doc, kSideKey)) {
+    s.doc[kSideKey] = Json::object();
+    Save(file, s.doc);
   }
-  if (Find(doc, kSideKey)) return;
-  doc[kSideKey] = Json::object();
-  Save(file, doc);  // failing to create it changes nothing
+  return s;
+}
+
+// Unusable and damaged files are errors of every access.
+void FailUnlessUsable(const Store& s, const std::string& what, const fs::path& file) {
+  if (s.state == Store::State::Unusable) Fail(what, file, s.reason);
+  if (s.state == Store::State::Damaged) Fail(what, file, KeepAside(file, s.reason));
 }
 
 }  // namespace
@@ -151,50 +242,41 @@ fs::path SettingsStore::DefaultPath() {
 }
 
 std::string SettingsStore::ReadSetting(std::string_view keyPath, std::string_view valueName) const {
-  TouchSideKey(file_);
-  if (!CanOpenForFullAccess(file_)) return {};
-  const auto text = ReadWhole(file_);
-  if (!text) throw SettingsError("Failed to get data for '" + std::string(valueName) + "'");
-  auto doc = Parse(*text);
-  if (!doc) return {};
-  Json* key = FindKey(*doc, MachineKey(keyPath));
+  const std::string what = "Failed to get data for '" + std::string(valueName) + "'";
+  Store s = Open(file_);
+  FailUnlessUsable(s, what, file_);
+  if (s.state != Store::State::Ok) return {};
+  Json* key = FindKey(s.doc, MachineKey(keyPath));
   if (!key) return {};
   const Json* value = Find(*key, text::Utf8FromGbk(valueName));
   if (!value) return {};
-  if (!value->is_string()) throw SettingsError("Invalid data type for '" + std::string(valueName) + "'");
+  if (!value->is_string())
+    Fail("Invalid data type for '" + std::string(valueName) + "'", file_,
+         std::string(": the value is a ") + value->type_name() + ", not text");
   const std::string& utf8 = value->get_ref<const std::string&>();
   return text::GbkFromUtf8(utf8.substr(0, utf8.find('\0')));
 }
 
 void SettingsStore::WriteSetting(std::string_view keyPath, std::string_view valueName, std::string_view text) const {
-  TouchSideKey(file_);
+  const std::string what = "Failed to set data for '" + std::string(valueName) + "'";
   const std::string keyName = MachineKey(keyPath);
-  const auto open = [&]() -> std::optional<Json> {
-    if (!CanOpenForFullAccess(file_)) return std::nullopt;
-    const auto content = ReadWhole(file_);
-    if (!content) return std::nullopt;
-    auto doc = Parse(*content);
-    if (!doc || !FindKey(*doc, keyName)) return std::nullopt;
-    return doc;
-  };
-
-  auto doc = open();
-  if (!doc) {
+  Store s = Open(file_);
+  FailUnlessUsable(s, what, file_);
+  if (s.state != Store::State::Ok || !FindKey(s.doc, keyName)) {
     // Create the key, keeping whatever else the store holds.
-    Json base = Json::object();
-    if (const auto content = ReadWhole(file_))
-      if (auto parsed = Parse(*content)) base = std::move(*parsed);
+    Json base = s.doc.is_object() ? s.doc : Json::object();
     if (!FindKey(base, keyName)) base[keyName] = Json::object();
-    if (!Save(file_, base)) throw SettingsError("Failed to create key " + std::string(keyPath));
-    doc = open();
-    if (!doc) return;
+    if (const std::string err = Save(file_, base); !err.empty())
+      Fail("Failed to create key " + std::string(keyPath), file_, err);
+    s = Load(file_);
+    if (s.state != Store::State::Ok || !FindKey(s.doc, keyName)) return;
   }
 
-  Json& key = *FindKey(*doc, keyName);
+  Json& key = *FindKey(s.doc, keyName);
   std::string name = text::Utf8FromGbk(valueName);
   Find(key, name, &name);  // overwrite the value as it is spelt, if present
   key[name] = text::Utf8FromGbk(text);
-  if (!Save(file_, *doc)) throw SettingsError("Failed to set data for '" + std::string(valueName) + "'");
+  if (const std::string err = Save(file_, s.doc); !err.empty()) Fail(what, file_, err);
 }
 
 }  // namespace kestrum::platform

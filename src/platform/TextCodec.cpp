@@ -1,155 +1,360 @@
 #include "platform/TextCodec.h"
 
-#include <iconv.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 namespace kestrum::text {
 namespace {
 
-enum class Encoding { Gbk, Utf16Le, Utf8 };
+constexpr char32_t kBad = 0xFFFFFFFF;  // written as "?"
 
-const char* IconvName(Encoding e) {
-  switch (e) {
-    case Encoding::Gbk:
-      return "CP936";
-    case Encoding::Utf16Le:
-      return "UTF-16LE";
-    case Encoding::Utf8:
-      return "UTF-8";
-  }
-  return "";
-}
-
-std::string_view Replacement(Encoding e) {
-  static constexpr char kWide[] = {'?', '\0'};
-  return e == Encoding::Utf16Le ? std::string_view(kWide, 2) : std::string_view("?", 1);
-}
-
-size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
-  const unsigned char c = p[0];
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || n > left) return 1;
-  for (size_t i = 1; i < n; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 1;
-  return n;
-}
-
-// How many input bytes make up the character iconv refused, so that exactly
-// one "?" stands for it.
-size_t RejectedLength(Encoding from, const unsigned char* p, size_t left) {
-  switch (from) {
-    case Encoding::Utf16Le: {
-      if (left < 2) return left;
-      const unsigned unit = p[0] | (p[1] << 8);
-      if (unit >= 0xD800 && unit <= 0xDBFF && left >= 4) {
-        const unsigned next = p[2] | (p[3] << 8);
-        if (next >= 0xDC00 && next <= 0xDFFF) return 4;
-      }
-      return 2;
-    }
-    case Encoding::Gbk:
-      if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F) return 2;
-      return 1;
-    case Encoding::Utf8: {
-      // A well-formed sequence was refused because GBK lacks it; anything
-      // else is malformed and goes byte by byte.
-      const size_t n = Utf8SequenceLength(p, left);
-      return IsValidUtf8({reinterpret_cast<const char*>(p), n}) ? n : 1;
-    }
-  }
-  return 1;
-}
-
-class Converter {
+// Windows' code page 936 as tables, taken once from ICU's converter of that
+// exact code page. Characters it lacks are kept as GB18030 four-byte
+// sequences: their second byte is a digit, which is never a trail byte of the
+// code page, so the two kinds of sequence never meet.
+class CodePage {
  public:
-  Converter(Encoding from, Encoding to) : from_(from), to_(to) {
-    cd_ = iconv_open(IconvName(to), IconvName(from));
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error(std::string("no converter from ") + IconvName(from) + " to " + IconvName(to));
+  static const CodePage& Get() {
+    static const CodePage instance;
+    return instance;
   }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
 
-  // spare: room reserved behind the result for text the caller appends; only
-  // reserved, so pages it does not fill cost nothing.
-  std::string Run(std::string_view input, size_t spare = 0) {
-    const size_t bound = OutputBound(input);
-    out_.reserve(bound + spare);
-    out_.resize(bound);
-    written_ = 0;
-    ConvertRun(input);
-    out_.resize(written_);
-    return std::move(out_);
+  // One character of working text at p; returns the bytes it takes (never
+  // more than left) and sets cp, kBad for bytes that are no character.
+  size_t Decode(const unsigned char* p, size_t left, char32_t& cp) const {
+    const unsigned b = p[0];
+    if (b < 0x80) {
+      cp = b;
+      return 1;
+    }
+    if (single_[b]) {
+      cp = single_[b];
+      return 1;
+    }
+    if (left >= 2) {
+      const unsigned c = p[1];
+      if (c >= 0x30 && c <= 0x39) {
+        if (left >= 4 && p[2] >= 0x81 && p[2] <= 0xFE && p[3] >= 0x30 && p[3] <= 0x39) {
+          cp = DecodeFour(p);
+          return 4;
+        }
+      } else if (const char16_t u = pair_[b << 8 | c]) {
+        cp = u;
+        return 2;
+      } else if (c >= 0x40 && c <= 0xFE && c != 0x7F) {
+        cp = kBad;  // a pair the code page leaves empty
+        return 2;
+      }
+    }
+    cp = kBad;
+    return 1;
+  }
+
+  // Appends the working-text bytes of one code point; at most 4.
+  char* Encode(char32_t cp, char* out) const {
+    if (cp < 0x80) {
+      *out++ = static_cast<char>(cp);
+    } else if (cp < 0x10000 && encode_[cp]) {
+      const uint16_t v = encode_[cp];
+      if (v > 0xFF) *out++ = static_cast<char>(v >> 8);
+      *out++ = static_cast<char>(v & 0xFF);
+    } else {
+      out = EncodeFour(cp, out);
+    }
+    return out;
   }
 
  private:
-  // A tight bound matters for large packages: every page of the output
-  // buffer that resize() touches costs a page fault, used or not.
-  size_t OutputBound(std::string_view in) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    size_t bound = 16;
-    // Branch-free loops, so the compiler can vectorise them.
-    if (from_ == Encoding::Utf16Le) {
-      const size_t extra = to_ == Encoding::Utf8 ? 2 : 1;
-      size_t wideUnits = 0;
-      for (size_t i = 0; i < in.size() / 2; ++i) {
-        uint16_t unit;
-        std::memcpy(&unit, p + 2 * i, 2);
-        wideUnits += unit >= 0x80;  // little-endian host
+  CodePage() {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cp936 = ucnv_open("windows-936-2000", &err);
+    if (U_FAILURE(err)) throw std::runtime_error(std::string("no code page 936 converter: ") + u_errorName(err));
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> guard(cp936, &ucnv_close);
+    ucnv_setToUCallBack(cp936, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    auto decode = [&](const char* bytes, int32_t n) -> char16_t {
+      UChar out[4];
+      UErrorCode e = U_ZERO_ERROR;
+      ucnv_reset(cp936);
+      const int32_t len = ucnv_toUChars(cp936, out, 4, bytes, n, &e);
+      return U_SUCCESS(e) && len == 1 ? out[0] : 0;
+    };
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+      const char byte = static_cast<char>(b);
+      single_[b] = decode(&byte, 1);
+      if (single_[b]) encode_[single_[b]] = static_cast<uint16_t>(b);
+    }
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const char16_t u = decode(bytes, 2);
+        pair_[lead << 8 | trail] = u;
+        if (u && !encode_[u]) encode_[u] = static_cast<uint16_t>(lead << 8 | trail);
       }
-      bound += in.size() / 2 + wideUnits * extra;
-    } else if (from_ == Encoding::Gbk && to_ == Encoding::Utf16Le) {
-      size_t high = 0;  // a pair of high bytes gives one unit
-      for (size_t i = 0; i < in.size(); ++i) high += p[i] >> 7;
-      bound += 2 * in.size() - high + 2;  // + a lone lead byte at the end
+    gb18030_.reset(ucnv_open("gb18030", &err));
+    if (U_FAILURE(err)) throw std::runtime_error(std::string("no GB18030 converter: ") + u_errorName(err));
+    ucnv_setToUCallBack(gb18030_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    ucnv_setFromUCallBack(gb18030_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  }
+
+  // GB18030 of a code point; an empty result when it has none.
+  std::string Gb18030Of(char32_t cp) const {
+    UChar units[2];
+    int32_t n = 0;
+    if (cp >= 0x10000) {
+      units[n++] = static_cast<UChar>(0xD7C0 + (cp >> 10));
+      units[n++] = static_cast<UChar>(0xDC00 | (cp & 0x3FF));
     } else {
-      bound += in.size() * 2;
+      units[n++] = static_cast<UChar>(cp);
     }
-    return bound;
+    char out[8];
+    UErrorCode e = U_ZERO_ERROR;
+    std::lock_guard lock(gbMutex_);
+    ucnv_reset(gb18030_.get());
+    const int32_t len = ucnv_fromUChars(gb18030_.get(), out, sizeof out, units, n, &e);
+    return U_SUCCESS(e) ? std::string(out, static_cast<size_t>(len)) : std::string();
   }
 
-  void EnsureRoom(size_t bytes) {
-    if (out_.size() - written_ < bytes) out_.resize(written_ + bytes + out_.size() / 8 + 64);
+  char32_t Gb18030Decode(const char* bytes, int32_t n) const {
+    UChar out[4];
+    UErrorCode e = U_ZERO_ERROR;
+    std::lock_guard lock(gbMutex_);
+    ucnv_reset(gb18030_.get());
+    const int32_t len = ucnv_toUChars(gb18030_.get(), out, 4, bytes, n, &e);
+    if (U_FAILURE(e) || len < 1) return kBad;
+    if (len == 1) return out[0];
+    if (len == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
+      return 0x10000 + ((char32_t{out[0]} - 0xD800) << 10) + (out[1] - 0xDC00);
+    return kBad;
   }
 
-  void ConvertRun(std::string_view run) {
-    char* in = const_cast<char*>(run.data());
-    size_t inLeft = run.size();
-    while (inLeft > 0) {
-      char* outPtr = out_.data() + written_;
-      size_t outLeft = out_.size() - written_;
-      const size_t rc = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
-      written_ = out_.size() - outLeft;
-      if (rc != static_cast<size_t>(-1)) break;
-      if (errno == E2BIG) {
-        EnsureRoom(inLeft * 2 + 64);
-        continue;
+  // A few characters have a two-byte GB18030 code that the code page gives
+  // to another character (one of its private-use ones). Such a character is
+  // written with the four-byte code of its partner instead, which is free
+  // since the partner itself is always written with its two bytes.
+  char* EncodeFour(char32_t cp, char* out) const {
+    std::string code;
+    if (cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
+      code = Gb18030Of(cp);
+      if (code.size() == 2) {
+        const char16_t partner = pair_[static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1])];
+        code = partner ? Gb18030Of(partner) : std::string();
       }
-      if (errno != EILSEQ && errno != EINVAL) break;
-      // EILSEQ: unmappable or malformed character; EINVAL: cut off at the end.
-      const auto* p = reinterpret_cast<const unsigned char*>(in);
-      const size_t skip = errno == EINVAL ? inLeft : RejectedLength(from_, p, inLeft);
-      const std::string_view rep = Replacement(to_);
-      EnsureRoom(rep.size());
-      out_.replace(written_, rep.size(), rep);
-      written_ += rep.size();
-      in += skip;
-      inLeft -= skip;
     }
+    if (code.size() != 4) {
+      *out++ = '?';
+      return out;
+    }
+    std::memcpy(out, code.data(), 4);
+    return out + 4;
   }
 
-  Encoding from_, to_;
-  iconv_t cd_;
-  std::string out_;
-  size_t written_ = 0;
+  char32_t DecodeFour(const unsigned char* p) const {
+    const char32_t cp = Gb18030Decode(reinterpret_cast<const char*>(p), 4);
+    if (cp == kBad || cp >= 0x10000 || !encode_[cp] || encode_[cp] <= 0xFF) return cp;
+    // The four-byte code of a code-page character stands for its partner.
+    const uint16_t two = encode_[cp];
+    const char bytes[2] = {static_cast<char>(two >> 8), static_cast<char>(two & 0xFF)};
+    return Gb18030Decode(bytes, 2);
+  }
+
+  std::array<char16_t, 256> single_{};
+  std::array<char16_t, 65536> pair_{};
+  std::array<uint16_t, 65536> encode_{};  // code unit -> one or two bytes; 0 for none
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> gb18030_{nullptr, &ucnv_close};
+  mutable std::mutex gbMutex_;
 };
+
+// Output that grows as needed; every character adds at most four bytes.
+class Sink {
+ public:
+  explicit Sink(size_t estimate, size_t spare) {
+    out_.reserve(estimate + spare);
+    out_.resize(estimate + 8);
+    at_ = out_.data();
+    end_ = out_.data() + out_.size();
+  }
+  char* Room() {
+    if (end_ - at_ < 8) Grow(8);
+    return at_;
+  }
+  void Advance(char* to) { at_ = to; }
+  std::string Take() {
+    out_.resize(static_cast<size_t>(at_ - out_.data()));
+    return std::move(out_);
+  }
+  // Plain ASCII copied in one go.
+  void Append(const char* from, size_t n) {
+    if (static_cast<size_t>(end_ - at_) < n + 8) Grow(n + 8);
+    std::memcpy(at_, from, n);
+    at_ += n;
+  }
+
+ private:
+  void Grow(size_t atLeast) {
+    const size_t used = static_cast<size_t>(at_ - out_.data());
+    out_.resize(std::max(out_.size() + out_.size() / 2, used + atLeast) + 64);
+    at_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+
+  std::string out_;
+  char* at_;
+  char* end_;
+};
+
+char* PutUtf16Le(char32_t cp, char* out) {
+  if (cp == kBad) cp = '?';
+  if (cp >= 0x10000) {
+    const char32_t v = cp - 0x10000;
+    const unsigned hi = 0xD800 + (v >> 10), lo = 0xDC00 + (v & 0x3FF);
+    *out++ = static_cast<char>(hi & 0xFF);
+    *out++ = static_cast<char>(hi >> 8);
+    *out++ = static_cast<char>(lo & 0xFF);
+    *out++ = static_cast<char>(lo >> 8);
+    return out;
+  }
+  *out++ = static_cast<char>(cp & 0xFF);
+  *out++ = static_cast<char>(cp >> 8);
+  return out;
+}
+
+char* PutUtf8(char32_t cp, char* out) {
+  if (cp == kBad) cp = '?';
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// Length of the run of ASCII bytes at p, eight at a time.
+size_t AsciiRun(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+enum class Encoding { Gbk, Utf16Le, Utf8 };
+
+// One UTF-8 sequence at p: its code point (kBad when malformed) and length.
+// A malformed sequence counts one byte, except a valid start cut off by the
+// end of the text, which counts as one whole character.
+size_t DecodeUtf8(const unsigned char* p, size_t left, char32_t& cp) {
+  const unsigned c = p[0];
+  size_t len;
+  char32_t v;
+  char32_t min;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    len = 2, v = c & 0x1F, min = 0x80;
+  } else if ((c >> 4) == 0xE) {
+    len = 3, v = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4, v = c & 0x07, min = 0x10000;
+  } else {
+    cp = kBad;
+    return 1;
+  }
+  size_t k = 1;
+  for (; k < len && k < left && (p[k] & 0xC0) == 0x80; ++k) v = (v << 6) | (p[k] & 0x3F);
+  if (k < len) {
+    cp = kBad;
+    return k == left ? left : 1;
+  }
+  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+    cp = kBad;
+    return 1;
+  }
+  cp = v;
+  return len;
+}
+
+size_t DecodeUtf16Le(const unsigned char* p, size_t left, char32_t& cp) {
+  const char32_t unit = p[0] | (p[1] << 8);
+  if (unit < 0xD800 || unit > 0xDFFF) {
+    cp = unit;
+    return 2;
+  }
+  if (unit <= 0xDBFF && left >= 4) {
+    const char32_t next = p[2] | (p[3] << 8);
+    if (next >= 0xDC00 && next <= 0xDFFF) {
+      cp = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+      return 4;
+    }
+  }
+  cp = kBad;
+  return 2;
+}
+
+template <Encoding From, Encoding To>
+std::string ConvertAs(std::string_view input, size_t spare) {
+  const CodePage& page = CodePage::Get();
+  const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+  const size_t n = input.size();
+  // Room for the common case; the sink grows for the rest.
+  const size_t estimate = To == Encoding::Utf16Le ? 2 * n : From == Encoding::Utf16Le ? n / 2 + n / 4 : n + n / 2;
+  Sink sink(estimate, spare);
+  size_t i = 0;
+  while (i < n) {
+    if constexpr (From != Encoding::Utf16Le && To != Encoding::Utf16Le) {
+      if (p[i] < 0x80) {
+        const size_t run = AsciiRun(p + i, n - i);
+        sink.Append(input.data() + i, run);
+        i += run;
+        if (i >= n) break;
+      }
+    }
+    char32_t cp;
+    if constexpr (From == Encoding::Gbk)
+      i += page.Decode(p + i, n - i, cp);
+    else if constexpr (From == Encoding::Utf16Le)
+      i += DecodeUtf16Le(p + i, n - i, cp);
+    else
+      i += DecodeUtf8(p + i, n - i, cp);
+    char* out = sink.Room();
+    if constexpr (To == Encoding::Gbk)
+      out = cp == kBad ? (*out = '?', out + 1) : page.Encode(cp, out);
+    else if constexpr (To == Encoding::Utf16Le)
+      out = PutUtf16Le(cp, out);
+    else
+      out = PutUtf8(cp, out);
+    sink.Advance(out);
+  }
+  return sink.Take();
+}
+
+std::string Convert(Encoding from, Encoding to, std::string_view input, size_t spare = 0) {
+  if (from == Encoding::Utf16Le) return ConvertAs<Encoding::Utf16Le, Encoding::Gbk>(input, spare);
+  if (from == Encoding::Utf8) return ConvertAs<Encoding::Utf8, Encoding::Gbk>(input, spare);
+  if (to == Encoding::Utf16Le) return ConvertAs<Encoding::Gbk, Encoding::Utf16Le>(input, spare);
+  return ConvertAs<Encoding::Gbk, Encoding::Utf8>(input, spare);
+}
 
 // Where a large input can be split without cutting a character in two.
 size_t HalfwayCut(Encoding from, std::string_view input) {
@@ -172,14 +377,15 @@ std::string Lenient(Encoding from, Encoding to, std::string_view input) {
   // A large package is converted in two halves at once: the conversion is
   // most of the time a load or a save takes, and there are two cores.
   constexpr size_t kParallelFrom = size_t{4} << 20;
-  if (input.size() < kParallelFrom) return Converter(from, to).Run(input);
+  if (input.size() < kParallelFrom) return Convert(from, to, input);
+  CodePage::Get();  // built once, before two threads want it
   const size_t cut = HalfwayCut(from, input);
   const std::string_view firstHalf = input.substr(0, cut), secondHalf = input.substr(cut);
   std::string second;
-  std::thread worker([&] { second = Converter(from, to).Run(secondHalf); });
+  std::thread worker([&] { second = Convert(from, to, secondHalf); });
   std::string first;
   try {
-    first = Converter(from, to).Run(firstHalf, secondHalf.size() * (to == Encoding::Gbk ? 1 : 2));
+    first = Convert(from, to, firstHalf, secondHalf.size() * (to == Encoding::Utf16Le ? 2 : 1));
   } catch (...) {
     worker.join();
     throw;
@@ -206,54 +412,37 @@ std::string GbkFromUtf8(std::string_view utf8) {
 
 std::optional<std::string> GbkFromUtf8Strict(std::string_view utf8) {
   if (!IsValidUtf8(utf8)) return std::nullopt;
-  if (utf8.empty()) return std::string();
-  return Converter(Encoding::Utf8, Encoding::Gbk).Run(utf8);
+  return Lenient(Encoding::Utf8, Encoding::Gbk, utf8);
 }
 
 size_t GbkCutPoint(std::string_view gbk, size_t limit) {
   if (limit >= gbk.size()) return gbk.size();
-  limit = std::max<size_t>(limit, 2);
-  // A byte below 0x40 is neither a lead nor a trail byte: a cut behind it is safe.
+  const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+  // A byte below 0x30 is never inside a longer character: a cut behind it is safe.
   for (size_t i = limit; i > limit / 2; --i)
-    if (static_cast<unsigned char>(gbk[i - 1]) < 0x40) return i;
-  size_t cut = 0;
-  for (size_t i = 0; i < limit;) {
-    i += static_cast<unsigned char>(gbk[i]) >= 0x81 ? 2 : 1;
-    if (i <= limit) cut = i;
+    if (p[i - 1] < 0x30) return i;
+  // Otherwise walk the characters from the start, as the decoder does.
+  const CodePage& page = CodePage::Get();
+  size_t at = 0;
+  while (at < gbk.size()) {
+    char32_t cp;
+    const size_t len = page.Decode(p + at, gbk.size() - at, cp);
+    if (at + len > limit) return at > 0 ? at : len;
+    at += len;
   }
-  return cut;
+  return at;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t i = 0, n = bytes.size();
+  const size_t n = bytes.size();
+  size_t i = 0;
   while (i < n) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c >> 4) == 0xE) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else
-      return false;
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
+    i += AsciiRun(p + i, n - i);
+    if (i >= n) break;
+    char32_t cp;
+    i += DecodeUtf8(p + i, n - i, cp);
+    if (cp == kBad) return false;
   }
   return true;
 }

@@ -83,11 +83,19 @@ int main(int argc, char** argv) {
     kestrum::service::PhotoService service(kestrum::service::LoadServiceConfig(config), data);
     if (!quiet) service.SetLog([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     service.Bind(host, port);
-    std::thread([&service, stopSignals] {
+    // Joined before the service goes away, however Serve() ends: a signal
+    // arriving during shutdown must not reach a destroyed server.
+    struct Watcher {
+      std::thread thread;
+      ~Watcher() {
+        pthread_kill(thread.native_handle(), SIGTERM);  // wakes the wait if no signal came
+        thread.join();
+      }
+    } watcher{std::thread([&service, stopSignals] {
       int signal = 0;
       sigwait(&stopSignals, &signal);
       service.Stop();
-    }).detach();
+    })};
     std::printf("listening on %s\n", service.ListenUrl().c_str());
     std::fflush(stdout);
     service.Serve();

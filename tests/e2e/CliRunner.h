@@ -136,6 +136,9 @@ class CliProcess {
     if (pid_ > 0 && !exited_) ::kill(pid_, sig);
   }
 
+  // Whether the child has ended, without waiting for it.
+  bool Ended() { return pid_ <= 0 || exited_ || Reap(false); }
+
   // Collects the rest of the output and the exit. A child still running at
   // the limit is killed and the result is -1; a child ended by a signal
   // gives 128 + the signal, as a shell reports it.

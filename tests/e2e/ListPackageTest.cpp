@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliRunner.h"
+#include "package/PackageLoader.h"
 
 namespace kestrum::test {
 namespace {
@@ -20,6 +21,35 @@ TEST(CliInspect, DemoPackageAsJson) {
   EXPECT_TRUE(j["headLines"].get<std::string>().starts_with("version 1.00\r\n"));
   // The picture reference of the first item is cut down when loading.
   EXPECT_NE(j["items"][0]["tailCols"].get<std::string>().find("dress-main:1:0:|;"), std::string::npos);
+}
+
+// Characters the code page lacks are common in titles (®, ♥); none may turn
+// into "?" on the way through a load, the JSON listing and a save.
+TEST(CliInspect, EveryCharacterSurvivesLoadInspectAndSave) {
+  const std::vector<std::string> titles = {"®牌衬衫", "♥心形", "😀笑脸", "한국어", "\uE000", "\uE765", "€9.9", "宝贝"};
+  std::string text = "宝贝名称\t宝贝描述\t" + std::string(80, 'x') + "\r\n";
+  for (size_t k = 0; k < titles.size(); ++k) text += (k ? "\r\n" : "") + titles[k] + "\t<p>" + titles[k] + "</p>\tz";
+  text += "\r";
+  TempDir dir;
+  const auto csv = dir / "shop.csv";
+  const std::string bytes = "\xFF\xFE" + text::Utf16LeFromGbk(text::GbkFromUtf8(text));
+  WriteFile(csv, bytes);
+
+  const CliResult r = RunCli({"inspect", csv.string(), "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["items"].size(), titles.size());
+  for (size_t k = 0; k < titles.size(); ++k) {
+    EXPECT_EQ(j["items"][k]["title"], titles[k]);
+    EXPECT_EQ(j["items"][k]["description"], "<p>" + titles[k] + "</p>");
+  }
+
+  RunTables tables;
+  tables.csvFileName = csv;
+  ASSERT_TRUE(LoadPackage(tables));
+  std::filesystem::remove(csv);
+  SavePackage(tables);
+  EXPECT_TRUE(ReadFile(csv) == bytes);
 }
 
 TEST(CliInspect, Failures) {

@@ -79,7 +79,7 @@ class StandIn {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir_ / "bin/csvbak", ec))
-      out.push_back(ReadFile(entry.path()));
+      if (entry.path().extension() == ".csv") out.push_back(ReadFile(entry.path()));
     return out;
   }
   std::filesystem::path DataDir() const { return dir_ / "data"; }

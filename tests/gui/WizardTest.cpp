@@ -51,6 +51,52 @@ class StandIn {
   service::PhotoService service_;
 };
 
+// The real window with its controls found by their names, as the tests
+// reach them; a control that cannot be found stops the run.
+template <typename T>
+T* Named(QObject* parent, const char* name) {
+  T* child = parent->findChild<T*>(QLatin1String(name));
+  if (!child) qFatal("no control named %s", name);
+  return child;
+}
+
+using DialogAct = std::function<void(QDialog&)>;
+Q_DECLARE_METATYPE(DialogAct)
+
+class Wizard : public TfrmMain {
+ public:
+  Wizard(RunTables& tables, WizardSetup setup) : TfrmMain(tables, std::move(setup)) {}
+
+  QStackedWidget* const PageControl = Named<QStackedWidget>(this, "PageControl");
+  QLineEdit* const edtUser = Named<QLineEdit>(this, "edtUser");
+  QLineEdit* const edtPass = Named<QLineEdit>(this, "edtPass");
+  QCheckBox* const chkrember = Named<QCheckBox>(this, "chkrember");
+  QLabel* const Label6 = Named<QLabel>(this, "Label6");
+  QLineEdit* const edtfile = Named<QLineEdit>(this, "edtfile");
+  QPushButton* const btnSelectFile = Named<QPushButton>(this, "btnSelectFile");
+  QRadioButton* const radioAll = Named<QRadioButton>(this, "radioAll");
+  QRadioButton* const radioSelectSite = Named<QRadioButton>(this, "radioSelectSite");
+  QTreeWidget* const siteList = Named<QTreeWidget>(this, "siteList");
+  QLabel* const Label24 = Named<QLabel>(this, "Label24");
+  QTableWidget* const BaobeiGrid = Named<QTableWidget>(this, "BaobeiGrid");
+  QTextEdit* const memo1 = Named<QTextEdit>(this, "memo1");
+  QLabel* const Label5 = Named<QLabel>(this, "Label5");
+  QLabel* const lblstatus = Named<QLabel>(this, "lblstatus");
+  QPushButton* const btnCreatePackage = Named<QPushButton>(this, "btnCreatePackage");
+  QLabel* const Label3 = Named<QLabel>(this, "Label3");
+  QPushButton* const btnPrevious = Named<QPushButton>(this, "btnPrevious");
+  QPushButton* const btnNext = Named<QPushButton>(this, "btnNext");
+  QPushButton* const btncancel = Named<QPushButton>(this, "btncancel");
+  QPushButton* const btnrestart = Named<QPushButton>(this, "btnrestart");
+  QLabel* const Label26 = Named<QLabel>(this, "Label26");
+  QLabel* const ImageWangWang = Named<QLabel>(this, "ImageWangWang");
+  QLabel* const ImageQQ = Named<QLabel>(this, "ImageQQ");
+  TfrmConfirmDir* const frmConfirmDir = Named<TfrmConfirmDir>(this, "frmConfirmDir");
+
+  // A click on a row of the item grid, from 0.
+  void BaobeiGridSelectCell(int row) { Q_EMIT BaobeiGrid->cellClicked(row, 0); }
+};
+
 class WizardTest : public QObject {
   Q_OBJECT
 
@@ -74,9 +120,9 @@ class WizardTest : public QObject {
   }
 
   // Logs in as the demo account and loads the package: the album page shows.
-  void LoginAndLoad(TfrmMain& w, const std::string& csv) {
-    w.edtUser->setText("demo");
-    w.edtPass->setText("demo");
+  void LoginAndLoad(Wizard& w, const std::string& csv) {
+    w.edtUser->setText(QStringLiteral("demo"));
+    w.edtPass->setText(QStringLiteral("demo"));
     w.btnNext->click();
     QTRY_COMPARE_WITH_TIMEOUT(w.PageControl->currentIndex(), int(tabpageLoginTaobao), 10000);
     Dialogs::SetNextFileName(QString::fromStdString(csv));
@@ -91,12 +137,12 @@ class WizardTest : public QObject {
     test::TempDir dir;
     std::string csv;
     RunTables tables;
-    std::unique_ptr<TfrmMain> w;
+    std::unique_ptr<Wizard> w;
   };
   std::unique_ptr<MovingWizard> StartDemoMove(bool missingPicture = false) {
     auto m = std::make_unique<MovingWizard>();
     m->csv = MakeDemoPackage(m->dir, missingPicture);
-    m->w = std::make_unique<TfrmMain>(m->tables, Setup());
+    m->w = std::make_unique<Wizard>(m->tables, Setup());
     m->w->show();
     LoginAndLoad(*m->w, m->csv);
     m->w->btnNext->click();  // "开始搬家"
@@ -111,21 +157,25 @@ class WizardTest : public QObject {
   }
 
   // Waits until the loader has reported its end to the window.
-  static void WaitForLoad(TfrmMain& w) {
+  static void WaitForLoad(Wizard& w) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsLoading() && w.btnSelectFile->isEnabled(), 10000);
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { standIn_ = std::make_unique<StandIn>(); }
   void cleanupTestCase() { standIn_.reset(); }
   void init() {
     Dialogs::ResetForTests();
     home_ = std::make_unique<test::TempDir>();
   }
+  void cleanup() {
+    const QStringList unused = Dialogs::UnusedScript();
+    QVERIFY2(unused.isEmpty(), qPrintable(QStringLiteral("scripted but never asked: ") + unused.join(u',')));
+  }
 
   void StartsOnTheLoginPage() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Kestrum数据包工具V3.0.4"));
     QCOMPARE(w.size(), QSize(797, 483));
@@ -140,37 +190,38 @@ class WizardTest : public QObject {
     QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(1)->text(), QStringLiteral("状态"));
   }
 
+  void ButtonsFollowThePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("previousShown");
+    QTest::addColumn<QString>("nextText");
+    QTest::addColumn<bool>("nextShown");
+    QTest::addColumn<bool>("nextEnabled");
+    QTest::newRow("package") << int(tabpageLoginTaobao) << true << QStringLiteral("下一步") << true << true;
+    QTest::newRow("albums") << int(tabpageSelect) << true << QStringLiteral("开始搬家") << true << true;
+    QTest::newRow("moving") << int(tabpageMoving) << false << QStringLiteral("下一步") << true << false;
+    QTest::newRow("finish") << int(TabSheet1) << false << QStringLiteral("处理其他") << false << true;
+  }
   void ButtonsFollowThePage() {
+    QFETCH(int, page);
+    QFETCH(bool, previousShown);
+    QFETCH(QString, nextText);
+    QFETCH(bool, nextShown);
+    QFETCH(bool, nextEnabled);
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
-    struct Row {
-      int page;
-      bool previousShown;
-      QString nextText;
-      bool nextShown;
-    };
-    const Row rows[] = {
-        {tabpageLoginTaobao, true, QStringLiteral("下一步"), true},
-        {tabpageSelect, true, QStringLiteral("开始搬家"), true},
-        {tabpageMoving, false, QStringLiteral("下一步"), true},
-        {TabSheet1, false, QStringLiteral("处理其他"), false},
-    };
-    for (const auto& r : rows) {
-      w.SwitchToPage(r.page);
-      QCOMPARE(w.btnPrevious->isVisible(), r.previousShown);
-      QCOMPARE(w.btnNext->text(), r.nextText);
-      QCOMPARE(w.btnNext->isVisible(), r.nextShown);
-      QCOMPARE(w.btncancel->text(), QStringLiteral("关闭"));
-    }
-    w.SwitchToPage(tabpageMoving);
-    QVERIFY(!w.btnNext->isEnabled());
+    w.SwitchToPage(page);
+    QCOMPARE(w.btnPrevious->isVisible(), previousShown);
+    QCOMPARE(w.btnNext->text(), nextText);
+    QCOMPARE(w.btnNext->isVisible(), nextShown);
+    QCOMPARE(w.btnNext->isEnabled(), nextEnabled);
+    QCOMPARE(w.btncancel->text(), QStringLiteral("关闭"));
   }
 
   void LoginDoneGoesToThePackagePageWithTheAlbums() {
     RunTables tables;
     tables.websiteList = {{"1", test::G("春装"), "0"}, {"2", test::G("夏装"), "0"}};
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     w.LoginDoneMessage();
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
@@ -184,7 +235,7 @@ class WizardTest : public QObject {
 
   void NextWithoutAPackageIsRefused() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageLoginTaobao);
     w.btnNext->click();
@@ -196,10 +247,10 @@ class WizardTest : public QObject {
 
   void LoadingFillsTheGridAndNextSkipsTheSummaryPage() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageLoginTaobao);
-    Dialogs::SetNextFileName(KESTRUM_DEMO_DIR "/shop.csv");
+    Dialogs::SetNextFileName(QStringLiteral(KESTRUM_DEMO_DIR "/shop.csv"));
     w.btnSelectFile->click();
     WaitForLoad(w);
     QVERIFY(!w.frmConfirmDir->isVisible());
@@ -217,7 +268,7 @@ class WizardTest : public QObject {
     test::TempDir dir;
     test::WriteFile(dir / "bad.csv", "no column line\r\n");
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageLoginTaobao);
     Dialogs::SetNextFileName(QString::fromStdString((dir / "bad.csv").string()));
@@ -231,7 +282,7 @@ class WizardTest : public QObject {
 
   void CancellingTheOpenDialogChangesNothing() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageLoginTaobao);
     Dialogs::SetNextFileName(QString());
@@ -243,7 +294,7 @@ class WizardTest : public QObject {
 
   void AlbumRadiosShowAndHideTheList() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     w.SwitchToPage(tabpageSelect);
     w.radioSelectSite->click();
@@ -254,14 +305,18 @@ class WizardTest : public QObject {
     QVERIFY(!w.Label24->isVisible());
   }
 
-  void PagePicturesDecode() {
+  void PagePicturesDecode_data() {
+    QTest::addColumn<bool>("decodes");
     for (const char* name : {"login-background.jpg", "banner-package.jpg", "banner-select.jpg", "banner-moving.jpg",
-                             "banner-finish.jpg", "finish-picture.jpg", "intro-1.jpg", "intro-2.jpg"}) {
-      const QPixmap picture = PagePicture(name);
-      QVERIFY2(!picture.isNull(), name);
-      QCOMPARE(picture.width() > 0, true);
-    }
-    QVERIFY(PagePicture("missing.jpg").isNull());
+                             "banner-finish.jpg", "finish-picture.jpg", "intro-1.jpg", "intro-2.jpg"})
+      QTest::newRow(name) << true;
+    QTest::newRow("missing.jpg") << false;
+  }
+  void PagePicturesDecode() {
+    QFETCH(bool, decodes);
+    const QPixmap picture = PagePicture(QLatin1String(QTest::currentDataTag()));
+    QCOMPARE(!picture.isNull(), decodes);
+    QCOMPARE(picture.width() > 0, decodes);
   }
 
   // With KESTRUM_SCREENSHOT_DIR set, saves every page the wizard shows, for
@@ -271,15 +326,15 @@ class WizardTest : public QObject {
     if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
     auto save = [&](QWidget& widget, const char* name) {
       QCoreApplication::processEvents();
-      QVERIFY(widget.grab().save(QDir(dir).filePath(name)));
+      QVERIFY(widget.grab().save(QDir(dir).filePath(QLatin1String(name))));
     };
     test::TempDir work;
     const std::string csv = MakeDemoPackage(work, true);  // the repair shows
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
-    w.edtUser->setText("demo");
-    w.edtPass->setText("demo");
+    w.edtUser->setText(QStringLiteral("demo"));
+    w.edtPass->setText(QStringLiteral("demo"));
     save(w, "1-login.png");
     LoginAndLoad(w, csv);
     w.btnPrevious->click();
@@ -305,67 +360,64 @@ class WizardTest : public QObject {
     save(*w.frmConfirmDir, "7-progress.png");
   }
 
+  void RepairDialogResults_data() {
+    QTest::addColumn<DialogAct>("act");
+    QTest::addColumn<int>("result");
+    const auto click = [](std::initializer_list<const char*> names) {
+      return DialogAct([names = std::vector<const char*>(names)](QDialog& d) {
+        for (const char* name : names) Named<QAbstractButton>(&d, name)->click();
+      });
+    };
+    QTest::newRow("OK with the first option") << click({"btnPrevious"}) << Tfrmrepaire::kRepair;
+    QTest::newRow("OK after choosing delete") << click({"radiodelete", "btnPrevious"}) << Tfrmrepaire::kDelete;
+    QTest::newRow("back to repair") << click({"radiodelete", "radiorepaire", "btnPrevious"}) << Tfrmrepaire::kRepair;
+    QTest::newRow("cancel button") << click({"btnNext"}) << Tfrmrepaire::kCancel;
+    QTest::newRow("Enter cancels") << DialogAct([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Return); })
+                                   << Tfrmrepaire::kCancel;
+    QTest::newRow("close box cancels") << DialogAct([](QDialog& d) { d.close(); }) << Tfrmrepaire::kCancel;
+  }
   void RepairDialogResults() {
-    struct Case {
-      const char* name;
-      std::function<void(Tfrmrepaire&)> act;
-      int result;
-    };
-    const Case cases[] = {
-        {"OK with the first option", [](Tfrmrepaire& d) { d.btnPrevious->click(); }, Tfrmrepaire::kRepair},
-        {"OK after choosing delete",
-         [](Tfrmrepaire& d) {
-           d.radiodelete->click();
-           d.btnPrevious->click();
-         },
-         Tfrmrepaire::kDelete},
-        {"back to repair",
-         [](Tfrmrepaire& d) {
-           d.radiodelete->click();
-           d.radiorepaire->click();
-           d.btnPrevious->click();
-         },
-         Tfrmrepaire::kRepair},
-        {"cancel button", [](Tfrmrepaire& d) { d.btnNext->click(); }, Tfrmrepaire::kCancel},
-        {"Enter cancels", [](Tfrmrepaire& d) { QTest::keyClick(&d, Qt::Key_Return); }, Tfrmrepaire::kCancel},
-        {"close box cancels", [](Tfrmrepaire& d) { d.close(); }, Tfrmrepaire::kCancel},
-    };
-    for (const auto& c : cases) {
-      Tfrmrepaire dialog(nullptr);
-      dialog.show();
-      int result = -1;
-      connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
-      c.act(dialog);
-      QVERIFY2(result == c.result, c.name);
-    }
+    QFETCH(DialogAct, act);
+    QFETCH(int, result);
+    Tfrmrepaire dialog(nullptr);
+    dialog.show();
+    int finished = -1;
+    connect(&dialog, &QDialog::finished, [&](int r) { finished = r; });
+    act(dialog);
+    QCOMPARE(finished, result);
   }
 
+  void RemembersTheLogin_data() {
+    QTest::addColumn<bool>("stored");  // whether "rember" is there at all
+    QTest::addColumn<QString>("rember");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("1") << true << QStringLiteral("1") << true;
+    QTest::newRow("yes") << true << QStringLiteral("yes") << true;
+    QTest::newRow("0") << true << QStringLiteral("0") << false;
+    QTest::newRow("empty") << true << QString() << false;
+    QTest::newRow("missing") << false << QString() << false;
+  }
   void RemembersTheLogin() {
-    struct Case {
-      const char* rember;
-      bool ticked;
-    };
-    const Case cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"", false}, {nullptr, false}};
-    for (const auto& c : cases) {
-      init();
-      const platform::SettingsStore store(*home_ / "kestrummove.conf");
-      store.WriteSetting(kSettingsKey, "username", test::G("卖家"));
-      store.WriteSetting(kSettingsKey, "password", "pw");
-      if (c.rember) store.WriteSetting(kSettingsKey, "rember", c.rember);
-      RunTables tables;
-      TfrmMain w(tables, Setup());
-      QCOMPARE(w.chkrember->isChecked(), c.ticked);
-      QCOMPARE(w.edtUser->text(), QStringLiteral("卖家"));  // shown whatever the flag says
-      QCOMPARE(w.edtPass->text(), QStringLiteral("pw"));
-    }
+    QFETCH(bool, stored);
+    QFETCH(QString, rember);
+    QFETCH(bool, ticked);
+    const platform::SettingsStore store(*home_ / "kestrummove.conf");
+    store.WriteSetting(kSettingsKey, "username", test::G("卖家"));
+    store.WriteSetting(kSettingsKey, "password", "pw");
+    if (stored) store.WriteSetting(kSettingsKey, "rember", rember.toStdString());
+    RunTables tables;
+    Wizard w(tables, Setup());
+    QCOMPARE(w.chkrember->isChecked(), ticked);
+    QCOMPARE(w.edtUser->text(), QStringLiteral("卖家"));  // shown whatever the flag says
+    QCOMPARE(w.edtPass->text(), QStringLiteral("pw"));
   }
 
   void LoginStoresTheChoiceAndMovesOn() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
-    w.edtUser->setText("demo");
-    w.edtPass->setText("demo");
+    w.edtUser->setText(QStringLiteral("demo"));
+    w.edtPass->setText(QStringLiteral("demo"));
     w.chkrember->setChecked(false);
     w.btnNext->click();
     QTRY_COMPARE_WITH_TIMEOUT(w.PageControl->currentIndex(), int(tabpageLoginTaobao), 10000);
@@ -378,10 +430,10 @@ class WizardTest : public QObject {
 
   void WrongPasswordShowsTheServiceMessage() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
-    w.edtUser->setText("demo");
-    w.edtPass->setText("wrong");
+    w.edtUser->setText(QStringLiteral("demo"));
+    w.edtPass->setText(QStringLiteral("wrong"));
     w.chkrember->setChecked(true);
     w.btnNext->click();
     QTRY_VERIFY_WITH_TIMEOUT(!Dialogs::Messages().empty(), 10000);
@@ -396,23 +448,23 @@ class WizardTest : public QObject {
 
   void StatusPicturesAndLinks() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     QVERIFY(!w.ImageWangWang->pixmap().isNull());
     QVERIFY(!w.ImageQQ->pixmap().isNull());
     QTest::mouseClick(w.ImageQQ, Qt::LeftButton);
-    QVERIFY(Dialogs::OpenedUrls().back().startsWith("tencent://Message/?Uin="));
-    emit w.Label26->linkActivated("#");
+    QVERIFY(Dialogs::OpenedUrls().back().startsWith(QStringLiteral("tencent://Message/?Uin=")));
+    Q_EMIT w.Label26->linkActivated(QStringLiteral("#"));
     QCOMPARE(Dialogs::OpenedUrls().back(), QString::fromStdString(standIn_->Url() + "/tool/zazeverovoz3"));
-    emit w.Label3->linkActivated("#");
-    QVERIFY(Dialogs::OpenedUrls().back().endsWith("/tool/zazeverovoz3#001"));
-    emit w.Label6->linkActivated("#");
-    QVERIFY(Dialogs::OpenedUrls().back().endsWith("/register"));
+    Q_EMIT w.Label3->linkActivated(QStringLiteral("#"));
+    QVERIFY(Dialogs::OpenedUrls().back().endsWith(QStringLiteral("/tool/zazeverovoz3#001")));
+    Q_EMIT w.Label6->linkActivated(QStringLiteral("#"));
+    QVERIFY(Dialogs::OpenedUrls().back().endsWith(QStringLiteral("/register")));
   }
 
   void UnreachableStatusServiceStillOpensTheWindow() {
     RunTables tables;
-    TfrmMain w(tables, Setup("http://127.0.0.1:1"));
+    Wizard w(tables, Setup("http://127.0.0.1:1"));
     w.show();
     QCOMPARE(Dialogs::Messages().size(), size_t(1));
     QCOMPARE(Dialogs::Messages().front().caption, TfrmMain::ApplicationTitle());
@@ -428,7 +480,7 @@ class WizardTest : public QObject {
     std::filesystem::copy(KESTRUM_DEMO_DIR "/shop", dir / "shop");
     RunTables tables;
     tables.csvFileName = (dir / "shop.csv").string();
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     w.SwitchToPage(TabSheet1);
     const QString archive = QString::fromStdString((dir / "out.zip").string());
@@ -457,7 +509,7 @@ class WizardTest : public QObject {
 
   void MovesThePackage() {
     const auto m = StartDemoMove();
-    TfrmMain& w = *m->w;
+    Wizard& w = *m->w;
     const std::string& csv = m->csv;
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageMoving));
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
@@ -484,7 +536,7 @@ class WizardTest : public QObject {
 
   void FailedPicturesCanBeReplaced() {
     const auto m = StartDemoMove(true);  // the repair shows
-    TfrmMain& w = *m->w;
+    Wizard& w = *m->w;
     const std::string& csv = m->csv;
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("出错"));
@@ -504,7 +556,7 @@ class WizardTest : public QObject {
 
   void ClosingStopsAMoveAtOnce() {
     const auto m = StartDemoMove();
-    TfrmMain& w = *m->w;
+    Wizard& w = *m->w;
     const std::string& csv = m->csv;
     Dialogs::SetNextAnswer(QMessageBox::Yes);
     w.close();  // whatever the run has reached
@@ -516,19 +568,21 @@ class WizardTest : public QObject {
   }
 
   void ASecondStartOnlyKnocks() {
-    const QString name = QString("kestrum-test-%1").arg(QCoreApplication::applicationPid());
+    const QString name = QStringLiteral("kestrum-test-%1").arg(QCoreApplication::applicationPid());
     SingleInstance first(name);
-    QVERIFY(!first.NotifyRunningInstance());  // nobody runs yet
+    QVERIFY(first.Acquire());
+    QVERIFY(!first.NotifyRunningInstance());  // nobody listens yet
+    SingleInstance second(name);
+    QVERIFY(!second.Acquire());  // the first holds the lock even before it listens
     QVERIFY(first.Listen());
     QSignalSpy knocked(&first, &SingleInstance::Notified);
-    SingleInstance second(name);
     QVERIFY(second.NotifyRunningInstance());
     QTRY_COMPARE(knocked.count(), 1);
   }
 
   void CloseAsksFirst() {
     RunTables tables;
-    TfrmMain w(tables, Setup());
+    Wizard w(tables, Setup());
     w.show();
     Dialogs::SetNextAnswer(QMessageBox::No);
     w.btncancel->click();

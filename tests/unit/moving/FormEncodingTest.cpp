@@ -5,11 +5,16 @@
 
 #include <ctime>
 
+#include <vector>
+
+#include "TestSupport.h"
 #include "moving/FormEncoding.h"
 #include "moving/MultipartBody.h"
 
 namespace kestrum {
 namespace {
+
+using test::G;
 
 TEST(FormEncoding, EachLayerEscapesItsOwnSet) {
   struct Case {
@@ -37,6 +42,21 @@ TEST(FormEncoding, BodyLeavesEmptyFieldsOut) {
   EXPECT_EQ(FormBody({{"a", ""}, {"b", "1"}, {"c", ""}, {"d", "2 3"}}), "b=1&d=2%203");
   EXPECT_EQ(FormBody({{"a", ""}}), "");
   EXPECT_EQ(FormBody({}), "");
+}
+
+// The one-pass encoding of a description is the two layers, byte for byte,
+// also across the pieces it converts at a time.
+TEST(FormEncoding, EncodedTextIsBothLayersInOnePass) {
+  std::string large;
+  for (int i = 0; i < 40000; ++i) large += G("<img src=\"a b*c%.jpg\">宝贝");
+  const std::vector<std::string> texts = {"",  "plain", "a*b c%d", G("<p>宝贝®描述</p>"), "!$'()-._@~#&=+",
+                                          large};
+  for (const auto& text : texts) {
+    std::string body = "x=1&";
+    AppendEncodedText(body, "content", text);
+    EXPECT_TRUE(body == "x=1&content=" + ParamEncode(FormEncode(kestrum::text::Utf8FromGbk(text))))
+        << text.substr(0, 40);
+  }
 }
 
 TEST(MultipartBody, BoundaryIsTheLocalTimeIn23Characters) {

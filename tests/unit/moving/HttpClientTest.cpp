@@ -150,6 +150,33 @@ TEST(HttpClient, ASlowButLiveTransferIsNotCutByTheIdleTimeOut) {
   EXPECT_EQ(result.body, std::string(20, 'x'));
 }
 
+// A reply that trickles in (one byte every 50 ms, each resetting the idle
+// time-out) still ends: by the overall limit, or by the minimum speed.
+TEST(HttpClient, ATrickleEndsAtTheOverallLimitOrTheMinimumSpeed) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds maxTime, window;
+    size_t minBytes;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"overall limit", 400ms, 60s, 1, "took longer than 400 ms"},
+      {"minimum speed", 60s, 300ms, 100, "slower than 100 bytes in 300 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server(Always("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", Answer::Then::Drip));
+    HttpOptions options;
+    options.idleTimeout = 10s;
+    options.maxTime = c.maxTime;
+    options.lowSpeedWindow = c.window;
+    options.minReplyBytes = c.minBytes;
+    const HttpResult result = PostTo(server, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+  }
+}
+
 TEST(HttpClient, AStopFromAnotherThreadEndsATransferAtOnce) {
   struct Case {
     const char* what;

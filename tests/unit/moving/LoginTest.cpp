@@ -90,7 +90,7 @@ TEST(LoginCallback, MissingNodeShowsTheReaderFailureAndKeepsWhatWasRead) {
   EXPECT_EQ(tables.sessionId, "S1");
 }
 
-TEST(LoginRunner, LogsInOverHttpAndAppendsAlbumsOnEachSuccess) {
+TEST(LoginRunner, LogsInOverHttpAndEachSuccessReplacesTheAlbums) {
   httplib::Server server;
   server.Post("/moving2/login", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<?xml version=\"1.0\" encoding=\"utf-8\"?><r><s>S9</s><l><a><n>A</n><i>1</i></a></l><u>R</u></r>",
@@ -109,7 +109,7 @@ TEST(LoginRunner, LogsInOverHttpAndAppendsAlbumsOnEachSuccess) {
   }
   EXPECT_EQ(view.done, 2u);
   EXPECT_EQ(tables.sessionId, "S9");
-  EXPECT_EQ(tables.websiteList.size(), 2u);
+  EXPECT_EQ(tables.websiteList.size(), 1u);  // not the same albums twice
   EXPECT_EQ(tables.replaceImageUrl, "R");
   server.stop();
   serving.join();

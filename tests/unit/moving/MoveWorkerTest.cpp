@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -8,6 +10,7 @@
 #include "RecordingView.h"
 #include "moving/MoveWorker.h"
 #include "moving/PictureAddress.h"
+#include "moving/Repair.h"
 
 namespace kestrum {
 namespace {
@@ -108,11 +111,11 @@ TEST_F(MoveWorkerTest, RepliesAndReplacements) {
        {""},
        "1"},
       {"listed twice: the second finds nothing left", Img(a), {a, a}, {}, Img(NewAddress(a)), {1, 1}, {"", ""}, "1"},
-      {"an address that starts another",
+      {"an address that starts another keeps the longer one whole",
        Img(longer) + Img(a),
        {a, longer},
        {{a, test::MovedTo("http://n/1")}},
-       Img("http://n/1.big.jpg") + Img("http://n/1"),
+       Img(NewAddress(longer)) + Img("http://n/1"),
        {1, 1},
        {"", ""},
        "1"},
@@ -195,6 +198,61 @@ TEST_F(MoveWorkerTest, LocalPictures) {
   EXPECT_EQ(U(item.images[3].errorMsg), "本地文件不存在");
 }
 
+// A service can list any address; a local file is read only when the
+// description sent for analysis named it, and only when it is a plain picture.
+TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
+  const std::string fifo = (dir / "pipe.jpg").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.jpg").string();
+  test::WriteFile(big, "x");
+  std::filesystem::resize_file(big, kMaxLocalPictureBytes + 1);
+  const std::string there = (dir / "there.jpg").string();
+  test::WriteFile(there, "jpeg bytes");
+  struct Case {
+    const char* name;
+    std::string address;
+    bool inDescription;
+    std::string error;  // "" when uploaded
+  };
+  const Case cases[] = {
+      {"listed and in the description", "file://" + there, true, ""},
+      {"listed but not in the description", "file:///etc/hostname", false, "本地文件不在宝贝描述中，未上传。"},
+      {"letter case does not help", "FILE:///proc/self/environ", false, "本地文件不在宝贝描述中，未上传。"},
+      {"a FIFO", "file://" + fifo, true, "本地文件不是普通文件，未上传。"},
+      {"a /proc file", "file:///proc/self/environ", true, "本地文件不是普通文件，未上传。"},
+      {"a device", "file:///dev/zero", true, "本地文件不是普通文件，未上传。"},
+      {"an oversized file", "file://" + big, true, "本地文件超过64MB，未上传。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.Reset();
+    const std::string d = c.inDescription ? Img(c.address) : "<p>no picture</p>";
+    Load({d});
+    Analysis(d, {c.address});
+    Run();
+    const auto& image = tables.baobeiList[0].images.at(0);
+    const bool uploaded = std::count_if(service.calls.begin(), service.calls.end(),
+                                        [](const std::string& call) { return call.rfind("upload ", 0) == 0; }) > 0;
+    EXPECT_EQ(uploaded, c.error.empty());
+    EXPECT_EQ(image.status, c.error.empty() ? 1 : 2);
+    EXPECT_EQ(U(image.errorMsg), c.error);
+  }
+}
+
+// A new address that is a local path would let a later picture of the item
+// pass for one the description named.
+TEST_F(MoveWorkerTest, ALocalNewAddressIsRefused) {
+  const std::string d = Img("http://p/1");
+  Load({d});
+  Analysis(d, {"http://p/1", "file:///etc/passwd"});
+  service.ScriptTransfer("http://p/1", {test::MovedTo("file:///etc/passwd")});
+  Run();
+  EXPECT_EQ(tables.baobeiList[0].description, d);
+  EXPECT_EQ(PictureStatuses(0), (std::vector<int32_t>{2, 2}));
+  EXPECT_EQ(U(tables.baobeiList[0].images[0].errorMsg), "服务返回的新地址无效：file:///etc/passwd");
+  EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "upload etc/passwd /etc/passwd"), 0);
+}
+
 TEST(LocalPictureFor, PathsAndWireNames) {
   struct Case {
     std::string url;
@@ -220,7 +278,7 @@ TEST(LocalPictureFor, PathsAndWireNames) {
   const LocalPicture p = LocalPictureFor("file:///tmp/" + G("图片") + ".jpg");
   EXPECT_EQ(p.wireName, "tmp/" + G("图片") + ".jpg");
   EXPECT_EQ(p.file.string(), "/tmp/图片.jpg");
-  EXPECT_FALSE(LocalPictureExists(LocalPictureFor("file:///D:/a.jpg")));
+  EXPECT_EQ(OpenLocalPicture(LocalPictureFor("file:///D:/a.jpg").file).refusal(), LocalRefusal::Missing);
 }
 
 TEST(ReplaceAll, ExactLeftToRightNeverRescanning) {
@@ -234,6 +292,29 @@ TEST(ReplaceAll, ExactLeftToRightNeverRescanning) {
   for (auto c : cases) {
     ReplaceAll(c.text, c.from, c.to);
     EXPECT_EQ(c.text, c.out) << c.from << " -> " << c.to;
+  }
+}
+
+// A moved address never rewrites a longer address that starts with it.
+TEST(ReplaceAddress, OnlyWholeAddresses) {
+  struct Case {
+    const char* name;
+    std::string text, out;
+  };
+  const std::string a = "http://img/T1abc.jpg";
+  const Case cases[] = {
+      {"size variant", "<img src=" + a + "_310x310.jpg>", "<img src=" + a + "_310x310.jpg>"},
+      {"query", "<img src=\"" + a + "?v=2\">", "<img src=\"" + a + "?v=2\">"},
+      {"quote", "<img src=\"" + a + "\">", "<img src=\"N\">"},
+      {"parenthesis", "url(" + a + ")", "url(N)"},
+      {"entity quote", "src=&quot;" + a + "&quot;", "src=&quot;N&quot;"},
+      {"end of the text", a, "N"},
+      {"twice, one a variant", a + " " + a + ".webp " + a, "N " + a + ".webp N"},
+      {"followed by GBK text", a + G("图"), "N" + G("图")},
+  };
+  for (auto c : cases) {
+    ReplaceAddress(c.text, a, "N");
+    EXPECT_EQ(c.text, c.out) << c.name;
   }
 }
 
@@ -296,6 +377,30 @@ TEST_F(MoveWorkerTest, StopCodeInTheAnalysisEndsTheRun) {
   EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "message 错误 error: 会话已过期"), 1);
   EXPECT_EQ(RecordingView::LogOf(view.steps.back()),
             (std::vector<std::string>{"black: 宝贝(t2) 分析图片地址失败", "black: 会话已过期"}));
+}
+
+// An album the service does not know fails the item with the service's word
+// at once; the run goes on, and the repair analyses it again.
+TEST_F(MoveWorkerTest, AnAnalysisErrorFailsTheItem) {
+  Load({Img("http://p/1"), Img("http://p/2")});
+  service.ScriptAnalysis(Img("http://p/1"), {AnalysisOutcome::Error("10005", G("相册不存在")), {{"http://p/1"}}});
+  Analysis(Img("http://p/2"), {"http://p/2"});
+  const RunResult result = Run();
+
+  EXPECT_EQ(result.end, RunEnd::Finished);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"2", "1"}));
+  const auto& item = tables.baobeiList[0];
+  EXPECT_EQ(item.errorCode, "10005");
+  EXPECT_TRUE(item.images.empty());
+  EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "analyse " + Img("http://p/1")), 1);
+  EXPECT_EQ(RecordingView::LogOf(view.steps[0]),
+            (std::vector<std::string>{"black: 宝贝(t1) 分析图片地址失败", "black: 相册不存在"}));
+  EXPECT_EQ(test::CellEvent(*view.steps[0].cell), "cell 1 出错 red");
+
+  ApplyRepairChoice(tables, view, RepairChoice::Retry);
+  Run();
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(tables.baobeiList[0].description, Img(NewAddress("http://p/1")));
 }
 
 TEST_F(MoveWorkerTest, PackageWrittenAfterThe9thAnd19thPassAndAtTheEnd) {
@@ -492,6 +597,23 @@ TEST_F(MoveWorkerTest, FailedSavesAreShownNotLost) {
   EXPECT_EQ(boxes, 2u);
   EXPECT_EQ(Statuses(), std::vector<std::string>(25, "1"));
   EXPECT_EQ(test::ReadFile(original), before);
+}
+
+// Pictures moved into the album while their new addresses can never be
+// written back would be lost work: the run refuses before the first transfer.
+TEST_F(MoveWorkerTest, APackageThatCannotBeWrittenIsRefusedBeforeAnyTransfer) {
+  Load({Img("http://p/1")});
+  test::WriteFile(dir / "a-file", "x");
+  tables.csvFileName = dir / "a-file" / "shop.csv";  // its folder is a file: nothing can be created there
+  const RunResult result = Run();
+
+  EXPECT_EQ(result.end, RunEnd::NotWritable);
+  EXPECT_TRUE(service.calls.empty());
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(U(view.messages[0].text).rfind("数据包无法写入，搬家没有开始：", 0), 0u);
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
+  EXPECT_EQ(Statuses(), std::vector<std::string>{"0"});
+  EXPECT_EQ(view.Count("enable Next"), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ namespace kestrum::test {
 inline std::string U(const std::string& gbk) {
   return text::Utf8FromGbk(gbk);
 }
+inline std::string U(const text::GbkText& gbk) {
+  return text::Utf8FromGbk(gbk);
+}
 
 inline const char* ControlName(MovingControl c) {
   switch (c) {
@@ -56,7 +59,8 @@ inline const char* IconName(MessageIcon i) {
 
 // "cell 3 完成 blue".
 inline std::string CellEvent(const GridCell& cell) {
-  return "cell " + std::to_string(cell.row) + " " + U(cell.text) + " " + ColourName(StatusCellColour(cell.text));
+  return "cell " + std::to_string(cell.row) + " " + U(cell.text) + " " +
+         ColourName(StatusCellColour(cell.text.Bytes()));
 }
 
 class RecordingView : public MovingView {

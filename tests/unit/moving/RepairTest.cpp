@@ -47,7 +47,7 @@ class RepairTest : public ::testing::Test {
   RecordingView view;
 };
 
-TEST_F(RepairTest, DeleteReplacesFailedPicturesAndSettlesEverything) {
+TEST_F(RepairTest, DeleteReplacesFailedPicturesAndKeepsPendingItems) {
   for (const std::string replacement : {"http://img.example/removed.jpg", ""}) {
     SCOPED_TRACE(replacement);
     view = RecordingView();
@@ -58,19 +58,29 @@ TEST_F(RepairTest, DeleteReplacesFailedPicturesAndSettlesEverything) {
     const std::vector<std::string> descriptions = {Img("http://p/ok") + Img(replacement) + Img(replacement),
                                                    Img("http://p/s1") + Img("http://p/s2"), Img("http://p/later"),
                                                    Img("http://p/done")};
-    EXPECT_EQ(Statuses(), std::vector<std::string>(4, "1"));
+    // The stopped item and the one never reached stay pending for the next run.
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "0", "0", "1"}));
     EXPECT_EQ(tables.baobeiList[0].images[1].status, 1);
     EXPECT_EQ(tables.baobeiList[0].images[1].errorMsg, "gone");
-    EXPECT_EQ(tables.baobeiList[1].images[1].status, 0);  // only failed items lose pictures
+    EXPECT_EQ(tables.baobeiList[1].images[1].status, 0);
     for (size_t i = 0; i < descriptions.size(); ++i) EXPECT_EQ(tables.baobeiList[i].description, descriptions[i]);
     EXPECT_EQ(test::SavedDescriptions(tables.csvFileName), descriptions);
 
-    ASSERT_EQ(view.steps.size(), 4u);
-    EXPECT_EQ(RecordingView::LogOf(view.steps[1]),
-              (std::vector<std::string>{"black: 宝贝(t2) 分析图片地址失败", "black: 会话过期"}));
-    EXPECT_FALSE(view.steps[1].cell);
-    EXPECT_EQ(test::CellEvent(*view.steps[2].cell), "cell 3 完成 blue");
+    ASSERT_EQ(view.steps.size(), 2u);
+    EXPECT_EQ(test::CellEvent(*view.steps[0].cell), "cell 1 完成 blue");
     for (const auto& step : view.steps) EXPECT_FALSE(step.completionNotice);
+    EXPECT_EQ(view.Count("hide Repair"), 0u);
+    EXPECT_TRUE(view.messages.empty());
+
+    // Once the pending items are done too, the next delete finishes the package.
+    tables.baobeiList[1].status = "2";
+    tables.baobeiList[1].errorMsg.clear();
+    tables.baobeiList[1].images[1].status = 2;
+    tables.baobeiList[2].status = "1";
+    view = RecordingView();
+    ApplyRepairChoice(tables, view, RepairChoice::Delete);
+    EXPECT_EQ(Statuses(), std::vector<std::string>(4, "1"));
+    EXPECT_EQ(tables.baobeiList[1].description, Img("http://p/s1") + Img(replacement));
     EXPECT_EQ(std::vector<std::string>(view.events.end() - 2, view.events.end()),
               (std::vector<std::string>{"hide Repair", "message 提示 none: 数据包处理完成，请继续下一步"}));
   }

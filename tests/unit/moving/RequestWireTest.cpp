@@ -156,6 +156,27 @@ TEST(RequestWire, UploadSendsOneFilePartWithTheAddressPathAndMediaType) {
   }
 }
 
+// The session is appended to the upload's path exactly as it stands: no URL
+// parser may drop what follows a "#" or refuse a space.
+TEST(RequestWire, UploadSessionGoesOutExactlyAsItStands) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.jpg", "jpeg");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "S1"},
+      {"a hash", "S1#frag"},
+      {"a space", "S 1"},
+      {"GBK bytes", G("会话")},
+  };
+  LoopbackServer server;
+  for (const auto& [what, session] : cases) {
+    SCOPED_TRACE(what);
+    HttpClient client;
+    RequestUpload(client, server.BaseUrl() + "/base/", session, AddressPath(dir / "a.jpg"));
+    ASSERT_FALSE(server.Requests().empty());
+    EXPECT_EQ(server.Requests().back().RequestLine(), "POST /base/moving/new/upload?session=" + session + " HTTP/1.0");
+  }
+}
+
 TEST(RequestWire, UploadOfAFileThatCannotBeReadSendsNothing) {
   test::TempDir dir;
   LoopbackServer server;

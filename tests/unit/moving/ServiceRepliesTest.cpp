@@ -28,7 +28,7 @@ TEST(ReadReplyText, DecodesUtf8AndDropsEverythingUpToTheDeclaration) {
       {"up to the first declaration only", "junk" + kDecl + "<r/>" + kDecl, "<r/>" + kDecl},
       {"another declaration is kept", "<?xml version='1.0'?><r/>", "<?xml version='1.0'?><r/>"},
       {"Chinese becomes GBK", "<r>空间</r>", G("<r>空间</r>")},
-      {"characters GBK lacks become ?", "<r>\xF0\x9F\x98\x80</r>", "<r>?</r>"},
+      {"characters GBK lacks are kept", "<r>\xF0\x9F\x98\x80</r>", "<r>\x94\x39\xFC\x36</r>"},
       {"invalid UTF-8 gives nothing", "<r>\xFF</r>", ""},
       {"GBK bytes are not UTF-8", G("<r>空间</r>"), ""},
       {"truncated UTF-8 sequence", "<r>\xE4\xB8", ""},
@@ -91,14 +91,14 @@ TEST(ParseErrorReply, StopCodes) {
   for (const char* code : {"", "000", "10060", "3001", "30010 "}) EXPECT_FALSE(IsStopCode(code)) << code;
 }
 
-TEST(ParseLoginReply, FillsSessionAlbumsAndReplacementKeepingWhatWasReadBeforeAFault) {
+TEST(ParseLoginReply, FillsSessionAlbumsAndReplacementKeepingWhatWasStoredBeforeAFault) {
   const std::string albums = G("<albums><a><n>相册一</n><i>11</i></a><a><n>B</n><i>12</i></a></albums>");
   struct Case {
     const char* what;
     std::string text;
     bool ok;
     std::string session;
-    std::vector<std::string> albumIds;  // appended behind the album already in the table
+    std::vector<std::string> albumIds;  // the album list afterwards; an earlier login left "7"
     std::string replacement;
   };
   const std::vector<Case> cases = {
@@ -116,18 +116,18 @@ TEST(ParseLoginReply, FillsSessionAlbumsAndReplacementKeepingWhatWasReadBeforeAF
        "<r><s>SID</s><albums><a><n>A</n><i>11</i></a><a><n>B</n></a></albums><u>R</u></r>",
        false,
        "SID",
-       {"11"},
+       {"7"},
        "old"},
       {"whitespace in the album list is an album without children",
        "<r><s>SID</s><albums>\n<a><n>A</n><i>11</i></a></albums><u>R</u></r>",
        false,
        "SID",
-       {},
+       {"7"},
        "old"},
-      {"album list missing", "<r><s>SID</s></r>", false, "SID", {}, "old"},
-      {"session missing", "<r/>", false, "old", {}, "old"},
-      {"whitespace before the session", "<r> <s>SID</s>" + albums + "<u>R</u></r>", false, "old", {}, "old"},
-      {"not XML", "Bad Gateway", false, "old", {}, "old"},
+      {"album list missing", "<r><s>SID</s></r>", false, "SID", {"7"}, "old"},
+      {"session missing", "<r/>", false, "old", {"7"}, "old"},
+      {"whitespace before the session", "<r> <s>SID</s>" + albums + "<u>R</u></r>", false, "old", {"7"}, "old"},
+      {"not XML", "Bad Gateway", false, "old", {"7"}, "old"},
       {"cut off after the albums", "<r><s>SID</s>" + albums + "<u>R", true, "SID", {"11", "12"}, "R"},
   };
   for (const Case& c : cases) {
@@ -147,9 +147,7 @@ TEST(ParseLoginReply, FillsSessionAlbumsAndReplacementKeepingWhatWasReadBeforeAF
       ids.push_back(site.siteId);
       EXPECT_EQ(site.siteFlag, "0");
     }
-    std::vector<std::string> expected = {"7"};
-    expected.insert(expected.end(), c.albumIds.begin(), c.albumIds.end());
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(ids, c.albumIds);
   }
 }
 
@@ -208,6 +206,28 @@ TEST(ImageElements, AnalysisListAndNewAddress) {
     EXPECT_EQ(read.ok, c.ok);
     EXPECT_EQ(read.address, c.newAddress);
   }
+}
+
+// What a proxy, a portal or a broken connection can hand back instead of the
+// service's answer: the picture must fail, not count as moved.
+TEST(IsForeignOrCutReply, PagesAndHalfDocuments) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool foreign;
+  };
+  const std::vector<Case> cases = {
+      {"an HTML page", "<!DOCTYPE html><html><head><meta charset=utf-8><title>Portal</title></head></html>", true},
+      {"upper-case HTML cut short", "<HTML><BODY>Login required", true},
+      {"a cut document", "<r><image>http://new/1.jpg</image>", true},
+      {"cut inside a tag", "<r><image>http://new/1.jpg</ima", true},
+      {"a complete document without an image", "<r><ok/></r>", false},
+      {"a normal reply", "<r><image>http://new/1.jpg</image></r>\r\n", false},
+      {"an empty document element", "<r/>", false},
+      {"broken inside but closed", "<r><a>b</c></r>", false},
+      {"not XML at all is the reader's business", "Service busy", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsForeignOrCutReply(c.text), c.foreign) << c.what;
 }
 
 // Whatever comes back, the readers neither crash nor report success for an

@@ -286,6 +286,149 @@ TEST(PackageExport, FailureIsReportedAndLeavesNothingBroken) {
   }
 }
 
+// What a link or a name could bring in from the rest of the disk, or put
+// outside the folder on another system. The package lies in "pkg", beside a
+// secret of the seller's; "shop" may itself be a link to the real folder.
+TEST(PackageExport, LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath) {
+  using Reason = LeftOutFile::Reason;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& shop, const fs::path& outside)> make;
+    std::map<std::string, std::string> packed;  // besides shop.csv and shop/a.jpg
+    std::vector<std::pair<std::string, Reason>> leftOut;
+  };
+  const auto link = [](const fs::path& to, const fs::path& at) { fs::create_symlink(to, at); };
+  const std::vector<Case> cases = {
+      {"absolute link to a file outside",
+       [&](const fs::path& shop, const fs::path& out) { link(out / "secret", shop / "passwd"); },
+       {},
+       {{"shop/passwd", Reason::LinkLeavesPackage}}},
+      {"relative link up and out",
+       [&](const fs::path& shop, const fs::path&) { link("../../secret", shop / "up.jpg"); },
+       {},
+       {{"shop/up.jpg", Reason::LinkLeavesPackage}}},
+      {"link to a folder outside",
+       [&](const fs::path& shop, const fs::path& out) { link(out, shop / "home"); },
+       {},
+       {{"shop/home", Reason::LinkLeavesPackage}}},
+      {"outside through a link inside",
+       [&](const fs::path& shop, const fs::path& out) {
+         link(out / "secret", shop / "hop");
+         link("hop", shop / "b.jpg");
+       },
+       {},
+       {{"shop/b.jpg", Reason::LinkLeavesPackage}, {"shop/hop", Reason::LinkLeavesPackage}}},
+      {"a dangling link outside is left out, not a failure",
+       [&](const fs::path& shop, const fs::path& out) { link(out / "gone", shop / "g.jpg"); },
+       {},
+       {{"shop/g.jpg", Reason::LinkLeavesPackage}}},
+      {"links inside are packed as their file",
+       [&](const fs::path& shop, const fs::path&) {
+         fs::create_directories(shop / "sub");
+         link("a.jpg", shop / "same.jpg");
+         link("../a.jpg", shop / "sub/up.jpg");
+       },
+       {{"shop/same.jpg", "picture a"}, {"shop/sub/", ""}, {"shop/sub/up.jpg", "picture a"}},
+       {}},
+      {"a package folder that is itself a link",
+       [&](const fs::path& shop, const fs::path& out) {
+         fs::create_directories(out / "real");
+         fs::rename(shop / "a.jpg", out / "real/a.jpg");
+         fs::remove(shop);
+         link(out / "real", shop);
+         link(out / "real/a.jpg", out / "real/again.jpg");
+       },
+       {{"shop/again.jpg", "picture a"}},
+       {}},
+      {"backslashes: a path on another system",
+       [&](const fs::path& shop, const fs::path&) {
+         WriteFile(shop / "up\\..\\..\\evil.jpg", "e");
+         fs::create_directories(shop / "x\\y");
+         WriteFile(shop / "x\\y/in.jpg", "i");
+       },
+       {},
+       {{"shop/up\\..\\..\\evil.jpg", Reason::NameIsAPath}, {"shop/x\\y", Reason::NameIsAPath}}},
+      {"a temporary of an export in progress",
+       [&](const fs::path& shop, const fs::path&) {
+         WriteFile(shop / ("out.zip.kestrum-partial-" + std::to_string(::getpid()) + "_1"), "t");
+       },
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    MakeTree(dir.path(), {{"secret", "the seller's secret"}, {"pkg/shop.csv", "x"}, {"pkg/shop/a.jpg", "picture a"}});
+    c.make(dir / "pkg/shop", dir.path());
+    const fs::path zip = dir / "out.zip";
+    const ExportResult r = ExportPackage((dir / "pkg/shop.csv").string(), zip, true);
+    ASSERT_EQ(r.status, ExportStatus::Done) << c.name << ": " << text::Utf8FromGbk(r.message);
+
+    const ZipContent z = ReadZip(zip);
+    EXPECT_EQ(z.error, "") << c.name;
+    std::map<std::string, std::string> expected = c.packed;
+    expected["shop.csv"] = "x";
+    expected["shop/a.jpg"] = "picture a";
+    std::map<std::string, std::string> got = z.files;
+    for (const auto& d : z.dirs) got[d] = "";
+    EXPECT_EQ(got, expected) << c.name;
+
+    std::vector<std::pair<std::string, Reason>> leftOut;
+    std::string lines = G("制作数据包成功完成。");
+    for (const auto& f : r.leftOut) leftOut.push_back({f.name, f.reason});
+    for (const auto& [name, reason] : c.leftOut)
+      lines +=
+          G("\n未打包：") + name +
+          G(reason == Reason::LinkLeavesPackage ? "（链接指向数据包文件夹以外）" : "（名称在其他系统中会被读作路径）");
+    EXPECT_EQ(leftOut, c.leftOut) << c.name;
+    EXPECT_EQ(r.message, lines) << c.name;
+  }
+}
+
+// The package's own names start every entry: when they are a path, nothing is written.
+TEST(PackageExport, RefusesAPackageWhoseNameIsAPath) {
+  struct Case {
+    const char* csv;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"...csv", nullptr},  // its folder ".." is the parent: entries "../..."
+      {"x\\..\\shop.csv", "x\\..\\shop"},
+      {"C:shop.csv", "C:shop"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    WriteFile(dir / "in" / c.csv, "x");
+    if (c.folder) {
+      fs::create_directories(dir / "in" / c.folder);
+      WriteFile(dir / "in" / c.folder / "a.jpg", "a");
+    }
+    const ExportResult r = ExportPackage((dir / "in" / c.csv).string(), dir / "out.zip", true);
+    EXPECT_EQ(r.status, ExportStatus::Failed) << c.csv;
+    EXPECT_NE(r.message.find("would be read as a path"), std::string::npos) << text::Utf8FromGbk(r.message);
+    EXPECT_FALSE(fs::exists(dir / "out.zip")) << c.csv;
+  }
+}
+
+// An export killed half-way leaves its temporary file (and the one libzip
+// writes through it); the next export of that archive removes those whose
+// writer is gone and leaves those of a writer still at work.
+TEST(PackageExport, RemovesTemporariesOfExportsThatAreGone) {
+  TempDir dir;
+  MakeTree(dir.path(), {{"shop.csv", "x"}, {"shop/a.jpg", "a"}});
+  // No process can have a number above the system's largest one.
+  const std::string beyondLast = std::to_string(std::stol(ReadFile("/proc/sys/kernel/pid_max")) + 1);
+  const std::string gone[] = {"out.zip.kestrum-partial-" + beyondLast + "_7",
+                              "out.zip.kestrum-partial-" + beyondLast + "_7.Ab3xYz"};
+  const std::string kept[] = {"out.zip.kestrum-partial-" + std::to_string(::getpid()) + "_7",
+                              "out.zip.part" + beyondLast + "_7"};  // not ours
+  for (const auto& name : gone) WriteFile(dir / name, "half");
+  for (const auto& name : kept) WriteFile(dir / name, "half");
+  ASSERT_EQ(ExportPackage((dir / "shop.csv").string(), dir / "out.zip", false).status, ExportStatus::Done);
+  for (const auto& name : gone) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
 // Files cut into many chunks, in every size around a chunk boundary, with
 // few or many chunks in flight: the pieces must join up to the right bytes.
 TEST(PackageExport, ChunkedCompressionRoundTrips) {

@@ -36,7 +36,7 @@ TEST(RememberedLogin, StoredValuesAndWhatTheLoginPageGets) {
       {"names ignore case",
        R"({"HKEY_LOCAL_MACHINE\\Software\\Kestrum\\KestrumMove": {"UserName": "s"}})",
        {"s", "", false}},
-      {"a file that is not ours reads as no key", "not json", {"", "", false}},
+      {"a file that is not ours is kept aside", "not json", {}, "Failed to get data for 'username'"},
       {"a number for the password",
        "{" + key + R"(: {"username": "s", "password": 123456}})",
        {},
@@ -58,7 +58,10 @@ TEST(RememberedLogin, StoredValuesAndWhatTheLoginPageGets) {
       EXPECT_EQ(got.password, c.expected.password) << c.name;
       EXPECT_EQ(got.remember, c.expected.remember) << c.name;
     } catch (const platform::SettingsError& e) {
-      EXPECT_EQ(e.what(), std::string(c.error)) << c.name;
+      // The registry's text, then the file and the reason.
+      const std::string what = e.what();
+      EXPECT_TRUE(what.starts_with(std::string(c.error) + " (\"" + path.string() + "\"")) << c.name << ": " << what;
+      EXPECT_NE(c.error, std::string()) << c.name << ": " << what;
     }
   }
 }
@@ -73,14 +76,14 @@ TEST(RememberedLogin, NextOnTheLoginPageWritesWhatTheNextStartShows) {
   EXPECT_EQ(got.password, "secret");
   EXPECT_TRUE(got.remember);
   // The password lies there in clear.
-  EXPECT_NE(ReadFile(store.path()).find("\"password\": \"secret\""), std::string::npos);
+  EXPECT_NE(ReadFile(store.path()).find("\"password\":\"secret\""), std::string::npos);
 
   WriteRememberedLogin(store, {"other", "other secret", false});
   got = ReadRememberedLogin(store);
   EXPECT_EQ(got.username, "");
   EXPECT_EQ(got.password, "");
   EXPECT_FALSE(got.remember);
-  EXPECT_NE(ReadFile(store.path()).find("\"rember\": \"0\""), std::string::npos);
+  EXPECT_NE(ReadFile(store.path()).find("\"rember\":\"0\""), std::string::npos);
   EXPECT_EQ(ReadFile(store.path()).find("secret"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,8 +19,6 @@ using test::TempDir;
 using test::Utf16;
 using test::WriteFile;
 
-// The stripping is a linear rewrite of the plain regex replacement, so every
-// case is checked against both.
 TEST(PictureReferences, StrippingCases) {
   struct Case {
     const char* name;
@@ -27,35 +26,39 @@ TEST(PictureReferences, StrippingCases) {
   };
   const Case cases[] = {
       {"taobao reference", "a|http://img.taobao.com/x.jpg;b", "a|;b"},
-      {"one match spans both references", "|http://a.com/1.jpg;|http://img.taobao.com/2.jpg;z", "|;z"},
+      {"two in a row judged one by one", "|http://a.com/1.jpg;|http://img.taobao.com/2.jpg;z",
+       "|http://a.com/1.jpg;|;z"},
       {"second reference alone", "x|http://img.taobao.com/2.jpg;y", "x|;y"},
-      {"earlier reference swallowed up to a later taobao", "x|http://a.com/1.jpg;y|http://taobao/2.jpg;", "x|;"},
-      {"no later taobao stays", "|http://a.com/1.jpg;", "|http://a.com/1.jpg;"},
-      {"taobao only before stays", "taobao;|http://a.com/1.jpg;", "taobao;|http://a.com/1.jpg;"},
-      {"no semicolon after taobao", "|http://a.taobao.com/x", "|http://a.taobao.com/x"},
-      {"spans lines and fields", "|http://a\r\n\"b\"\ttaobao\r\nc;d", "|;d"},
+      {"a later taobao does not reach back", "x|http://a.com/1.jpg;y|http://taobao/2.jpg;", "x|http://a.com/1.jpg;y|;"},
+      {"CDN host kept", "|http://img.alicdn.com/a.jpg;", "|http://img.alicdn.com/a.jpg;"},
+      {"cut by a tab", "|http://a.com/x\ttaobao;", "|http://a.com/x\ttaobao;"},
+      {"cut by a line break", "|http://a.com/x\r\n1\ttaobao;", "|http://a.com/x\r\n1\ttaobao;"},
+      {"cut by a lone LF", "|http://taobao/x\n;", "|http://taobao/x\n;"},
+      {"cut by a quote", "|http://a.com/x\"\"taobao;", "|http://a.com/x\"\"taobao;"},
+      {"no semicolon", "|http://a.taobao.com/x", "|http://a.taobao.com/x"},
       {"case-sensitive scheme", "|HTTP://taobao;", "|HTTP://taobao;"},
       {"case-sensitive host", "|http://TAOBAO.com;", "|http://TAOBAO.com;"},
       {"taobao right after the scheme", "|http://taobao;", "|;"},
-      {"nearest semicolon after taobao", "|http://x;y.taobao/z;w;", "|;w;"},
+      {"up to the nearest semicolon only", "|http://x;y.taobao/z;w;", "|http://x;y.taobao/z;w;"},
       {"https is not matched", "|https://img.taobao.com/a;", "|https://img.taobao.com/a;"},
       {"several in a row", "|http://taobao/1;|http://taobao/2;", "|;|;"},
+      {"a cut reference, then a whole one", "|http://a\t|http://taobao/2;", "|http://a\t|;"},
       {"empty", "", ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ReplaceAllMatches(c.in, kPictureReferencePattern, kPictureReferenceReplacement), c.out) << c.name;
-    EXPECT_EQ(StripPictureReferences(c.in), c.out) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(StripPictureReferences(c.in), c.out) << c.name;
 }
 
-TEST(PictureReferences, LinearStripAgreesWithRegexOnRandomTexts) {
-  const std::vector<std::string> tokens = {"|http://", "taobao", ";", "|", "http://", "x", "\r\n", "tao", "bao", "\t"};
+// Whatever the text, nothing that ends a field or a row is ever removed.
+TEST(PictureReferences, NeverRemovesSeparatorsOrBreaks) {
+  const std::vector<std::string> tokens = {"|http://", "taobao", ";", "|", "http://", "x", "\r\n", "\"", "\t", ","};
   std::mt19937 rng(12345);
+  auto count = [](const std::string& s, char c) { return std::count(s.begin(), s.end(), c); };
   for (int round = 0; round < 3000; ++round) {
     std::string s;
     const int n = static_cast<int>(rng() % 24);
     for (int k = 0; k < n; ++k) s += tokens[rng() % tokens.size()];
-    ASSERT_EQ(StripPictureReferences(s), ReplaceAllMatches(s, kPictureReferencePattern, "|;")) << s;
+    const std::string out = StripPictureReferences(s);
+    for (char c : {'\t', '\r', '\n', '"'}) ASSERT_EQ(count(out, c), count(s, c)) << s;
   }
 }
 
@@ -278,16 +281,75 @@ TEST(ParseRecords, ShortLastRecordStaysFromTwentyFields) {
   }
 }
 
-TEST(ParseRecords, QuotedColumnNamesAreNotRecognised) {
+TEST(ParseRecords, QuotedColumnNamesAreTheBareNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> columns;
+    std::string title, description, headCols, tailCols;
+  };
+  const Case cases[] = {
+      {"bare", {"宝贝名称", "宝贝描述", "x"}, "a", "b", "a,", ",c"},
+      {"quoted", {"\"宝贝名称\"", "\"宝贝描述\"", "x"}, "a", "b", "a,", ",c"},
+      {"description missing: the row stays as read", {"\"宝贝名称\"", "\"宝贝描述(旧)\"", "x"}, "a", "", "", "a,b,c"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string row = "a,b,c";
+    Loaded r = LoadBytes(dir, ColumnLine(c.columns, ",", 90) + row + "\r\n");
+    ASSERT_TRUE(r.ok) << c.name;
+    ASSERT_EQ(r.tables.baobeiCount, 1) << c.name;
+    const auto& item = r.tables.baobeiList[0];
+    EXPECT_EQ(item.title, c.title) << c.name;
+    EXPECT_EQ(item.description, c.description) << c.name;
+    EXPECT_EQ(item.headCols, c.headCols) << c.name;
+    EXPECT_EQ(item.tailCols, c.tailCols) << c.name;
+    EXPECT_EQ(item.headCols + item.description + item.tailCols, row) << c.name;
+  }
+}
+
+// The layout that listing tools write today: a version line, the English and
+// the Chinese column lines, 58 columns, pictures on hosts without "taobao" and
+// shop links with it. Every item survives a load and a save; only the
+// reference whose address holds "taobao" is cut.
+TEST(LoadPackage, TodaysLayoutKeepsEveryItemThroughLoadAndSave) {
+  std::vector<std::string> english, chinese;
+  for (int k = 0; k < 58; ++k) {
+    english.push_back("col" + std::to_string(k));
+    chinese.push_back(k == 0 ? "宝贝名称" : k == 20 ? "宝贝描述" : k == 28 ? "新图片" : "列" + std::to_string(k));
+  }
+  auto row = [](const std::string& title, const std::string& description, const std::string& pictures) {
+    std::string r;
+    for (int k = 0; k < 58; ++k) {
+      if (k) r += "\t";
+      r += k == 0 ? "\"" + title + "\"" : k == 20 ? "\"" + description + "\"" : k == 28 ? pictures : std::to_string(k);
+    }
+    return G(r);
+  };
+  const std::string head = "version 1.00\r\n" + ColumnLine(english, "\t") + ColumnLine(chinese, "\t");
+  const std::string rows[] = {
+      row("男士衬衫", "<a href=\"\"http://shop1.taobao.com\"\">店铺</a>", "abc:1:0:|http://img.alicdn.com/i1/a.jpg;"),
+      row("女士外套", "<img src=\"\"http://img.alicdn.com/i2/b.jpg\"\">",
+          "def:1:0:|http://img.alicdn.com/i2/b.jpg;ghi:1:1:|http://img01.taobaocdn.com/c.jpg;"),
+      row("童装", "http://item.taobao.com/item.htm?id=3", "jkl:1:0:|http://img.alicdn.com/i3/d.jpg;"),
+  };
+  std::string text = head;
+  for (size_t k = 0; k < 3; ++k) text += (k ? "\r\n" : "") + rows[k];
+  text += "\r";
   TempDir dir;
-  Loaded r = LoadBytes(dir, ColumnLine({"\"宝贝名称\"", "\"宝贝描述\"", "x"}, ",", 90) + "a,b,c\r\n");
+  Loaded r = LoadBytes(dir, "\xFF\xFE" + text::Utf16LeFromGbk(text));
   ASSERT_TRUE(r.ok);
-  ASSERT_EQ(r.tables.baobeiCount, 1);
-  const auto& item = r.tables.baobeiList[0];
-  EXPECT_EQ(item.title, "");
-  EXPECT_EQ(item.description, "");
-  EXPECT_EQ(item.headCols, "");
-  EXPECT_EQ(item.tailCols, ",a,b,c");
+  ASSERT_EQ(r.tables.baobeiCount, 3);
+  EXPECT_EQ(r.tables.baobeiList[1].title, G("\"女士外套\""));
+  EXPECT_EQ(r.tables.baobeiList[2].description, G("\"http://item.taobao.com/item.htm?id=3\""));
+  SavePackage(r.tables);
+  std::string expected = text;
+  const std::string cut = "|http://img01.taobaocdn.com/c.jpg;";
+  expected.replace(expected.find(cut), cut.size(), "|;");
+  EXPECT_EQ(ReadFile(r.tables.csvFileName), "\xFF\xFE" + text::Utf16LeFromGbk(expected));
+  RunTables again;
+  again.csvFileName = r.tables.csvFileName;
+  ASSERT_TRUE(LoadPackage(again));
+  EXPECT_EQ(again.baobeiCount, 3);
 }
 
 TEST(ParseRecords, ReportsRisingPercentages) {
@@ -425,18 +487,102 @@ TEST(WriteUnicodeText, WritesThroughALink) {
                                                     6));
 }
 
-TEST(BackupPackage, CopiesOnceWithATimestamp) {
+// A large file is judged by its first lines: one that is no package is
+// refused from them, a package of that size loads whole.
+TEST(LoadPackage, LargeFilesAreJudgedByTheirFirstLines) {
+  const std::string filler(kHeaderSearchBytes + 1024, 'x');
+  const std::string package = ColumnLine(kFive, "\t") + "1\tt\t\"" + filler + "\"\t2\tn\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"no package", filler + "\r\n" + ColumnLine(kFive, "\t"), false},
+      {"a package with one large description", package, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Loaded r = LoadBytes(dir, c.bytes);
+    EXPECT_EQ(r.ok, c.loads) << c.name;
+    if (c.loads) {
+      EXPECT_EQ(r.tables.baobeiList.at(0).description.size(), filler.size() + 2) << c.name;
+    }
+  }
+}
+
+TEST(BackupPackage, CopiesOnceWithATimestampAndSaysWhyNot) {
   TempDir dir;
   WriteFile(dir / "shop.csv", "data");
+  WriteFile(dir / "a-file", "x");
   const auto when = std::chrono::system_clock::now();
-  const auto first = BackupPackage(dir / "shop.csv", dir / "csvbak", when);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->filename().string().size(), std::string("bakcsv_20261212133610.csv").size());
-  EXPECT_EQ(ReadFile(*first), "data");
+  const BackupResult first = BackupPackage(dir / "shop.csv", dir / "csvbak", when);
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(first.copy.filename().string().size(), std::string("bakcsv_20261212133610.csv").size());
+  EXPECT_EQ(ReadFile(first.copy), "data");
   WriteFile(dir / "shop.csv", "changed");
-  EXPECT_FALSE(BackupPackage(dir / "shop.csv", dir / "csvbak", when));  // same second: no second copy
-  EXPECT_EQ(ReadFile(*first), "data");
-  EXPECT_FALSE(BackupPackage(dir / "missing.csv", dir / "csvbak", when + std::chrono::seconds(5)));
+  const BackupResult again = BackupPackage(dir / "shop.csv", dir / "csvbak", when);  // same second
+  EXPECT_TRUE(again.ok);
+  EXPECT_EQ(ReadFile(first.copy), "data");
+
+  struct Case {
+    const char* name;
+    std::filesystem::path csv, folder;
+    std::string errorHas;
+  };
+  const Case failures[] = {
+      {"missing package", dir / "missing.csv", dir / "csvbak", "cannot read"},
+      {"a file where the folder belongs", dir / "shop.csv", dir / "a-file" / "csvbak", "cannot create"},
+  };
+  for (const auto& c : failures) {
+    const BackupResult r = BackupPackage(c.csv, c.folder, when + std::chrono::seconds(5));
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_NE(r.error.find(c.errorHas), std::string::npos) << c.name << ": " << r.error;
+    EXPECT_FALSE(std::filesystem::exists(r.copy)) << c.name;
+  }
+  // Nothing half-written is left behind by a failed copy.
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "csvbak"))
+    EXPECT_TRUE(entry.path().filename().string().starts_with("bakcsv_")) << entry.path();
+}
+
+TEST(BackupPackage, KeepsTheNewestCopiesOfEachPackage) {
+  TempDir dir;
+  WriteFile(dir / "a.csv", "a");
+  WriteFile(dir / "b.csv", "b");
+  const auto start = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> copiesOfA;
+  for (int k = 0; k < 7; ++k)
+    copiesOfA.push_back(BackupPackage(dir / "a.csv", dir / "csvbak", start + std::chrono::seconds(k)).copy);
+  for (int k = 0; k < 2; ++k) BackupPackage(dir / "b.csv", dir / "csvbak", start + std::chrono::seconds(10 + k));
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(std::filesystem::exists(copiesOfA[k]), k >= 2) << k;
+  size_t copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "csvbak"))
+    copies += entry.path().extension() == ".csv";
+  EXPECT_EQ(copies, kBackupsPerPackage + 2);
+}
+
+TEST(BackupPackage, FolderIsBesideAPortableProgramElseInTheUsersData) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::filesystem::path program;
+    std::optional<std::string> dataHome;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {"a folder the user can write", dir.path(), "/x/data", dir / "csvbak"},
+      {"a folder that cannot be written", dir / "missing", "/x/data", "/x/data/kestrum/csvbak"},
+      // Also when root, who could write there.
+      {"the system's program folder", "/usr/bin", "/x/data", "/x/data/kestrum/csvbak"},
+      {"the local program folder", "/usr/local/bin", "/x/data", "/x/data/kestrum/csvbak"},
+      {"no data folder set", "/usr/bin", std::nullopt, "/home/s/.local/share/kestrum/csvbak"},
+      {"a relative data folder", "/usr/bin", "relative/data", "/home/s/.local/share/kestrum/csvbak"},
+  };
+  const test::ScopedEnv home("HOME", "/home/s");
+  for (const auto& c : cases) {
+    const test::ScopedEnv data("XDG_DATA_HOME", c.dataHome);
+    EXPECT_EQ(BackupFolder(c.program), c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "app/SupportBar.h"
+
+#include <QEvent>
+#include <QLabel>
+
+#include "app/Dialogs.h"
+#include "app/pages/PageParts.h"
+#include "output/StatusPicture.h"
+#include "output/SupportLinks.h"
+
+namespace kestrum::app {
+
+void OpenPage(const std::string& url) {
+  Dialogs::OpenUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())));
+}
+
+SupportBar::SupportBar(const platform::Configuration& config, QWidget* parent) : QWidget(parent), config_(config) {
+  setGeometry(0, 440, 340, 30);
+  Label26 = MakeLink(this, QStringLiteral("搬家教程及常见问题"), 12, 6, 150, 22, "Label26");
+  ImageWangWang = MakeLabel(this, QString(), 170, 4, 78, 22, "ImageWangWang");
+  ImageWangWang->setCursor(Qt::PointingHandCursor);
+  ImageQQ = MakeLabel(this, QString(), 256, 2, 74, 25, "ImageQQ");
+  ImageQQ->setCursor(Qt::PointingHandCursor);
+  connect(Label26, &QLabel::linkActivated, this, [this] { OpenPage(TutorialPageUrl(config_)); });
+  ImageWangWang->installEventFilter(this);
+  ImageQQ->installEventFilter(this);
+}
+
+void SupportBar::LoadStatusPictures() {
+  StatusPictureClient client;
+  for (auto [url, label] :
+       {std::pair{WangwangStatusPictureUrl(config_), ImageWangWang}, std::pair{QqStatusPictureUrl(config_), ImageQQ}}) {
+    const GifPicture gif = client.LoadStatusPicture(url);
+    QPixmap picture;
+    picture.loadFromData(reinterpret_cast<const uchar*>(gif.data.data()), static_cast<uint>(gif.data.size()), "GIF");
+    label->setPixmap(picture);
+  }
+}
+
+bool SupportBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == ImageWangWang) OpenPage(WangwangChatPageUrl(config_));
+    if (watched == ImageQQ) OpenPage(QqChatLink(config_));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kestrum::app

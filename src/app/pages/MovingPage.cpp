@@ -1,0 +1,201 @@
+#include "app/pages/MovingPage.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include "app/Dialogs.h"
+#include "app/ScreenText.h"
+#include "app/Tfrmrepaire.h"
+#include "app/UiCaller.h"
+#include "app/WizardMovingView.h"
+#include "app/pages/PageParts.h"
+#include "moving/HttpPhotoService.h"
+#include "moving/MoveWorker.h"
+#include "moving/MovingTexts.h"
+#include "moving/Repair.h"
+
+namespace kestrum::app {
+namespace {
+
+QColor ColourOf(TextColour colour) {
+  switch (colour) {
+    case TextColour::Red:
+      return QColor(255, 0, 0);
+    case TextColour::Blue:
+      return QColor(0, 0, 255);
+    case TextColour::Black:
+      break;
+  }
+  return QColor(0, 0, 0);
+}
+
+void AddLogLine(QTextEdit* log, const LogLine& line) {
+  QString text = ToScreen(line.text);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (text.endsWith(u'\n')) text.chop(1);  // the next addition starts its own line anyway
+  log->setTextColor(ColourOf(line.colour));
+  log->append(text);
+}
+
+}  // namespace
+
+MovingPage::MovingPage(RunTables& tables, UiCaller& ui, std::string serviceUrl, QWidget* parent)
+    : QWidget(parent),
+      tables_(tables),
+      ui_(ui),
+      serviceUrl_(std::move(serviceUrl)),
+      view_(std::make_unique<WizardMovingView>(*this, ui)) {
+  setObjectName(QStringLiteral("tabpageMoving"));
+  AddPicture(this, "banner-moving.jpg", 0, 0);
+  BaobeiGrid = new QTableWidget(0, 2, this);
+  BaobeiGrid->setObjectName(QStringLiteral("BaobeiGrid"));
+  BaobeiGrid->setGeometry(8, 60, 781, 200);
+  BaobeiGrid->setColumnWidth(0, 639);
+  BaobeiGrid->setColumnWidth(1, 86);
+  BaobeiGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  BaobeiGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  BaobeiGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  BaobeiGrid->verticalHeader()->hide();
+  MakeLabel(this, QStringLiteral("处理结果:"), 8, 264, 100, 20, "Label1");
+  memo1 = new QTextEdit(this);
+  memo1->setObjectName(QStringLiteral("memo1"));
+  memo1->setReadOnly(true);
+  memo1->setGeometry(8, 284, 781, 100);
+  memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Label5 = MakeLabel(this, QStringLiteral("正在处理:"), 8, 390, 500, 22, "Label5");
+  Label5->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  lblstatus = MakeLabel(this, QString(), 520, 390, 260, 22, "lblstatus");
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setGeometry(8, 30, 781, 20);
+  ProgressBar1->hide();
+  connect(BaobeiGrid, &QTableWidget::cellClicked, this, [this](int row, int) { BaobeiGridSelectCell(row); });
+}
+
+MovingPage::~MovingPage() {
+  StopMove();
+}
+
+void MovingPage::UseBarButtons(QPushButton* repairButton, QPushButton* nextButton) {
+  btnrestart = repairButton;
+  btnNext = nextButton;
+}
+
+void MovingPage::ShowStartLine() {
+  memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+}
+
+void MovingPage::StartMove() {
+  mover_.Wait();  // the last run has ended: its buttons led here
+  // A stopped service stays stopped, so every run gets its own.
+  photoService_ = std::make_unique<HttpPhotoService>(serviceUrl_);
+  worker_ = std::make_unique<MoveWorker>(tables_, *photoService_, *view_);
+  mover_.Start(
+      this, [worker = worker_.get()] { worker->Run(); }, [] {});
+}
+
+void MovingPage::StopMove() {
+  if (!IsMoving()) return;
+  worker_->Stop();
+  ui_.Abandon();
+  mover_.WaitAndDiscard();
+}
+
+void MovingPage::Repair() {
+  Tfrmrepaire dialog(window());
+  const int result = Dialogs::Exec(dialog);
+  const RepairChoice choice = result == Tfrmrepaire::kRepair   ? RepairChoice::Retry
+                              : result == Tfrmrepaire::kDelete ? RepairChoice::Delete
+                                                               : RepairChoice::Cancel;
+  if (ApplyRepairChoice(tables_, *this, choice)) StartMove();
+}
+
+void MovingPage::BaobeiGridSelectCell(int row) {
+  if (IsMoving()) return;
+  if (const auto step = kestrum::BaobeiGridSelectCell(tables_, row + 1)) ShowDisplayStep(*step);
+}
+
+void MovingPage::FillGrid() {
+  BaobeiGrid->setRowCount(tables_.baobeiCount);
+  for (int k = 0; k < tables_.baobeiCount; ++k) {
+    auto& item = tables_.baobeiList[static_cast<size_t>(k)];
+    item.repairCount = 0;
+    BaobeiGrid->setItem(k, 0, new QTableWidgetItem(ToScreen(text::GbkText(item.title))));
+    BaobeiGrid->setItem(k, 1, new QTableWidgetItem(QString()));
+    BaobeiGrid->item(k, 1)->setTextAlignment(Qt::AlignCenter);
+  }
+}
+
+void MovingPage::ShowGridHeader() {
+  BaobeiGrid->setHorizontalHeaderLabels({QStringLiteral("宝贝标题"), QStringLiteral("状态")});
+}
+
+void MovingPage::ShowPercent(const PercentLine& line) {
+  ProgressBar1->setMaximum(line.maximum);
+  ProgressBar1->setValue(line.position);
+  lblstatus->setText(ToScreen(text::GbkText(line.text)));
+}
+
+void MovingPage::SetProgressMaximum(int maximum) {
+  ProgressBar1->setMaximum(maximum);
+}
+
+QWidget* MovingPage::Control(MovingControl control) {
+  switch (control) {
+    case MovingControl::Log:
+      return memo1;
+    case MovingControl::Grid:
+      return BaobeiGrid;
+    case MovingControl::RepairButton:
+      return btnrestart;
+    case MovingControl::NextButton:
+      return btnNext;
+  }
+  return nullptr;
+}
+
+void MovingPage::SetEnabled(MovingControl control, bool enabled) {
+  Control(control)->setEnabled(enabled);
+}
+
+void MovingPage::SetVisible(MovingControl control, bool visible) {
+  Control(control)->setVisible(visible);
+}
+
+void MovingPage::ClearLog() {
+  memo1->clear();
+}
+
+void MovingPage::SelectRow(int row) {
+  BaobeiGrid->setCurrentCell(row - 1, 0);
+  if (QTableWidgetItem* item = BaobeiGrid->item(row - 1, 0)) BaobeiGrid->scrollToItem(item);
+}
+
+void MovingPage::SetStatusCell(const GridCell& cell) {
+  // Row 0 of the item grid is its header; the table's rows start below it.
+  QTableWidgetItem* item = BaobeiGrid->item(cell.row - 1, 1);
+  if (!item) return;
+  item->setText(ToScreen(cell.text));
+  item->setForeground(ColourOf(StatusCellColour(cell.text.Bytes())));
+}
+
+void MovingPage::ShowDisplayStep(const DisplayStep& step) {
+  memo1->clear();
+  for (const LogLine& line : step.log) AddLogLine(memo1, line);
+  if (step.cell) SetStatusCell(*step.cell);
+  if (step.totals) Label5->setText(ToScreen(*step.totals));
+}
+
+MessageAnswer MovingPage::ShowMessage(const MessageBoxRequest& box) {
+  const QMessageBox::Icon icon = box.icon == MessageIcon::Error         ? QMessageBox::Critical
+                                 : box.icon == MessageIcon::Information ? QMessageBox::Information
+                                                                        : QMessageBox::NoIcon;
+  const auto answer = Dialogs::Message(window(), ToScreen(box.text), ToScreen(box.caption), icon);
+  return answer == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Closed;
+}
+
+}  // namespace kestrum::app

@@ -1,0 +1,86 @@
+#pragma once
+// The moving page: the item grid, the log, the totals and the move itself.
+// The page is the MovingView of the UI thread; the move runs off it and
+// reaches the page through WizardMovingView, while the repair and the grid's
+// selection use the page directly.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/AsyncTask.h"
+#include "moving/DisplayStep.h"
+#include "moving/MovingView.h"
+#include "package/RunTables.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTextEdit;
+
+namespace kestrum {
+class HttpPhotoService;
+class MoveWorker;
+}  // namespace kestrum
+
+namespace kestrum::app {
+
+class UiCaller;
+class WizardMovingView;
+
+class MovingPage : public QWidget, public MovingView {
+  Q_OBJECT
+ public:
+  MovingPage(RunTables& tables, UiCaller& ui, std::string serviceUrl, QWidget* parent = nullptr);
+  ~MovingPage() override;
+
+  // The window's buttons the move switches; before a move starts.
+  void UseBarButtons(QPushButton* repairButton, QPushButton* nextButton);
+
+  // The line that opens a move started from the album page.
+  void ShowStartLine();
+  void StartMove();
+  // At once: the transfer in flight is cut short and a worker waiting for
+  // the screen is let go; the screen serves no worker any more afterwards.
+  void StopMove();
+  bool IsMoving() const { return mover_.IsPending(); }
+
+  // The repair question, then the chosen repair.
+  void Repair();
+  // row: of the grid's body, from 0.
+  void BaobeiGridSelectCell(int row);
+
+  void FillGrid();
+  void ShowGridHeader();
+  void ShowPercent(const PercentLine& line);
+  void SetProgressMaximum(int maximum);
+
+ private:
+  // What the move shows; UI thread only.
+  void SetEnabled(MovingControl control, bool enabled) override;
+  void SetVisible(MovingControl control, bool visible) override;
+  void ClearLog() override;
+  void SelectRow(int row) override;
+  void SetStatusCell(const GridCell& cell) override;
+  void ShowDisplayStep(const DisplayStep& step) override;
+  MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
+  QWidget* Control(MovingControl control);
+
+  RunTables& tables_;
+  UiCaller& ui_;
+  std::string serviceUrl_;
+  QPushButton* btnrestart = nullptr;
+  QPushButton* btnNext = nullptr;
+  QTableWidget* BaobeiGrid;
+  QTextEdit* memo1;
+  QLabel* Label5;
+  QLabel* lblstatus;
+  QProgressBar* ProgressBar1;
+  std::unique_ptr<WizardMovingView> view_;
+  std::unique_ptr<HttpPhotoService> photoService_;
+  std::unique_ptr<MoveWorker> worker_;
+  AsyncTask mover_;
+};
+
+}  // namespace kestrum::app

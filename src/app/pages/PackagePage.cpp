@@ -1,0 +1,69 @@
+#include "app/pages/PackagePage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+
+#include "app/Dialogs.h"
+#include "app/TfrmConfirmDir.h"
+#include "app/pages/PageParts.h"
+#include "package/PackageLoader.h"
+#include "platform/UiDispatcher.h"
+
+namespace kestrum::app {
+
+PackagePage::PackagePage(RunTables& tables, platform::UiDispatcher& ui, TfrmConfirmDir* progress, QWidget* parent)
+    : QWidget(parent), tables_(tables), ui_(ui), progress_(progress) {
+  setObjectName(QStringLiteral("tabpageLoginTaobao"));
+  AddPicture(this, "banner-package.jpg", 0, 0);
+  edtfile = new QLineEdit(this);
+  edtfile->setObjectName(QStringLiteral("edtfile"));
+  edtfile->setReadOnly(true);
+  edtfile->setGeometry(60, 180, 540, 26);
+  btnSelectFile = MakeButton(this, QStringLiteral("选择csv文件"), 610, 179, 120, 28, "btnSelectFile");
+  Label25 = MakeLink(this, QStringLiteral("提示：不知道如何导出CSV文件请看教程。"), 60, 220, 400, 22, "Label25");
+  connect(btnSelectFile, &QPushButton::clicked, this, &PackagePage::btnSelectFileClick);
+  connect(Label25, &QLabel::linkActivated, this, &PackagePage::TutorialClicked);
+}
+
+void PackagePage::btnSelectFileClick() {
+  // One load at a time works on the tables: a second choice waits for the first.
+  if (IsLoading()) return;
+  const QString path = Dialogs::OpenFileName(window(), QStringLiteral("csv (*.csv)"), QStringLiteral("csv"));
+  if (path.isEmpty()) return;
+  Q_EMIT LoadStarted();
+  btnSelectFile->setEnabled(false);
+  tables_.csvFileName = QFile::encodeName(path).toStdString();
+  const std::filesystem::path programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+  BackupPackage(tables_.csvFileName, BackupFolder(programFolder), std::chrono::system_clock::now());
+  edtfile->setText(path);
+  progress_->ShowPercent(QStringLiteral("正在加载数据包..."), 0);
+  progress_->show();
+  loader_.Start(
+      this,
+      [&tables = tables_, &ui = ui_, progress = progress_] {
+        int lastReported = -1;
+        try {
+          return LoadPackage(tables, [&](int percent) {
+            // Only changes cross to the UI thread: a large package has millions of fields.
+            if (percent == lastReported) return;
+            lastReported = percent;
+            ui.Post([progress, percent] { progress->ShowPercent(QStringLiteral("正在加载数据包..."), percent); });
+          });
+        } catch (const std::exception&) {
+          return false;
+        }
+      },
+      [this](bool ok) { OnLoadFinished(ok); });
+}
+
+void PackagePage::OnLoadFinished(bool ok) {
+  btnSelectFile->setEnabled(true);
+  progress_->hide();
+  Q_EMIT LoadFinished(ok);
+}
+
+}  // namespace kestrum::app

@@ -1,0 +1,52 @@
+#pragma once
+// The package page: choosing the package file and loading it. The load runs
+// off the UI thread; the page reports its start and its end.
+
+#include <QWidget>
+
+#include "app/AsyncTask.h"
+#include "package/RunTables.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestrum::platform {
+class UiDispatcher;
+}
+
+namespace kestrum::app {
+
+class TfrmConfirmDir;
+
+class PackagePage : public QWidget {
+  Q_OBJECT
+ public:
+  // progress: the window that shows how far the load is.
+  PackagePage(RunTables& tables, platform::UiDispatcher& ui, TfrmConfirmDir* progress, QWidget* parent = nullptr);
+
+  bool IsLoading() const { return loader_.IsPending(); }
+  // Returns once a load still running has returned; the window may be going away.
+  void WaitForLoad() { loader_.Wait(); }
+
+ Q_SIGNALS:
+  // A package was chosen and its load begins.
+  void LoadStarted();
+  // ok: the tables hold the package.
+  void LoadFinished(bool ok);
+  void TutorialClicked();
+
+ private:
+  void btnSelectFileClick();
+  void OnLoadFinished(bool ok);
+
+  RunTables& tables_;
+  platform::UiDispatcher& ui_;
+  TfrmConfirmDir* progress_;
+  QLineEdit* edtfile;
+  QPushButton* btnSelectFile;
+  QLabel* Label25;
+  AsyncTask loader_;
+};
+
+}  // namespace kestrum::app
