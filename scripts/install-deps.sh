@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev libpcre2-dev zlib1g-dev libzip-dev libjpeg62-turbo-dev libicu-dev
   libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   media-types shared-mime-info
+  tinyproxy-bin qt6-l10n-tools
   zip unzip time bc
   fonts-noto-cjk xvfb xauth qt6-translations-l10n
   librsvg2-bin dpkg-dev file desktop-file-utils appstream

@@ -7,19 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
+
+#include "platform/CurlGlobal.h"
 
 namespace kestrum {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void InitCurlOnce() {
-  // curl_global_init is not thread-safe itself; clients are made on several threads.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -88,7 +83,7 @@ struct HttpClient::Transfer {
 };
 
 HttpClient::HttpClient(HttpOptions options, std::stop_token stop) : options_(options), stopToken_(std::move(stop)) {
-  InitCurlOnce();
+  platform::InitCurlOnce();
   share_ = curl_share_init();
   if (share_) curl_share_setopt(static_cast<CURLSH*>(share_), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   multi_ = curl_multi_init();

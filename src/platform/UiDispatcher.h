@@ -6,9 +6,11 @@
 // Whatever a call needs travels inside the function, by value: once the wait
 // is given up, the UI side must not write into the worker's stack.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace kestrum::platform {
@@ -25,6 +27,22 @@ class UiDispatcher {
   // Queues fn for the UI thread and returns at once. Posted calls and waited
   // calls run in the order they were made.
   virtual void Post(std::function<void()> fn) = 0;
+
+  // For waits made on the UI thread (the upgrader's waiting requests and
+  // checks). A front end with a UI thread overrides both; the defaults suit
+  // one that runs calls where they are made.
+  virtual bool IsUiThread() const { return false; }
+  // On the UI thread: keeps it serving until done() holds or `limit` (zero:
+  // no limit) has passed; true when done() held. done() is checked after each
+  // call served and at least every few milliseconds.
+  virtual bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (limit.count() != 0 && std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
 };
 
 // RunAndWait for a call that answers: the answer is kept on the heap, not on

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# The upgrader's downloader against `curl -s -o` on a 64 MB loopback file,
+# then the same at 16 MB, to show that peak memory does not follow the size.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build/bench/upgrader/bench_upgrader_download 64 3
+build/bench/upgrader/bench_upgrader_download 16 3
