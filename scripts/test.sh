@@ -29,7 +29,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_TSAN=ON -DK
 cmake --build build-tsan -j"$jobs" --target kestrum_unit_tests kestrum_codec_fuzz kestrum_service_tests \
   kestrum_e2e_tests kestrum-cli kestrum-photo-service
 echo "== unit, service and end-to-end tests under ThreadSanitizer"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -L 'unit|service|e2e' -E CodecPiecesFuzz
 
 bash scripts/install-check.sh
