@@ -1,7 +1,5 @@
 // The wizard's pages, buttons and loading, driven through the real window.
 
-#include <httplib.h>
-
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -18,10 +16,8 @@
 #include <QtTest>
 #include <filesystem>
 #include <functional>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
+#include "HeldLoginService.h"
 #include "TestSupport.h"
 #include "app/Dialogs.h"
 #include "app/PagePictures.h"
@@ -104,40 +100,6 @@ class Wizard : public TfrmMain {
 
   // A click on a row of the item grid, from 0.
   void BaobeiGridSelectCell(int row) { Q_EMIT BaobeiGrid->cellClicked(row, 0); }
-};
-
-// A service whose login answers wait until the test lets them go, as a slow
-// proxy would hold them.
-class HeldLogin {
- public:
-  HeldLogin() {
-    server_.Post("/moving2/login", [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock lock(mutex_);
-      released_.wait(lock, [&] { return open_; });
-      res.set_content("<r><s>LATE</s><l><a><n>A</n><i>9</i></a><a><n>B</n><i>8</i></a></l><u>R</u></r>", "text/xml");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    serving_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~HeldLogin() {
-    Release();
-    server_.stop();
-    serving_.join();
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    released_.notify_all();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread serving_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool open_ = false;
 };
 
 class WizardTest : public QObject {
@@ -294,9 +256,9 @@ class WizardTest : public QObject {
   }
   void ALateLoginAnswerChangesNothing() {
     QFETCH(int, page);
-    HeldLogin service;
+    test::HeldLoginService service;
     RunTables tables;
-    tables.sessionId = "S1";
+    tables.sessionId = "S0";
     tables.websiteList = {{"1", test::G("春装"), "0"}};
     tables.csvFileName = "/tmp/shop.csv";
     Wizard w(tables, Setup(service.Url()));
@@ -309,7 +271,7 @@ class WizardTest : public QObject {
     service.Release();
     QTest::qWait(300);
     QCOMPARE(w.PageControl->currentIndex(), page);
-    QCOMPARE(tables.sessionId, std::string("S1"));
+    QCOMPARE(tables.sessionId, std::string("S0"));
     QCOMPARE(tables.websiteList.size(), size_t(1));
     QCOMPARE(tables.csvFileName, std::filesystem::path("/tmp/shop.csv"));
     QCOMPARE(Dialogs::Messages().size(), shownBefore);

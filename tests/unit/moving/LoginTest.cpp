@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "HeldLoginService.h"
 #include "TestSupport.h"
 #include "moving/Login.h"
 #include "platform/TextCodec.h"
@@ -91,40 +92,6 @@ TEST(LoginCallback, MissingNodeShowsTheReaderFailureAndKeepsWhatWasRead) {
   EXPECT_EQ(tables.sessionId, "S1");
 }
 
-// Logins whose answers are held back by the service until the test lets them go.
-class HeldLoginService {
- public:
-  HeldLoginService() {
-    server_.Post("/moving2/login", [this](const httplib::Request& req, httplib::Response& res) {
-      std::unique_lock lock(mutex_);
-      released_.wait(lock, [&] { return open_; });
-      const std::string session = req.body.find("username=second") != std::string::npos ? "S2" : "S1";
-      res.set_content("<r><s>" + session + "</s><l><a><n>A</n><i>" + session + "</i></a></l><u>R</u></r>", "text/xml");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    serving_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~HeldLoginService() {
-    Release();
-    server_.stop();
-    serving_.join();
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    released_.notify_all();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread serving_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool open_ = false;
-};
-
 // Only the answer of the login started last counts; a cancelled one changes
 // nothing and says nothing.
 TEST(LoginRunner, OnlyTheLastLoginCounts) {
@@ -142,7 +109,7 @@ TEST(LoginRunner, OnlyTheLastLoginCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HeldLoginService service;
+    test::HeldLoginService service;
     RunTables tables;
     RecordingLoginView view;
     {

@@ -20,12 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakePhotoService;
 using test::G;
+using test::Img;
 using test::NewAddress;
 using test::RecordingView;
-
-std::string Img(const std::string& url) {
-  return "<img src=" + url + ">";
-}
 
 // Opens once; waiting is bounded so a fault shows as a failed expectation, not a hang.
 class Gate {

@@ -20,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakePhotoService;
 using test::G;
+using test::Img;
 using test::NewAddress;
 using test::RecordingView;
 using test::U;
@@ -31,10 +32,6 @@ MoveOptions NoPause(int maxNetworkPasses = 5) {
 // Saves exactly on the tenth passes, however long a save takes on a busy machine.
 MoveOptions Unpaced() {
   return {5, 0ms, false};
-}
-
-std::string Img(const std::string& url) {
-  return "<img src=" + url + ">";
 }
 
 class MoveWorkerTest : public ::testing::Test {

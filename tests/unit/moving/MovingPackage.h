@@ -10,6 +10,11 @@
 
 namespace kestrum::test {
 
+// A description holding one picture.
+inline std::string Img(const std::string& url) {
+  return "<img src=" + url + ">";
+}
+
 // GBK texts; titles are "t1", "t2", ...
 inline std::string PackageText(const std::vector<std::string>& descriptions) {
   std::string text = G("编号\t宝贝名称\t宝贝描述\t价格\t备注_padding_so_the_line_is_longer_than_eighty_bytes\r\n");

@@ -11,12 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::G;
+using test::Img;
 using test::RecordingView;
 using test::U;
-
-std::string Img(const std::string& url) {
-  return "<img src=" + url + ">";
-}
 
 class RepairTest : public ::testing::Test {
  protected:
