@@ -22,6 +22,9 @@ constexpr Command kCommands[] = {
      "     [--max-time SECONDS] PACKAGE.csv\n"
      "      move the pictures of a data package into the account's albums"},
     {"export", kestrum::cli::Export, "export PACKAGE.csv OUT.zip [--force]   pack a data package into a zip archive"},
+    {"check-update", kestrum::cli::CheckUpdate,
+     "check-update --info-url URL --version V [--by number|date] [--date MM/DD/YYYY] [--public-key FILE] [--json]\n"
+     "      whether a newer signed release is published (exit 0 yes, 1 no, 3 the check failed)"},
 };
 
 void PrintUsage(std::FILE* to) {
