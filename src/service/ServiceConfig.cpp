@@ -126,7 +126,7 @@ ServiceConfig ParseServiceConfig(std::string_view text, const std::filesystem::p
   }
   CheckKeys(j, "config",
             {"accounts", "publicUrl", "replaceImageUrl", "maxPictureBytes", "fetchAllowHosts", "fetchTimeoutSeconds",
-             "staticFolders"});
+             "staticFolders", "updateFolder"});
   ServiceConfig config;
   auto accounts = j.find("accounts");
   if (accounts == j.end() || !accounts->is_array()) Fail("config", "\"accounts\" must be a list");
@@ -158,6 +158,11 @@ ServiceConfig ParseServiceConfig(std::string_view text, const std::filesystem::p
       folder.folder = dir.is_absolute() ? dir : baseDir / dir;
       config.staticFolders.push_back(std::move(folder));
     }
+  }
+  // The releases the upgrader finds at /update/updateinfo.inf.
+  if (std::string dir = Text(j, "updateFolder", "config", false); !dir.empty()) {
+    const std::filesystem::path folder = dir;
+    config.staticFolders.push_back({"/update", folder.is_absolute() ? folder : baseDir / folder});
   }
   return config;
 }
