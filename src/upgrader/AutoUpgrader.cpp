@@ -75,9 +75,7 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui) : TauCustomHTTP(ui)
       StopWithFailure(CheckOutcome::BadSignature);
       return;
     }
-    Finish(CheckOutcome::NoInfoFile);
-    if (OnNoInfoFile) OnNoInfoFile(*this);
-    if (ShowMessages & mNoInfoFile) Show(25, mbIconError);
+    NoInfoFile();
   };
   auto refused = [this](TauCustomHTTP&) {
     if (phase_ == Phase::Idle) return;
@@ -87,9 +85,7 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui) : TauCustomHTTP(ui)
       return;
     }
     failure_ = tooLarge_ ? "the info file is too large" : "the info file could not be read";
-    Finish(CheckOutcome::NoInfoFile);
-    if (OnNoInfoFile) OnNoInfoFile(*this);
-    if (ShowMessages & mNoInfoFile) Show(25, mbIconError);
+    NoInfoFile();
   };
   OnDownloadRefused = refused;
   OnRequestAborted = refused;
@@ -216,6 +212,12 @@ void TauAutoUpgrader::Finish(CheckOutcome outcome) {
   outcome_ = outcome;
   phase_ = Phase::Idle;
   SetEvent(completion_);
+}
+
+void TauAutoUpgrader::NoInfoFile() {
+  Finish(CheckOutcome::NoInfoFile);
+  if (OnNoInfoFile) OnNoInfoFile(*this);
+  if (ShowMessages & mNoInfoFile) Show(25, mbIconError);
 }
 
 void TauAutoUpgrader::StopWithFailure(CheckOutcome outcome) {

@@ -110,6 +110,7 @@ class TauAutoUpgrader : public TauCustomHTTP {
   void SignatureArrived(const std::string& data);
   void ProcessInfo();
   void Finish(CheckOutcome outcome);
+  void NoInfoFile();
   void StopWithFailure(CheckOutcome outcome);
   void Show(int message, unsigned flags, const std::string& argument = {});
 

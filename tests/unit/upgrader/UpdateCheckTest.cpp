@@ -220,13 +220,20 @@ TEST_F(UpdateCheckTest, TransferFailures) {
     });
     Check(server.BaseUrl() + "/u.inf", true);
   }
+  {
+    // No length given: the body is cut off once it passes the limit.
+    LoopbackServer server([](const test::RecordedRequest&) {
+      return Answer{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(3u << 20, 'x')};
+    });
+    Check(server.BaseUrl() + "/u.inf", true);
+  }
   int port;
   {
     LoopbackServer closed;
     port = closed.Port();
   }
   Check("http://127.0.0.1:" + std::to_string(port) + "/u.inf", true);
-  EXPECT_EQ(events, (Strings{"ConnLost", "NoInfoFile", "HostUnreachable 127.0.0.1"}));
+  EXPECT_EQ(events, (Strings{"ConnLost", "NoInfoFile", "NoInfoFile", "HostUnreachable 127.0.0.1"}));
 }
 
 TEST_F(UpdateCheckTest, CheckWithoutWaitingAsksAndFollowsTheAnswer) {
