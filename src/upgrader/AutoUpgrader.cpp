@@ -13,13 +13,20 @@ constexpr uint64_t kMaxSignatureSize = 4096;
 
 const char* OutcomeName(CheckOutcome outcome) {
   switch (outcome) {
-    case CheckOutcome::Update: return "update";
-    case CheckOutcome::NoUpdate: return "none";
-    case CheckOutcome::NoInfoFile: return "no-info-file";
-    case CheckOutcome::HostUnreachable: return "host-unreachable";
-    case CheckOutcome::ConnectionLost: return "connection-lost";
-    case CheckOutcome::BadSignature: return "bad-signature";
-    case CheckOutcome::NotChecked: break;
+    case CheckOutcome::Update:
+      return "update";
+    case CheckOutcome::NoUpdate:
+      return "none";
+    case CheckOutcome::NoInfoFile:
+      return "no-info-file";
+    case CheckOutcome::HostUnreachable:
+      return "host-unreachable";
+    case CheckOutcome::ConnectionLost:
+      return "connection-lost";
+    case CheckOutcome::BadSignature:
+      return "bad-signature";
+    case CheckOutcome::NotChecked:
+      break;
   }
   return "not-checked";
 }
@@ -49,8 +56,8 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui) : TauCustomHTTP(ui)
       go = false;
     }
   };
-  OnTransferProgress = [this](TauCustomHTTP& self, const std::string&, uint64_t, uint64_t bytesRead, uint32_t,
-                              uint32_t, uint8_t, float, const std::string&) {
+  OnTransferProgress = [this](TauCustomHTTP& self, const std::string&, uint64_t, uint64_t bytesRead, uint32_t, uint32_t,
+                              uint8_t, float, const std::string&) {
     const uint64_t limit = phase_ == Phase::Signature ? kMaxSignatureSize : MaxInfoFileSize;
     if (bytesRead > limit && !tooLarge_) {
       tooLarge_ = true;

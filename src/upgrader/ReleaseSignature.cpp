@@ -89,7 +89,8 @@ bool VerifyMinisign(std::string_view data, std::string_view signature, std::stri
                        nullptr, 0);
     verified = crypto_sign_verify_detached(sigBytes, hash.data(), hash.size(), pk);
   } else {
-    verified = crypto_sign_verify_detached(sigBytes, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk);
+    verified =
+        crypto_sign_verify_detached(sigBytes, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk);
   }
   if (verified != 0) return Fail(why, "the signature does not match the file");
 

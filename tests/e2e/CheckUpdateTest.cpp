@@ -22,8 +22,8 @@ class CheckUpdateTest : public ::testing::Test {
     if (!SigningKey::Available()) GTEST_SKIP() << "minisign is not installed";
     std::filesystem::create_directories(releases / "update");
     WriteFile(releases / "update/kestrum-mover-3.0.5", "new program");
-    standIn = std::make_unique<StandIn>(R"({"accounts": [], "updateFolder": ")" + (releases / "update").string() +
-                                        R"("})");
+    standIn =
+        std::make_unique<StandIn>(R"({"accounts": [], "updateFolder": ")" + (releases / "update").string() + R"("})");
     info = standIn->url() + "/update/updateinfo.inf";
   }
 
@@ -65,7 +65,11 @@ TEST_F(CheckUpdateTest, OutcomesAndExitStatuses) {
       {"newer by date", release, true, {"--by", "date", "--date", "05/10/2013"}, 0, "update"},
       {"older by date", release, true, {"--by", "date", "--date", "01/01/2014"}, 1, "none"},
       {"unsigned", release, false, {"--version", "3.0.4"}, 3, "bad-signature"},
-      {"signed with another key", release, true, {"--version", "3.0.4", "--public-key", other.PublicKeyFile()}, 3,
+      {"signed with another key",
+       release,
+       true,
+       {"--version", "3.0.4", "--public-key", other.PublicKeyFile()},
+       3,
        "bad-signature"},
       {"no info file", "-", false, {"--version", "3.0.4"}, 3, "no-info-file"},
   };
@@ -119,7 +123,9 @@ TEST_F(CheckUpdateTest, BadUsage) {
       {"unknown comparison", {"check-update", "--info-url", info, "--version", "1", "--by", "size"}, 2, "usage:"},
       {"unknown option", {"check-update", "--info-url", info, "--version", "1", "--yes"}, 2, "usage:"},
       {"option without its value", {"check-update", "--info-url", info, "--version"}, 2, "usage:"},
-      {"unreadable key", {"check-update", "--info-url", info, "--version", "1", "--public-key", "/nonexistent"}, 2,
+      {"unreadable key",
+       {"check-update", "--info-url", info, "--version", "1", "--public-key", "/nonexistent"},
+       2,
        "public key"},
   });
 }

@@ -15,7 +15,8 @@ namespace kestrum::test {
 class SigningKey {
  public:
   SigningKey() {
-    const std::string cmd = "minisign -G -W -f -p " + Q(dir_ / "k.pub") + " -s " + Q(dir_ / "k.key") + " >/dev/null 2>&1";
+    const std::string cmd =
+        "minisign -G -W -f -p " + Q(dir_ / "k.pub") + " -s " + Q(dir_ / "k.key") + " >/dev/null 2>&1";
     ok_ = std::system(cmd.c_str()) == 0;
   }
   bool ok() const { return ok_; }

@@ -178,25 +178,35 @@ TEST_F(UpdateCheckTest, WaitingCheckEndsInItsOutcome) {
       {"newer release", kRelease, "", CheckOutcome::Update, 1, {"BeginUpgrade Line 1\r\nLine 2 0 1"}},
       {"same version", "#version=3.0.4\r\n#url=U\r\n", "", CheckOutcome::NoUpdate, 1, {"NoUpdateAvailable"}},
       {"newer without files", "#version=3.0.5\r\n", "", CheckOutcome::NoUpdate, 0, {"NoUpdateAvailable"}},
-      {"every entry climbs out", "#version=3.0.5\r\n#url=http://h/x=../../x\r\n", "", CheckOutcome::NoUpdate, 1,
+      {"every entry climbs out",
+       "#version=3.0.5\r\n#url=http://h/x=../../x\r\n",
+       "",
+       CheckOutcome::NoUpdate,
+       1,
        {"NoUpdateAvailable"}},
       {"empty info file", "", "", CheckOutcome::NoUpdate, 0, {"NoUpdateAvailable"}},
-      {"binary info file", std::string("\0\xFF\x01#version=\x02\0", 13), "", CheckOutcome::NoUpdate, 0,
+      {"binary info file",
+       std::string("\0\xFF\x01#version=\x02\0", 13),
+       "",
+       CheckOutcome::NoUpdate,
+       0,
        {"NoUpdateAvailable"}},
       {"10,000 entries", many, "", CheckOutcome::Update, 10000, {"BeginUpgrade  0 10000"}},
       {"no info file", "404", "", CheckOutcome::NoInfoFile, 0, {"NoInfoFile"}},
       {"no signature", kRelease, "404", CheckOutcome::BadSignature, 0, {"BadSignature"}},
-      {"signature of another file", kRelease, SignatureOf("#version=3.0.5\r\n"), CheckOutcome::BadSignature, 0,
+      {"signature of another file",
+       kRelease,
+       SignatureOf("#version=3.0.5\r\n"),
+       CheckOutcome::BadSignature,
+       0,
        {"BadSignature"}},
-      {"info file over the size limit", std::string(2u << 20, '#'), "", CheckOutcome::NoInfoFile, 0,
-       {"NoInfoFile"}},
+      {"info file over the size limit", std::string(2u << 20, '#'), "", CheckOutcome::NoInfoFile, 0, {"NoInfoFile"}},
   };
   for (const auto& c : cases) {
     const std::string signature = c.signature.empty() && c.info != "404" ? SignatureOf(c.info) : c.signature;
     LoopbackServer server([&](const test::RecordedRequest& r) { return Serve(r, c.info, signature); });
     events.clear();
-    EXPECT_EQ(Check(server.BaseUrl() + "/update/updateinfo.inf", true), c.outcome == CheckOutcome::Update)
-        << c.name;
+    EXPECT_EQ(Check(server.BaseUrl() + "/update/updateinfo.inf", true), c.outcome == CheckOutcome::Update) << c.name;
     ui.RunAndWait([&] {
       EXPECT_EQ(upgrader->Outcome(), c.outcome) << c.name;
       EXPECT_EQ(upgrader->Files().size(), c.files) << c.name;

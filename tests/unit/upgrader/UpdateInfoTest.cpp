@@ -1,11 +1,10 @@
-#include "upgrader/UpdateInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "upgrader/AutoUpgrader.h"
+#include "upgrader/UpdateInfo.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -101,17 +100,13 @@ TEST(VersionComparison, ByNumber) {
     int expected;
   };
   const Case cases[] = {
-      {"3.0.10", "3.0.4", 1},
-      {"3.0.4", "3.0.4.0", 0},
-      {"3.1", "3.0.9.9", 1},
-      {"3.0.4", "3.0.5", -1},
-      {"3.0.4.1.9", "3.0.4.1.1", 0},  // parts after the fourth are ignored
-      {"", "3.0.4", -1},              // an empty part is no number: byte comparison
-      {"3.0.4b", "3.0.4a", 1},        // the string fallback
-      {"3.0.10b", "3.0.4", -1},       // the fallback compares bytes, so "1" < "4"
-      {"3.-1", "3.0", -1},            // -1 takes the fallback: '-' < '0'
-      {"+3", "2", 1},
-      {"99999999999", "1", 1},  // out of range: the fallback
+      {"3.0.10", "3.0.4", 1},   {"3.0.4", "3.0.4.0", 0},       {"3.1", "3.0.9.9", 1},
+      {"3.0.4", "3.0.5", -1},   {"3.0.4.1.9", "3.0.4.1.1", 0},  // parts after the fourth are ignored
+      {"", "3.0.4", -1},                                        // an empty part is no number: byte comparison
+      {"3.0.4b", "3.0.4a", 1},                                  // the string fallback
+      {"3.0.10b", "3.0.4", -1},                                 // the fallback compares bytes, so "1" < "4"
+      {"3.-1", "3.0", -1},                                      // -1 takes the fallback: '-' < '0'
+      {"+3", "2", 1},           {"99999999999", "1", 1},        // out of range: the fallback
   };
   for (const auto& c : cases)
     EXPECT_EQ(CompareVersionNumbers(c.remote, c.local), c.expected) << c.remote << " vs " << c.local;
@@ -125,15 +120,12 @@ TEST(VersionComparison, ByDateWithTodayForABadDate) {
     bool newer;
   };
   const Case cases[] = {
-      {"12/31/2013", "05/10/2013", true},
-      {"05/10/2013", "05/10/2013", false},
-      {"05/09/2013", "05/10/2013", false},
-      {"bad", "05/10/2013", true},          // today
-      {"02/30/2020", "05/10/2013", true},   // no such day: today
-      {"02/29/2020", "03/01/2020", false},  // a leap day is a date
-      {"12/13/2026", "bad", true},          // a bad local date is today too
-      {"12/12/2026", "", false},
-      {"1/2/2030", "05/10/2013", true},  // one digit is enough
+      {"12/31/2013", "05/10/2013", true},  {"05/10/2013", "05/10/2013", false},
+      {"05/09/2013", "05/10/2013", false}, {"bad", "05/10/2013", true},       // today
+      {"02/30/2020", "05/10/2013", true},                                     // no such day: today
+      {"02/29/2020", "03/01/2020", false},                                    // a leap day is a date
+      {"12/13/2026", "bad", true},                                            // a bad local date is today too
+      {"12/12/2026", "", false},           {"1/2/2030", "05/10/2013", true},  // one digit is enough
   };
   for (const auto& c : cases) {
     const UpdateInfoText info(std::string("#date=") + c.remote + "\r\n");
