@@ -10,6 +10,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   media-types shared-mime-info
   tinyproxy-bin qt6-l10n-tools
+  libsodium-dev minisign
   zip unzip time bc
   fonts-noto-cjk xvfb xauth qt6-translations-l10n
   librsvg2-bin dpkg-dev file desktop-file-utils appstream

@@ -12,6 +12,7 @@ using Args = std::vector<std::string>;
 int Inspect(const Args& args);
 int Export(const Args& args);
 int Move(const Args& args);
+int CheckUpdate(const Args& args);
 
 // Exit statuses shared by the commands.
 inline constexpr int kExitOk = 0;

@@ -23,6 +23,9 @@ constexpr Command kCommands[] = {
      "      move the pictures of a data package into the account's albums; --password is visible\n"
      "      to other users of this machine: prefer KESTRUM_PASSWORD or the terminal prompt"},
     {"export", kestrum::cli::Export, "export PACKAGE.csv OUT.zip [--force]   pack a data package into a zip archive"},
+    {"check-update", kestrum::cli::CheckUpdate,
+     "check-update --info-url URL --version V [--by number|date] [--date MM/DD/YYYY] [--public-key FILE] [--json]\n"
+     "      whether a newer signed release is published (exit 0 yes, 1 no, 3 the check failed)"},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -150,7 +150,8 @@ ServiceConfig ParseServiceConfig(std::string_view text, const std::filesystem::p
   }
   CheckKeys(j, "config",
             {"accounts", "publicUrl", "replaceImageUrl", "maxPictureBytes", "fetchAllowHosts", "fetchTimeoutSeconds",
-             "staticFolders", "delayMs", "maxConcurrentRequests", "namesFromSource"});
+             "staticFolders", "delayMs", "maxConcurrentRequests", "namesFromSource",
+             "updateFolder"});
   ServiceConfig config;
   auto accounts = j.find("accounts");
   if (accounts == j.end() || !accounts->is_array()) Fail("config", "\"accounts\" must be a list");
@@ -188,6 +189,11 @@ ServiceConfig ParseServiceConfig(std::string_view text, const std::filesystem::p
   config.maxConcurrentRequests = Count(j, "maxConcurrentRequests", "config", 0);
   if (config.maxConcurrentRequests > kMaxConcurrentRequests)
     Fail("config", "\"maxConcurrentRequests\" must be 0 to " + std::to_string(kMaxConcurrentRequests));
+  // The releases the upgrader finds at /update/updateinfo.inf.
+  if (std::string dir = Text(j, "updateFolder", "config", false); !dir.empty()) {
+    const std::filesystem::path folder = dir;
+    config.staticFolders.push_back({"/update", folder.is_absolute() ? folder : baseDir / folder});
+  }
   return config;
 }
 

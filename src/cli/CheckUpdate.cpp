@@ -1,0 +1,94 @@
+// kestrum-cli check-update: the wizard's update check, for scripts and
+// administrators. It only reports: nothing is asked and nothing upgraded.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "cli/Commands.h"
+#include "platform/LoopDispatcher.h"
+#include "upgrader/AutoUpgrader.h"
+
+namespace kestrum::cli {
+namespace {
+
+constexpr int kExitOtherOutcome = 3;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kestrum-cli check-update --info-url URL --version V [--by number|date] "
+               "[--date MM/DD/YYYY] [--public-key FILE] [--json]\n");
+  return kExitUsage;
+}
+
+}  // namespace
+
+int CheckUpdate(const Args& args) {
+  std::string url, version, date, keyFile, by = "number";
+  bool json = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string* value = a == "--info-url"     ? &url
+                         : a == "--version"    ? &version
+                         : a == "--by"         ? &by
+                         : a == "--date"       ? &date
+                         : a == "--public-key" ? &keyFile
+                                               : nullptr;
+    if (value && i + 1 < args.size())
+      *value = args[++i];
+    else if (a == "--json")
+      json = true;
+    else
+      return Usage();
+  }
+  if (url.empty() || (by != "number" && by != "date") || (by == "number" && version.empty())) return Usage();
+
+  std::string publicKey;
+  if (!keyFile.empty()) {
+    std::ifstream in(keyFile, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "kestrum-cli: cannot read the public key '%s'\n", keyFile.c_str());
+      return kExitUsage;
+    }
+    publicKey.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  platform::LoopDispatcher ui;
+  upgrader::CheckOutcome outcome{};
+  std::vector<std::string> files;
+  std::string message, failure;
+  int method = 0;
+  ui.RunAndWait([&] {
+    upgrader::TauAutoUpgrader checker(ui);
+    checker.InfoFileURL = url;
+    checker.VersionNumber = version;
+    checker.VersionControl = by == "date" ? upgrader::TauAutoUpgraderVersionControl::byDate
+                                          : upgrader::TauAutoUpgraderVersionControl::byNumber;
+    if (!date.empty()) checker.VersionDate = date;
+    if (!publicKey.empty()) checker.PublicKey = publicKey;
+    checker.CheckForUpdate(true);
+    outcome = checker.Outcome();
+    files = checker.Files();
+    message = checker.UpgradeMessage();
+    method = static_cast<int>(checker.UpgradeMethod());
+    failure = checker.FailureText();
+  });
+
+  const std::string name = upgrader::OutcomeName(outcome);
+  if (json) {
+    // The info file's bytes are taken as they are; invalid UTF-8 is replaced
+    // rather than failing the output.
+    nlohmann::json out = {{"outcome", name}, {"files", files}, {"message", message}, {"method", method}};
+    std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  } else {
+    std::printf("%s\n", name.c_str());
+    for (const auto& f : files) std::printf("  %s%s\n", f.c_str(), upgrader::ClimbsOut(f) ? "  (refused)" : "");
+    if (!failure.empty()) std::printf("  %s\n", failure.c_str());
+  }
+  if (outcome == upgrader::CheckOutcome::Update) return kExitOk;
+  if (outcome == upgrader::CheckOutcome::NoUpdate) return kExitFailure;
+  return kExitOtherOutcome;
+}
+
+}  // namespace kestrum::cli
