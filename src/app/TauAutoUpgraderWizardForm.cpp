@@ -3,12 +3,14 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 #include <initializer_list>
 
@@ -177,6 +179,9 @@ void TauAutoUpgraderWizardForm::Prepare() {
   FinishBtn->setText(UpgradeMessage(18));
   const int finishWidth = FitButtonWidth(FinishBtn, okWidth);
   FinishBtn->setGeometry(CancelBtn->x() - 9 - finishWidth, 248, finishWidth, 25);
+  // A window without an owner is not centred by Qt itself.
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr && !isVisible())
+    move(screen->availableGeometry().center() - rect().center());
   show();
 }
 
