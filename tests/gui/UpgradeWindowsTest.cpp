@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -459,6 +460,62 @@ class UpgradeWindowsTest : public QObject {
     QVERIFY(masked);
     QCOMPARE(host.login.HTTPUsername, std::string(ok ? "buyer" : "maker"));
     QCOMPARE(host.login.HTTPPassword, std::string(ok ? "s3cret" : "old secret"));
+  }
+
+  // The downloader meets a 401: the dialog's answer decides whether the
+  // request is tried again with what was typed.
+  void PasswordAfter401_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+  }
+  void PasswordAfter401() {
+    QFETCH(bool, ok);
+    httplib::Server server;
+    server.Get("/updates/kestrum-2.0.bin", [](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_header_value("Authorization") == "Basic YnV5ZXI6czNjcmV0") {
+        res.set_content("new build", "application/octet-stream");
+        return;
+      }
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
+      res.set_content("no", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    const std::unique_ptr<httplib::Server, std::function<void(httplib::Server*)>> stop(&server,
+                                                                                       [&](httplib::Server* s) {
+                                                                                         s->stop();
+                                                                                         serving.join();
+                                                                                       });
+
+    // The downloader is the upgrader's login here, as in the upgrade run.
+    struct DownloadHost : Host {
+      upgrader::TauCustomHTTP* http = nullptr;
+      upgrader::TauLoginComponent& Login() override { return *http; }
+      std::string FileNameFromURL() const override { return http->FileNameFromURL(); }
+    } host;
+    app::QtUpgradeWindows windows;
+    Download download(windows, host, "http://127.0.0.1:" + std::to_string(port) + "/updates/kestrum-2.0.bin");
+    host.http = &download.http;
+    download.http.HTTPUsername = "buyer";
+    QString text;
+    long status = 0;
+    download.http.OnAuthorizationRequest = [&](upgrader::TauCustomHTTP&, const std::string&, bool& tryAgain) {
+      WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+        text = Child<QLabel>(w, "Label1")->text();
+        Child<QLineEdit>(w, "PasswordEdit")->setText(QStringLiteral("s3cret"));
+        Child<QPushButton>(w, ok ? "OKBtn" : "CancelBtn")->click();
+      });
+      tryAgain = windows.ShowPasswordDialog(host);
+    };
+    download.http.OnHTTPError = [&](upgrader::TauCustomHTTP&, long code, const std::string&) { status = code; };
+    QVERIFY(download.http.StartRequest());
+    QTRY_VERIFY(download.done || status != 0);
+    QVERIFY(text.contains(QStringLiteral("\"kestrum-2.0.bin\"")));
+    QCOMPARE(download.done, ok);
+    QCOMPARE(status, ok ? 0L : 401L);
+    QCOMPARE(download.http.HTTPPassword, std::string(ok ? "s3cret" : ""));
   }
 
   // Every language fits: longer texts wrap or widen the window.
