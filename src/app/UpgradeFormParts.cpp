@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
 
 #include "upgrader/UpgraderMessages.h"
@@ -114,8 +115,15 @@ QPixmap UpgradePicture() {
   return pixmap;
 }
 
+int ButtonTextWidth(const QPushButton* button) {
+  QString text = button->text();
+  text.remove(u'&');
+  return button->fontMetrics().horizontalAdvance(text) +
+         2 * (button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) + 2);
+}
+
 int FitButtonWidth(QPushButton* button, int width) {
-  return std::max(width, button->sizeHint().width());
+  return std::max(width, ButtonTextWidth(button));
 }
 
 }  // namespace kestrum::app

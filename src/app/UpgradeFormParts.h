@@ -21,6 +21,9 @@ enum class UpgradeIcon { Question, Password };
 QPixmap UpgradeIconPixmap(UpgradeIcon kind);  // 32 x 32
 QPixmap UpgradePicture();                     // 118 x 218
 
+// The width a button needs for its text, mnemonic marks left out; the style's
+// own size hint asks for more than the text does.
+int ButtonTextWidth(const QPushButton* button);
 // At least `width` wide, wider when the text needs it.
 int FitButtonWidth(QPushButton* button, int width);
 

@@ -22,6 +22,7 @@
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
 #include "app/UiCaller.h"
+#include "app/UpgradeFormParts.h"
 #include "upgrader/HttpDownloader.h"
 #include "upgrader/UpgradeWindows.h"
 
@@ -100,7 +101,8 @@ QStringList Clipped(QWidget& window) {
                                           : hint.width() <= label->width() && hint.height() <= label->height();
       if (!fits) clipped << name + QStringLiteral(": ") + label->text();
     }
-    if (auto* button = qobject_cast<QPushButton*>(w); button != nullptr && button->sizeHint().width() > button->width())
+    if (auto* button = qobject_cast<QPushButton*>(w);
+        button != nullptr && app::ButtonTextWidth(button) > button->width())
       clipped << name + QStringLiteral(": ") + button->text();
     if (auto* group = qobject_cast<QGroupBox*>(w);
         group != nullptr && group->fontMetrics().horizontalAdvance(group->title()) + 16 > group->width())
@@ -208,6 +210,8 @@ class UpgradeWindowsTest : public QObject {
       QCOMPARE(Child<QPushButton>(w, "YesBtn")->text(), Msg(14));
       QCOMPARE(Child<QPushButton>(w, "LaterBtn")->text(), Msg(19));
       QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+      QCOMPARE(w.width(), 318);
+      QCOMPARE(Child<QPushButton>(w, "LaterBtn")->geometry(), QRect(167, 13, 75, 23));
       if (how == QLatin1String("Enter"))
         QTest::keyClick(&w, Qt::Key_Return);
       else if (how == QLatin1String("Esc"))
@@ -266,6 +270,9 @@ class UpgradeWindowsTest : public QObject {
     auto* cancel = Child<QPushButton>(*w, "CancelBtn");
     QVERIFY(!finish->isEnabled());
     QCOMPARE(finish->text(), Msg(18));
+    // English needs no room beyond the standard places.
+    QCOMPARE(finish->geometry(), QRect(296, 248, 75, 25));
+    QCOMPARE(cancel->geometry(), QRect(380, 248, 75, 25));
     QVERIFY(cancel->isEnabled());
 
     Download download(windows, host, file.Url());
