@@ -1,0 +1,41 @@
+#pragma once
+// Asks for the user name and password of a protected update file.
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace kestrum::upgrader {
+class UpgradeWindowsHost;
+}
+
+namespace kestrum::app {
+
+class TauAutoUpgraderPasswordForm : public QDialog {
+  Q_OBJECT
+ public:
+  TauAutoUpgraderPasswordForm(upgrader::UpgradeWindowsHost& upgrader, QWidget* owner = nullptr);
+
+  void Prepare();
+  // Modal. True for OKBtn, which has stored both fields into the upgrader.
+  bool Ask();
+
+ private:
+  void OKBtnClick();
+
+  upgrader::UpgradeWindowsHost& upgrader_;
+  QLabel* Image1;
+  QLabel* Label1;
+  QWidget* BottomPanel;
+  QLabel* UsernameLab;
+  QLineEdit* UsernameEdit;
+  QLabel* PasswordLab;
+  QLineEdit* PasswordEdit;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+};
+
+}  // namespace kestrum::app

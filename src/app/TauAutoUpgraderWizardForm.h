@@ -1,0 +1,69 @@
+#pragma once
+// The upgrade's progress window: the download of the new files, then the
+// finished state. It is not modal; the main window keeps working meanwhile.
+// Closing it by any way but FinishBtn asks first; it frees itself once closed.
+
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QFrame;
+
+namespace kestrum::upgrader {
+class UpgradeWindowsHost;
+struct UpgradeProgress;
+}  // namespace kestrum::upgrader
+
+namespace kestrum::app {
+
+class TauAutoUpgraderWizardForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHost& upgrader);
+
+  // Fills the window from the upgrader's settings and shows it.
+  void Prepare();
+  void UpdateProgress(const upgrader::UpgradeProgress& progress);
+  void ShowFinishedState();
+  // Closes it without the question, and without telling the upgrader.
+  void Dismiss();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void FinishBtnClick();
+  void CancelBtnClick();
+  // Makes room for a long heading: the window, the groups and the lines in
+  // them grow by `extra` pixels to the right.
+  void Widen(int extra);
+
+  upgrader::UpgradeWindowsHost& upgrader_;
+  enum class Closing { Ask, Finish, Dismiss } closing_ = Closing::Ask;
+
+  QFrame* Panel1;
+  QLabel* Image1;
+  QLabel* WizardTitle;
+  QLabel* AfterNote;
+  QGroupBox* LCurrentFile;
+  QLabel* LDownloadingFileFrom;
+  QLineEdit* FileURL;
+  QLabel* LFileSize;
+  QLabel* LTransferRate;
+  QLabel* LEstimatedTime;
+  QProgressBar* ProgressCurrentFile;
+  QGroupBox* LAllFiles;
+  QLabel* AllDownloading;
+  QProgressBar* ProgressAllFiles;
+  QFrame* Bevel1;
+  QLabel* AboutShadow;
+  QLabel* AboutLabel;
+  QPushButton* FinishBtn;
+  QPushButton* CancelBtn;
+};
+
+}  // namespace kestrum::app

@@ -1,0 +1,602 @@
+// The upgrader's three windows, driven through the interface the upgrader
+// uses, offscreen.
+
+#include <httplib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/Dialogs.h"
+#include "app/QtUpgradeWindows.h"
+#include "app/UiCaller.h"
+#include "app/UpgradeFormParts.h"
+#include "upgrader/HttpDownloader.h"
+#include "upgrader/UpgradeWindows.h"
+
+using namespace kestrum;
+using app::Dialogs;
+using upgrader::TauAutoUpgraderLanguage;
+
+namespace {
+
+class Host : public upgrader::UpgradeWindowsHost {
+ public:
+  upgrader::TauAutoUpgraderWizard wizard;
+  upgrader::TauLoginComponent login;
+  std::string fileName = "mover-2.0.tar.gz";
+  int completions = 0;
+  int aborts = 0;
+  std::function<void()> onAbort;
+
+  const upgrader::TauAutoUpgraderWizard& Wizard() const override { return wizard; }
+  upgrader::TauLoginComponent& Login() override { return login; }
+  std::string FileNameFromURL() const override { return fileName; }
+  void SetCompletion() override { ++completions; }
+  void AbortUpgrade(bool silent) override {
+    QVERIFY(!silent);
+    ++aborts;
+    if (onAbort) onAbort();
+  }
+};
+
+QString Utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
+QString Msg(int k) {
+  return Utf8(upgrader::Message(k));
+}
+
+// Runs `act` on the modal window of that name once it is up, from inside its
+// own event loop.
+void WhenModal(const char* name, std::function<void(QWidget&)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal->objectName() != QLatin1String(name) || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*modal);
+  });
+  timer->start();
+}
+
+template <class T>
+T* Child(QWidget& window, const char* name) {
+  T* child = window.findChild<T*>(QLatin1String(name));
+  if (child == nullptr) qFatal("no control %s", name);
+  return child;
+}
+
+QWidget* ProgressWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("TauAutoUpgraderWizardForm") && w->isVisible()) return w;
+  return nullptr;
+}
+
+// The controls whose text does not fit where it stands, or which stand
+// outside their parent.
+QStringList Clipped(QWidget& window) {
+  QStringList clipped;
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window)) continue;
+    const QString name = w->objectName();
+    if (!w->parentWidget()->rect().contains(w->geometry())) clipped << name + QStringLiteral(" outside");
+    if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->text().isEmpty()) {
+      const QSize hint = label->sizeHint();
+      const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                          : hint.width() <= label->width() && hint.height() <= label->height();
+      if (!fits) clipped << name + QStringLiteral(": ") + label->text();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w);
+        button != nullptr && app::ButtonTextWidth(button) > button->width())
+      clipped << name + QStringLiteral(": ") + button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(w);
+        group != nullptr && group->fontMetrics().horizontalAdvance(group->title()) + 16 > group->width())
+      clipped << name + QStringLiteral(": ") + group->title();
+  }
+  return clipped;
+}
+
+// A file served in two halves: the second waits until the test lets it go,
+// so the window can be looked at in the middle of a real download.
+class HeldFile {
+ public:
+  static constexpr size_t kHalf = 64 * 1024;
+
+  HeldFile() {
+    server_.Get("/kestrum-2.0.bin", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(2 * kHalf, "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= kHalf) {
+                                   std::unique_lock lock(mutex_);
+                                   released_.wait(lock, [&] { return open_; });
+                                 }
+                                 const std::string part(kHalf, 'k');
+                                 return sink.write(part.data(), part.size());
+                               });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    serving_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~HeldFile() {
+    Release();
+    server_.stop();
+    serving_.join();
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/kestrum-2.0.bin"; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread serving_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+};
+
+// The downloader feeding the progress window, as the upgrade run does.
+struct Download {
+  QObject context;
+  app::UiCaller ui{&context};
+  upgrader::TauCustomHTTP http{ui};
+  bool done = false, aborted = false;
+
+  Download(upgrader::UpgradeWindows& windows, Host& host, const std::string& url) {
+    http.URL = url;
+    http.OnTransferProgress = [&windows](upgrader::TauCustomHTTP& h, const std::string&, uint64_t total, uint64_t,
+                                         uint32_t, uint32_t left, uint8_t percent, float rate, const std::string&) {
+      windows.UpdateProgress({h.URL, 1, 1, total, rate, left, percent, percent});
+    };
+    http.OnDone = [this](upgrader::TauCustomHTTP&, const std::string&, const std::string&, uint64_t) { done = true; };
+    http.OnRequestAborted = [this](upgrader::TauCustomHTTP&) { aborted = true; };
+    host.onAbort = [this] { http.AbortRequest(false, false); };
+  }
+  ~Download() {
+    if (http.Busy()) http.AbortRequest(false, true);
+    ui.Abandon();
+  }
+};
+
+}  // namespace
+
+class UpgradeWindowsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    Dialogs::ResetForTests();
+    upgrader::SelectLanguage(TauAutoUpgraderLanguage::wlEnglish);
+  }
+  void cleanup() {
+    QCOMPARE(Dialogs::UnusedScript(), QStringList());
+    QTRY_VERIFY(ProgressWindow() == nullptr);
+  }
+
+  void QuestionAnswers_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("YesBtn") << "YesBtn" << true;
+    QTest::newRow("Enter") << "Enter" << true;
+    QTest::newRow("LaterBtn") << "LaterBtn" << false;
+    QTest::newRow("Esc") << "Esc" << false;
+    QTest::newRow("close box") << "close" << false;
+  }
+  void QuestionAnswers() {
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+    QString text, title;
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
+      text = Child<QLabel>(w, "Label1")->text();
+      title = w.windowTitle();
+      QCOMPARE(Child<QPushButton>(w, "YesBtn")->text(), Msg(14));
+      QCOMPARE(Child<QPushButton>(w, "LaterBtn")->text(), Msg(19));
+      QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+      QCOMPARE(w.width(), 318);
+      QCOMPARE(Child<QPushButton>(w, "LaterBtn")->geometry(), QRect(167, 13, 75, 23));
+      if (how == QLatin1String("Enter"))
+        QTest::keyClick(&w, Qt::Key_Return);
+      else if (how == QLatin1String("Esc"))
+        QTest::keyClick(&w, Qt::Key_Escape);
+      else if (how == QLatin1String("close"))
+        w.close();
+      else
+        Child<QPushButton>(w, how.toLatin1().constData())->click();
+    });
+    app::QtUpgradeWindows windows;
+    QCOMPARE(windows.ShowUpgradeQuestion("Faster moving."), yes);
+    QCOMPARE(title, Msg(0));
+    QCOMPARE(text, QStringLiteral("A newer version of %1 was released.\n\nFaster moving.\n\nDo you want to update "
+                                  "your version with the latest one?")
+                       .arg(QApplication::applicationDisplayName()));
+  }
+
+  // With no message from the info file only the two line breaks stay; the
+  // window's height follows the text.
+  void QuestionWithoutMessage() {
+    QString text;
+    int heights[2] = {};
+    int* height = heights;
+    app::QtUpgradeWindows windows;
+    auto answer = [&](QWidget& w) {
+      text = Child<QLabel>(w, "Label1")->text();
+      *height++ = w.height();
+      Child<QPushButton>(w, "LaterBtn")->click();
+    };
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", answer);
+    QVERIFY(!windows.ShowUpgradeQuestion(""));
+    QVERIFY(text.contains(QStringLiteral("released.\n\nDo you")));
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", answer);
+    QVERIFY(!windows.ShowUpgradeQuestion("Faster.\nSafer.\nSmaller."));
+    // Two more lines of text and two more line breaks.
+    QCOMPARE(heights[1] - heights[0], 4 * QFontMetrics(QApplication::font()).lineSpacing());
+  }
+
+  void ProgressDuringDownload() {
+    HeldFile file;
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->size(), QSize(463, 281));
+    QCOMPARE(w->windowTitle(), Msg(0));
+    QCOMPARE(Child<QLabel>(*w, "WizardTitle")->text(), Msg(1));
+    QCOMPARE(Child<QLabel>(*w, "LEstimatedTime")->text(), Msg(22));
+    QCOMPARE(Child<QGroupBox>(*w, "LCurrentFile")->title(), u' ' + Msg(3) + u' ');
+    QCOMPARE(Child<QGroupBox>(*w, "LAllFiles")->title(), u' ' + Msg(4) + u' ');
+    QCOMPARE(Child<QLabel>(*w, "AboutLabel")->text(), u' ' + Utf8(upgrader::StringUtf8(40999)) + u' ');
+    QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!w->isModal());
+    auto* finish = Child<QPushButton>(*w, "FinishBtn");
+    auto* cancel = Child<QPushButton>(*w, "CancelBtn");
+    QVERIFY(!finish->isEnabled());
+    QCOMPARE(finish->text(), Msg(18));
+    // English needs no room beyond the standard places.
+    QCOMPARE(finish->geometry(), QRect(296, 248, 75, 25));
+    QCOMPARE(cancel->geometry(), QRect(380, 248, 75, 25));
+    QVERIFY(cancel->isEnabled());
+
+    Download download(windows, host, file.Url());
+    QVERIFY(download.http.StartRequest());
+    auto* url = Child<QLineEdit>(*w, "FileURL");
+    QTRY_COMPARE(url->text(), Utf8(file.Url()));
+    QVERIFY(url->isReadOnly());
+    QCOMPARE(Child<QLabel>(*w, "AllDownloading")->text(), QStringLiteral("Downloading 1 of 1"));
+    QCOMPARE(Child<QLabel>(*w, "LFileSize")->text(), QStringLiteral("File size: 128.0 Kb"));
+    QVERIFY(Child<QLabel>(*w, "LTransferRate")->text().startsWith(QStringLiteral("Transfer rate: ")));
+    QVERIFY(Child<QLabel>(*w, "LEstimatedTime")
+                ->text()
+                .contains(QRegularExpression(QStringLiteral(": \\d+:\\d\\d:\\d\\d$"))));
+    QVERIFY(Child<QProgressBar>(*w, "ProgressCurrentFile")->value() < 100);
+
+    file.Release();
+    QTRY_VERIFY(download.done);
+    QCOMPARE(Child<QProgressBar>(*w, "ProgressCurrentFile")->value(), 100);
+    QCOMPARE(Child<QProgressBar>(*w, "ProgressAllFiles")->value(), 100);
+
+    windows.ShowFinishedState();
+    QCOMPARE(Child<QLabel>(*w, "WizardTitle")->text(), Msg(2));
+    QCOMPARE(Child<QLabel>(*w, "AfterNote")->text(),
+             Utf8(upgrader::FormatMessage(10, {QApplication::applicationDisplayName().toStdString()})));
+    QVERIFY(!Child<QGroupBox>(*w, "LCurrentFile")->isVisible());
+    QVERIFY(!Child<QGroupBox>(*w, "LAllFiles")->isVisible());
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(finish->isEnabled());
+    QCOMPARE(finish->text(), Msg(16));
+    QCOMPARE(QApplication::focusWidget() == finish || w->focusWidget() == finish, true);
+
+    QTest::keyClick(w, Qt::Key_Escape);  // CancelBtn is disabled now
+    QVERIFY(windows.ProgressWindowOpen());
+    QTest::keyClick(w, Qt::Key_Return);
+    QTRY_VERIFY(!windows.ProgressWindowOpen());
+    QCOMPARE(host.completions, 1);
+    QCOMPARE(host.aborts, 0);  // so the run goes on to restart
+  }
+
+  // The close question, asked for CancelBtn, Enter, Esc and the close box,
+  // during the download and when finished.
+  void CancelQuestion_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<bool>("yes");
+    for (const bool finished : {false, true})
+      for (const bool yes : {false, true}) {
+        auto row = [&](const char* how) {
+          const QByteArray name = QByteArray(finished ? "finished, " : "downloading, ") + how + (yes ? " Yes" : " No");
+          QTest::newRow(name.constData())
+              << QString::fromLatin1(how == QByteArray("close box") ? "close" : how) << finished << yes;
+        };
+        row("close box");
+        if (!finished) {
+          row("CancelBtn");
+          row("Enter");
+          row("Esc");
+        }
+      }
+  }
+  void CancelQuestion() {
+    QFETCH(QString, how);
+    QFETCH(bool, finished);
+    QFETCH(bool, yes);
+    HeldFile file;
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    QVERIFY(w != nullptr);
+    Download download(windows, host, file.Url());
+    QVERIFY(download.http.StartRequest());
+    QTRY_VERIFY(!Child<QLineEdit>(*w, "FileURL")->text().isEmpty());
+    if (finished) {
+      file.Release();
+      QTRY_VERIFY(download.done);
+      windows.ShowFinishedState();
+    }
+
+    Dialogs::SetNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+    if (how == QLatin1String("close"))
+      w->close();
+    else if (how == QLatin1String("Enter"))
+      QTest::keyClick(w, Qt::Key_Return);
+    else if (how == QLatin1String("Esc"))
+      QTest::keyClick(w, Qt::Key_Escape);
+    else
+      Child<QPushButton>(*w, "CancelBtn")->click();
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
+    QCOMPARE(Dialogs::Messages().front().text, Msg(27));
+    QCOMPARE(Dialogs::Messages().front().caption, QApplication::applicationDisplayName());
+    QCOMPARE(Dialogs::Messages().front().icon, QMessageBox::Question);
+
+    if (yes) {
+      QTRY_VERIFY(!windows.ProgressWindowOpen());
+      QCOMPARE(host.completions, 1);
+      QCOMPARE(host.aborts, 1);  // no restart follows
+      if (!finished) QTRY_VERIFY(download.aborted);
+      return;
+    }
+    QTest::qWait(20);
+    QVERIFY(windows.ProgressWindowOpen());
+    QCOMPARE(host.completions + host.aborts, 0);
+    if (!finished) {  // the download goes on undisturbed
+      file.Release();
+      QTRY_VERIFY(download.done);
+      QCOMPARE(Child<QProgressBar>(*w, "ProgressCurrentFile")->value(), 100);
+    }
+    windows.CloseProgressWindow();
+    QCOMPARE(host.completions, 0);
+  }
+
+  void HideFileLocation() {
+    Host plain, hidden;
+    hidden.wizard.HideFileLocation = true;
+    auto geometry = [](Host& host, const char* name) {
+      app::QtUpgradeWindows windows;
+      windows.ShowProgressWindow(host);
+      QWidget* w = ProgressWindow();
+      QWidget* control = Child<QWidget>(*w, name);
+      const QRect r = control->isVisibleTo(w) ? control->geometry() : QRect();
+      windows.CloseProgressWindow();
+      return r;
+    };
+    QCOMPARE(geometry(hidden, "FileURL"), QRect());
+    QCOMPARE(geometry(hidden, "LDownloadingFileFrom"), QRect());
+    QCOMPARE(geometry(hidden, "LFileSize").top(), geometry(plain, "LDownloadingFileFrom").top());
+    QCOMPARE(geometry(hidden, "LTransferRate").top(), geometry(hidden, "LFileSize").top() + 16);
+    QCOMPARE(geometry(hidden, "LEstimatedTime").top(), geometry(hidden, "LTransferRate").top() + 16);
+    QCOMPARE(geometry(hidden, "ProgressCurrentFile").top(), geometry(hidden, "LEstimatedTime").top() + 20);
+    const QRect group = geometry(plain, "LCurrentFile");
+    QCOMPARE(geometry(hidden, "LCurrentFile"), group.adjusted(0, 10, 0, -20));
+  }
+
+  void OwnPicture() {
+    Host host;
+    QImage own(118, 218, QImage::Format_RGB32);
+    own.fill(QColor(10, 200, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    own.save(&buffer, "PNG");
+    host.wizard.Pic118x218.assign(png.constData(), static_cast<size_t>(png.size()));
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    const QImage shown = Child<QLabel>(*ProgressWindow(), "Image1")->pixmap().toImage();
+    QCOMPARE(shown.pixelColor(50, 100), QColor(10, 200, 30));
+    windows.CloseProgressWindow();
+  }
+
+  void Password_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OKBtn") << "OKBtn" << true;
+    QTest::newRow("Enter") << "Enter" << true;
+    QTest::newRow("CancelBtn") << "CancelBtn" << false;
+    QTest::newRow("Esc") << "Esc" << false;
+    QTest::newRow("close box") << "close" << false;
+  }
+  void Password() {
+    QFETCH(QString, how);
+    QFETCH(bool, ok);
+    Host host;
+    host.login.HTTPUsername = "maker";
+    host.login.HTTPPassword = "old secret";
+    QString text, user, password;
+    bool masked = false;
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      text = Child<QLabel>(w, "Label1")->text();
+      auto* userEdit = Child<QLineEdit>(w, "UsernameEdit");
+      auto* passwordEdit = Child<QLineEdit>(w, "PasswordEdit");
+      user = userEdit->text();
+      password = passwordEdit->text();
+      masked = passwordEdit->echoMode() == QLineEdit::Password;
+      QCOMPARE(w.windowTitle(), Msg(11));
+      userEdit->setText(QStringLiteral("buyer"));
+      QTest::keyClicks(passwordEdit, QStringLiteral("s3cret"));
+      if (how == QLatin1String("Enter"))
+        QTest::keyClick(passwordEdit, Qt::Key_Return);
+      else if (how == QLatin1String("Esc"))
+        QTest::keyClick(&w, Qt::Key_Escape);
+      else if (how == QLatin1String("close"))
+        w.close();
+      else
+        Child<QPushButton>(w, how.toLatin1().constData())->click();
+    });
+    app::QtUpgradeWindows windows;
+    QCOMPARE(windows.ShowPasswordDialog(host), ok);
+    QVERIFY(text.startsWith(QStringLiteral("Access to remote file \"mover-2.0.tar.gz\" is password protected.")));
+    QCOMPARE(user, QStringLiteral("maker"));
+    QCOMPARE(password, QString());
+    QVERIFY(masked);
+    QCOMPARE(host.login.HTTPUsername, std::string(ok ? "buyer" : "maker"));
+    QCOMPARE(host.login.HTTPPassword, std::string(ok ? "s3cret" : "old secret"));
+  }
+
+  // The downloader meets a 401: the dialog's answer decides whether the
+  // request is tried again with what was typed.
+  void PasswordAfter401_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+  }
+  void PasswordAfter401() {
+    QFETCH(bool, ok);
+    httplib::Server server;
+    server.Get("/updates/kestrum-2.0.bin", [](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_header_value("Authorization") == "Basic YnV5ZXI6czNjcmV0") {
+        res.set_content("new build", "application/octet-stream");
+        return;
+      }
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
+      res.set_content("no", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    const std::unique_ptr<httplib::Server, std::function<void(httplib::Server*)>> stop(&server,
+                                                                                       [&](httplib::Server* s) {
+                                                                                         s->stop();
+                                                                                         serving.join();
+                                                                                       });
+
+    // The downloader is the upgrader's login here, as in the upgrade run.
+    struct DownloadHost : Host {
+      upgrader::TauCustomHTTP* http = nullptr;
+      upgrader::TauLoginComponent& Login() override { return *http; }
+      std::string FileNameFromURL() const override { return http->FileNameFromURL(); }
+    } host;
+    app::QtUpgradeWindows windows;
+    Download download(windows, host, "http://127.0.0.1:" + std::to_string(port) + "/updates/kestrum-2.0.bin");
+    host.http = &download.http;
+    download.http.HTTPUsername = "buyer";
+    QString text;
+    long status = 0;
+    download.http.OnAuthorizationRequest = [&](upgrader::TauCustomHTTP&, const std::string&, bool& tryAgain) {
+      WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+        text = Child<QLabel>(w, "Label1")->text();
+        Child<QLineEdit>(w, "PasswordEdit")->setText(QStringLiteral("s3cret"));
+        Child<QPushButton>(w, ok ? "OKBtn" : "CancelBtn")->click();
+      });
+      tryAgain = windows.ShowPasswordDialog(host);
+    };
+    download.http.OnHTTPError = [&](upgrader::TauCustomHTTP&, long code, const std::string&) { status = code; };
+    QVERIFY(download.http.StartRequest());
+    QTRY_VERIFY(download.done || status != 0);
+    QVERIFY(text.contains(QStringLiteral("\"kestrum-2.0.bin\"")));
+    QCOMPARE(download.done, ok);
+    QCOMPARE(status, ok ? 0L : 401L);
+    QCOMPARE(download.http.HTTPPassword, std::string(ok ? "s3cret" : ""));
+  }
+
+  // Every language fits: longer texts wrap or widen the window.
+  void NoClipping_data() {
+    QTest::addColumn<int>("language");
+    for (int v = 1; v <= upgrader::kLanguageCount; ++v) QTest::newRow(QByteArray::number(v).constData()) << v;
+  }
+  void NoClipping() {
+    QFETCH(int, language);
+    Host host;
+    host.wizard.SetLanguage(static_cast<TauAutoUpgraderLanguage>(language));
+    host.login.HTTPUsername = "maker";
+    app::QtUpgradeWindows windows;
+    QStringList question, password;
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
+      question = Clipped(w);
+      Child<QPushButton>(w, "LaterBtn")->click();
+    });
+    windows.ShowUpgradeQuestion("Version 2.0 moves albums twice as fast and repairs broken pictures by itself.");
+    QCOMPARE(question.join(QStringLiteral("; ")), QString());
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      password = Clipped(w);
+      Child<QPushButton>(w, "CancelBtn")->click();
+    });
+    windows.ShowPasswordDialog(host);
+    QCOMPARE(password.join(QStringLiteral("; ")), QString());
+
+    windows.ShowProgressWindow(host);
+    windows.UpdateProgress({"http://updates.example.invalid/kestrum/2.0/kestrum-mover", 12, 14, 123456789, 8765.4,
+                            100 * 3600 + 59 * 60 + 59, 47, 92});
+    QWidget* w = ProgressWindow();
+    QCOMPARE(Clipped(*w).join(QStringLiteral("; ")), QString());
+    windows.ShowFinishedState();
+    QCOMPARE(Clipped(*w).join(QStringLiteral("; ")), QString());
+    windows.CloseProgressWindow();
+  }
+
+  // With KESTRUM_SCREENSHOT_DIR set, saves the three windows for the user
+  // guide.
+  void Screenshots() {
+    const QString dir = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
+    upgrader::SelectLanguage(TauAutoUpgraderLanguage::wlChineseSimplified);
+    auto save = [&](QWidget& widget, const char* name) {
+      QCoreApplication::processEvents();
+      QVERIFY(widget.grab().save(QDir(dir).filePath(QLatin1String(name))));
+    };
+    Host host;
+    host.login.HTTPUsername = "maker";
+    app::QtUpgradeWindows windows;
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
+      save(w, "8-update-question.png");
+      Child<QPushButton>(w, "LaterBtn")->click();
+    });
+    windows.ShowUpgradeQuestion("2.0 版：搬家速度提高一倍，坏图自动修复。");
+    windows.ShowProgressWindow(host);
+    windows.UpdateProgress({"http://127.0.0.1:8080/updates/kestrum-mover", 1, 2, 3276800, 512.0, 4, 62, 31});
+    save(*ProgressWindow(), "9-update-progress.png");
+    windows.ShowFinishedState();
+    save(*ProgressWindow(), "10-update-finished.png");
+    windows.CloseProgressWindow();
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      save(w, "11-update-password.png");
+      Child<QPushButton>(w, "CancelBtn")->click();
+    });
+    windows.ShowPasswordDialog(host);
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("Kestrum mover"));
+  UpgradeWindowsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "UpgradeWindowsTest.moc"
