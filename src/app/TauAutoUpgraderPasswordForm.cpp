@@ -23,19 +23,10 @@ TauAutoUpgraderPasswordForm::TauAutoUpgraderPasswordForm(upgrader::UpgradeWindow
   setModal(true);
   resize(kClientWidth, 141);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(7, 5, 32, 32);
-  Image1->setPixmap(UpgradeIconPixmap(UpgradeIcon::Password));
-
-  Label1 = new QLabel(this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setWordWrap(true);
-  Label1->setTextFormat(Qt::PlainText);
-  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-  BottomPanel = new QWidget(this);
-  BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+  const MessageFormParts parts = MakeMessageFormParts(this, UpgradeIcon::Password, "Image1");
+  Image1 = parts.icon;
+  Label1 = parts.message;
+  BottomPanel = parts.panel;
   UsernameLab = new QLabel(BottomPanel);
   UsernameLab->setObjectName(QStringLiteral("UsernameLab"));
   UsernameEdit = new QLineEdit(BottomPanel);

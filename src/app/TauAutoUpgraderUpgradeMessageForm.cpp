@@ -23,19 +23,10 @@ TauAutoUpgraderUpgradeMessageForm::TauAutoUpgraderUpgradeMessageForm(QWidget* ow
   setAttribute(Qt::WA_ShowWithoutActivating);
   resize(kClientWidth, 119);
 
-  Icon = new QLabel(this);
-  Icon->setObjectName(QStringLiteral("Icon"));
-  Icon->setGeometry(7, 5, 32, 32);
-  Icon->setPixmap(UpgradeIconPixmap(UpgradeIcon::Question));
-
-  Label1 = new QLabel(this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setWordWrap(true);
-  Label1->setTextFormat(Qt::PlainText);
-  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-  BottomPanel = new QWidget(this);
-  BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+  const MessageFormParts parts = MakeMessageFormParts(this, UpgradeIcon::Question, "Icon");
+  Icon = parts.icon;
+  Label1 = parts.message;
+  BottomPanel = parts.panel;
 
   YesBtn = new QPushButton(BottomPanel);
   YesBtn->setObjectName(QStringLiteral("YesBtn"));

@@ -1,5 +1,7 @@
 #include "app/UpgradeFormParts.h"
 
+#include <QLabel>
+
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -124,6 +126,22 @@ int ButtonTextWidth(const QPushButton* button) {
 
 int FitButtonWidth(QPushButton* button, int width) {
   return std::max(width, ButtonTextWidth(button));
+}
+
+MessageFormParts MakeMessageFormParts(QWidget* form, UpgradeIcon kind, const char* iconName) {
+  MessageFormParts parts{};
+  parts.icon = new QLabel(form);
+  parts.icon->setObjectName(QLatin1String(iconName));
+  parts.icon->setGeometry(7, 5, 32, 32);
+  parts.icon->setPixmap(UpgradeIconPixmap(kind));
+  parts.message = new QLabel(form);
+  parts.message->setObjectName(QStringLiteral("Label1"));
+  parts.message->setWordWrap(true);
+  parts.message->setTextFormat(Qt::PlainText);
+  parts.message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  parts.panel = new QWidget(form);
+  parts.panel->setObjectName(QStringLiteral("BottomPanel"));
+  return parts;
 }
 
 }  // namespace kestrum::app

@@ -7,7 +7,9 @@
 #include <QString>
 #include <string>
 
+class QLabel;
 class QPushButton;
+class QWidget;
 
 namespace kestrum::app {
 
@@ -20,6 +22,15 @@ QString ApplicationTitle();
 enum class UpgradeIcon { Question, Password };
 QPixmap UpgradeIconPixmap(UpgradeIcon kind);  // 32 x 32
 QPixmap UpgradePicture();                     // 118 x 218
+
+// The parts the question and the password dialog both start with: the icon
+// at the top left, the wrapping message beside it and the panel below.
+struct MessageFormParts {
+  QLabel* icon;
+  QLabel* message;
+  QWidget* panel;
+};
+MessageFormParts MakeMessageFormParts(QWidget* form, UpgradeIcon kind, const char* iconName);
 
 // The width a button needs for its text, mnemonic marks left out; the style's
 // own size hint asks for more than the text does.
