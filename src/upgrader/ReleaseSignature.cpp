@@ -30,6 +30,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 bool Base64(std::string_view text, std::vector<unsigned char>& out) {
+  if (text.empty()) return false;  // no key or signature is empty, and the decoder wants a buffer
   out.assign(text.size(), 0);
   size_t size = 0;
   if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &size, nullptr,
