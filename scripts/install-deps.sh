@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcurl4-openssl-dev libpugixml-dev libpcre2-dev zlib1g-dev libzip-dev libjpeg62-turbo-dev libicu-dev
+  libcurl4-openssl-dev libpugixml-dev zlib1g-dev libzip-dev libjpeg62-turbo-dev libicu-dev
   libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   media-types shared-mime-info
   tinyproxy-bin qt6-l10n-tools

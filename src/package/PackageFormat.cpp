@@ -1,8 +1,6 @@
 #include "package/PackageFormat.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include <fcntl.h>
-#include <pcre2.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 #include "platform/AtomicFile.h"
@@ -44,61 +41,6 @@ size_t LineLengthWithBreak(std::string_view text) {
   const size_t lf = text.find('\n');
   return lf == std::string_view::npos ? 0 : lf + 1;
 }
-
-struct CodeDeleter {
-  void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-};
-struct MatchDataDeleter {
-  void operator()(pcre2_match_data* m) const { pcre2_match_data_free(m); }
-};
-struct MatchContextDeleter {
-  void operator()(pcre2_match_context* m) const { pcre2_match_context_free(m); }
-};
-
-// A compiled pattern with the options the package reader uses.
-class Regex {
- public:
-  Regex(std::string_view pattern, uint32_t extraOptions) {
-    int err = 0;
-    PCRE2_SIZE offset = 0;
-    code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                              PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_UNGREEDY | extraOptions, &err, &offset, nullptr));
-    if (!code_) {
-      PCRE2_UCHAR msg[256];
-      pcre2_get_error_message(err, msg, sizeof msg);
-      throw std::invalid_argument("bad regular expression at " + std::to_string(offset) + ": " +
-                                  reinterpret_cast<const char*>(msg));
-    }
-    pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE);  // falls back to the interpreter
-    data_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
-    // A lazy ".*" over a large package counts one step per byte; the default
-    // limits would make a long but valid match fail.
-    context_.reset(pcre2_match_context_create(nullptr));
-    pcre2_set_match_limit(context_.get(), UINT32_MAX);
-    pcre2_set_depth_limit(context_.get(), UINT32_MAX);
-  }
-
-  // Start and end of the match at or after offset, or false.
-  bool Match(std::string_view subject, size_t offset, size_t& start, size_t& end) {
-    const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset, 0,
-                               data_.get(), context_.get());
-    if (rc < 0) {
-      if (rc == PCRE2_ERROR_NOMATCH) return false;
-      PCRE2_UCHAR msg[256];
-      pcre2_get_error_message(rc, msg, sizeof msg);
-      throw std::runtime_error(std::string("regular expression failed: ") + reinterpret_cast<const char*>(msg));
-    }
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data_.get());
-    start = ov[0];
-    end = ov[1];
-    return true;
-  }
-
- private:
-  std::unique_ptr<pcre2_code, CodeDeleter> code_;
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
-  std::unique_ptr<pcre2_match_context, MatchContextDeleter> context_;
-};
 
 }  // namespace
 
@@ -133,30 +75,6 @@ std::string ReadPackageText(const std::filesystem::path& path, size_t maxFileByt
   if (text.empty()) text.assign(bytes);
   ::munmap(map, size);
   return text;
-}
-
-std::string ReplaceAllMatches(std::string text, std::string_view pattern, std::string_view replacement) {
-  Regex regex(pattern, 0);
-  const std::string_view subject(text);
-  size_t start = 0, end = 0;
-  if (!regex.Match(subject, 0, start, end)) return text;
-  std::string out;
-  out.reserve(text.size());
-  size_t copied = 0;
-  do {
-    out.append(subject.substr(copied, start - copied));
-    out.append(replacement);
-    copied = end;
-    size_t next = end;
-    if (end == start) {  // an empty match: step over one character
-      if (end == subject.size()) break;
-      out.push_back(subject[end]);
-      copied = next = end + 1;
-    }
-    if (next > subject.size() || !regex.Match(subject, next, start, end)) break;
-  } while (true);
-  out.append(subject.substr(copied));
-  return out;
 }
 
 std::string StripPictureReferences(std::string text) {

@@ -28,10 +28,6 @@ inline constexpr std::string_view kPictureReferenceReplacement = "|;";
 // With maxFileBytes, only that many bytes from the start are read.
 std::string ReadPackageText(const std::filesystem::path& path, size_t maxFileBytes = SIZE_MAX);
 
-// Every match of a PCRE2 pattern (multi-line, dot-all, ungreedy,
-// case-sensitive) replaced, left to right, by the literal replacement.
-std::string ReplaceAllMatches(std::string text, std::string_view pattern, std::string_view replacement);
-
 // Cuts every picture reference "|http://...;" whose address holds "taobao"
 // down to "|;". A reference ends at the nearest ";" and never reaches over a
 // tab, a line break or a quote, so one reference never swallows fields or rows

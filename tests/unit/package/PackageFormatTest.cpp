@@ -62,14 +62,6 @@ TEST(PictureReferences, NeverRemovesSeparatorsOrBreaks) {
   }
 }
 
-TEST(PictureReferences, ReplaceAllMatchesGeneral) {
-  EXPECT_EQ(ReplaceAllMatches("aXbXc", "X", "--"), "a--b--c");
-  EXPECT_EQ(ReplaceAllMatches("abc", "z", "--"), "abc");
-  EXPECT_EQ(ReplaceAllMatches("ab", "x*", "-"), "-a-b-");    // empty matches step on
-  EXPECT_EQ(ReplaceAllMatches("a$1b", "1", "$0"), "a$$0b");  // the replacement is literal
-  EXPECT_THROW(ReplaceAllMatches("x", "(", ""), std::invalid_argument);
-}
-
 TEST(ReadField, CutsFieldsAsTheReaderDoes) {
   struct Case {
     const char* name;
