@@ -449,6 +449,11 @@ ReplaceResult ReplaceFiles(const CommandLine& commandLine, const std::vector<std
   ReplaceResult result;
   result.programToStart = commandLine.appPath;
   for (const auto& destination : queue) {
+    if (destination.empty() || destination.front() != '/') {
+      // A relative line would be resolved against wherever we were started.
+      result.errors.push_back("the queue line " + destination + " is not an absolute path");
+      continue;
+    }
     const std::string download = destination + std::string(kDownloadSuffix);
     if (::rename(download.c_str(), destination.c_str()) != 0) {
       result.errors.push_back("cannot move " + download + " onto " + destination + ": " + ErrnoText(errno));
@@ -505,12 +510,15 @@ int RunReplacement(const std::vector<std::string>& args) {
   const std::string queuePath = privateFolder.empty() ? std::string() : privateFolder + std::string(kQueueFileName);
   if (privateFolder.empty()) {
     std::fprintf(stderr, "upgrader4: the queue is ignored: %s\n", folderError.c_str());
+    ok = false;
   } else {
     std::string text;
-    if (ReadWholeFile(queuePath, text))
+    if (ReadWholeFile(queuePath, text)) {
       queue = ParseQueue(text);
-    else if (errno != ENOENT)
+    } else if (errno != ENOENT) {
       std::fprintf(stderr, "upgrader4: cannot read %s: %s\n", queuePath.c_str(), ErrnoText(errno).c_str());
+      ok = false;
+    }
   }
 
   const CommandLine commandLine = ParseCommandLine(args);
@@ -526,11 +534,12 @@ int RunReplacement(const std::vector<std::string>& args) {
 
   const ReplaceResult replaced = ReplaceFiles(commandLine, queue);
   for (const auto& error : replaced.errors) std::fprintf(stderr, "upgrader4: %s\n", error.c_str());
-  ok = replaced.errors.empty();
+  ok = ok && replaced.errors.empty();
 
   // Before the start, so the restarted program finds no stale marker. After a
-  // failed move the marker and the journal stay: the program's start-up then
-  // tries the remaining moves again instead of discarding the downloads.
+  // failed move (or an unreadable queue) the marker and the journal stay: the
+  // program's start-up then finishes from the marker instead of discarding
+  // the downloads.
   if (!queuePath.empty()) Unlink(queuePath);
   if (ok) {
     Unlink(commandLine.appFolder + std::string(kPendingMarkerName));

@@ -216,14 +216,15 @@ TEST(ReplacementFiles, QueueThenFolderScan) {
   }
 }
 
-TEST(ReplacementFiles, MissingQueuedDownloadIsReported) {
+TEST(ReplacementFiles, BadQueueLinesAreReported) {
   TempDir dir;
   const std::string folder = dir.path().string() + "/";
   WriteFile(dir / "Data.dll.uTMP", "new");
-  const ReplaceResult result =
-      ReplaceFiles(ParseCommandLine({"upgrader4", folder + "kestrum", "+/afterupgrade0"}), {folder + "gone.txt"});
-  ASSERT_EQ(result.errors.size(), 1u);
+  const ReplaceResult result = ReplaceFiles(ParseCommandLine({"upgrader4", folder + "kestrum", "+/afterupgrade0"}),
+                                            {folder + "gone.txt", "relative.txt"});
+  ASSERT_EQ(result.errors.size(), 2u);
   EXPECT_NE(result.errors[0].find("gone.txt.uTMP"), std::string::npos);
+  EXPECT_NE(result.errors[1].find("not an absolute path"), std::string::npos);
   EXPECT_EQ(result.moved, 1);  // the rest still moves
   EXPECT_EQ(ReadFile(dir / "Data.dll"), "new");
 }

@@ -138,6 +138,22 @@ TEST_F(Upgrader4Process, ReplacesFilesAndRestartsTheApplication) {
   EXPECT_FALSE(fs::exists(app_ / std::string(kDownloadJournalName)));
 }
 
+TEST_F(Upgrader4Process, FailedMoveKeepsTheMarkerAndStillStarts) {
+  WriteExecutable(App(), Script(out_, "old"));
+  WriteFile(app_ / "data.bin.uTMP", "new data");
+  const std::string data = (app_ / "data.bin").string();
+  const std::string gone = (app_ / "gone.txt").string();
+  std::string error;
+  ASSERT_TRUE(WritePendingMarker({App(), false, {data, gone}}, &error)) << error;
+  WriteQueue({data, gone});
+
+  EXPECT_EQ(WaitExit(StartUpgrader('0')), 1);
+  EXPECT_NE(Stderr().find("gone.txt.uTMP"), std::string::npos) << Stderr();
+  EXPECT_EQ(WaitForLines(out_, 1), "old 1:/afterupgrade\n");
+  EXPECT_EQ(ReadFile(data), "new data");
+  EXPECT_TRUE(fs::exists(app_ / std::string(kPendingMarkerName)));
+}
+
 TEST_F(Upgrader4Process, WaitsForTheRunningApplication) {
   const struct {
     const char* name;
