@@ -1,10 +1,46 @@
 #include "app/QtUpgradeWindows.h"
 
+#include "app/Dialogs.h"
 #include "app/TauAutoUpgraderPasswordForm.h"
 #include "app/TauAutoUpgraderUpgradeMessageForm.h"
 #include "app/TauAutoUpgraderWizardForm.h"
 
 namespace kestrum::app {
+
+int QtUpgraderMessageBox::Show(const std::string& caption, const std::string& text, unsigned flags) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (flags & 0xF0u) {
+    case upgrader::mbIconError:
+      icon = QMessageBox::Critical;
+      break;
+    case upgrader::mbIconQuestion:
+      icon = QMessageBox::Question;
+      break;
+    case upgrader::mbIconWarning:
+      icon = QMessageBox::Warning;
+      break;
+    case upgrader::mbIconInformation:
+      icon = QMessageBox::Information;
+      break;
+    default:
+      break;
+  }
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  if ((flags & 0xFu) == upgrader::mbYesNo)
+    buttons = QMessageBox::Yes | QMessageBox::No;
+  else if ((flags & 0xFu) == upgrader::mbOKCancel)
+    buttons = QMessageBox::Ok | QMessageBox::Cancel;
+  switch (Dialogs::Message(owner_, QString::fromStdString(text), QString::fromStdString(caption), icon, buttons)) {
+    case QMessageBox::Yes:
+      return upgrader::idYes;
+    case QMessageBox::No:
+      return upgrader::idNo;
+    case QMessageBox::Cancel:
+      return upgrader::idCancel;
+    default:
+      return upgrader::idOK;
+  }
+}
 
 QtUpgradeWindows::~QtUpgradeWindows() {
   CloseProgressWindow();

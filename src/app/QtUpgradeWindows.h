@@ -3,11 +3,24 @@
 
 #include <QPointer>
 
+class QWidget;
+
 #include "upgrader/UpgradeWindows.h"
 
 namespace kestrum::app {
 
 class TauAutoUpgraderWizardForm;
+
+// The upgrader's message boxes (its numbered messages, the Error #404
+// question), through the wizard's message-box helper.
+class QtUpgraderMessageBox final : public upgrader::UpgraderMessageBox {
+ public:
+  explicit QtUpgraderMessageBox(QWidget* owner) : owner_(owner) {}
+  int Show(const std::string& caption, const std::string& text, unsigned flags) override;
+
+ private:
+  QWidget* owner_;
+};
 
 class QtUpgradeWindows final : public upgrader::UpgradeWindows {
  public:

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 #include "app/Dialogs.h"
+#include "app/QtUpgradeWindows.h"
 #include "app/ScreenText.h"
 #include "app/SupportBar.h"
 #include "app/TfrmConfirmDir.h"
@@ -26,6 +27,7 @@
 #include "output/RememberedLogin.h"
 #include "output/SupportLinks.h"
 #include "platform/SettingsStore.h"
+#include "upgrader/AutoUpgrader.h"
 
 namespace kestrum::app {
 
@@ -36,7 +38,7 @@ QString TfrmMain::ApplicationTitle() {
 TfrmMain::TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent)
     : QDialog(parent), tables_(tables), setup_(std::move(setup)), ui_(std::make_unique<UiCaller>(this)) {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("Kestrum数据包工具V3.0.4"));
+  setWindowTitle(QStringLiteral("Kestrum数据包工具V") + QString::fromStdString(setup_.versionNumber));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(797, 483);
@@ -49,6 +51,8 @@ TfrmMain::TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent)
 TfrmMain::~TfrmMain() {
   movingPage_->StopMove();
   ui_->Abandon();  // a worker waiting for the screen lets go
+  upgrader_.reset();
+  upgradeWindows_.reset();
   login_.reset();
   packagePage_->WaitForLoad();
 }
@@ -100,7 +104,7 @@ void TfrmMain::BuildBottomBar() {
 }
 
 void TfrmMain::FormCreate() {
-  if (setup_.startUpdateCheck) setup_.startUpdateCheck();
+  StartUpdateCheck();
   loginView_ = std::make_unique<WizardLoginView>(this, *ui_, [this] { LoginDoneMessage(); });
   login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);
   try {
@@ -123,6 +127,29 @@ void TfrmMain::FormCreate() {
   }
   if (const auto line = kestrum::RefreshPercent(tables_)) movingPage_->ShowPercent(*line);
   movingPage_->ShowGridHeader();
+}
+
+// The window carries one upgrader. Nothing is shown unless a newer signed
+// release is found: then the question, and on yes the progress window.
+void TfrmMain::StartUpdateCheck() {
+  if (!setup_.checkForUpdates) return;
+  upgradeBox_ = std::make_unique<QtUpgraderMessageBox>(this);
+  upgradeWindows_ = std::make_unique<QtUpgradeWindows>();
+  upgrader_ = std::make_unique<upgrader::TauAutoUpgrader>(*ui_);
+  upgrader_->VersionControl = upgrader::TauAutoUpgraderVersionControl::byNumber;
+  upgrader_->VersionNumber = setup_.versionNumber;
+  upgrader_->VersionDate = "05/10/2013";
+  upgrader_->InfoFileURL = setup_.config.serviceUrl + "/update/updateinfo.inf";
+  upgrader_->MessageBox = upgradeBox_.get();
+  upgrader_->Windows = upgradeWindows_.get();
+  upgrader_->ReplacementProgram = setup_.replacementProgram;
+  // The replacement program waits for this process to end.
+  upgrader_->OnDoOwnCloseAppMethod = [this](upgrader::TauAutoUpgrader&) {
+    close();
+    QCoreApplication::quit();
+  };
+  upgrader_->AfterLoad(setup_.arguments);
+  upgrader_->CheckForUpdate(false);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "package/RunTables.h"
 #include "platform/Configuration.h"
@@ -17,6 +20,9 @@ class QStackedWidget;
 
 namespace kestrum {
 class LoginRunner;
+}
+namespace kestrum::upgrader {
+class TauAutoUpgrader;
 }
 
 namespace kestrum::app {
@@ -29,6 +35,8 @@ class PackagePage;
 class SummaryPage;
 class SupportBar;
 class TfrmConfirmDir;
+class QtUpgradeWindows;
+class QtUpgraderMessageBox;
 class UiCaller;
 class WizardLoginView;
 
@@ -37,8 +45,15 @@ class WizardLoginView;
 struct WizardSetup {
   platform::Configuration config;
   std::filesystem::path settingsFile;
-  // Starts the update check without waiting for it; none is made when empty.
-  std::function<void()> startUpdateCheck;
+  // The update check at start-up against the service's update folder; the
+  // program turns it on, tests that do not look at it leave it off.
+  bool checkForUpdates = false;
+  // The running version, compared with the published one.
+  std::string versionNumber = "3.0.4";
+  // The command-line arguments ("/afterupgrade" after an upgrade).
+  std::vector<std::string> arguments;
+  // The replacement program the upgrade writes out (built into the program).
+  std::string_view replacementProgram;
 };
 
 // Page indexes of the page control.
@@ -77,6 +92,7 @@ class TfrmMain : public QDialog {
   void BuildBottomBar();
   void BuildPages();
   void FormCreate();
+  void StartUpdateCheck();
   void FormShow();
   void btnNextClick();
   void btnPreviousClick();
@@ -91,6 +107,9 @@ class TfrmMain : public QDialog {
   std::unique_ptr<UiCaller> ui_;
   std::unique_ptr<WizardLoginView> loginView_;
   std::unique_ptr<LoginRunner> login_;
+  std::unique_ptr<QtUpgraderMessageBox> upgradeBox_;
+  std::unique_ptr<QtUpgradeWindows> upgradeWindows_;
+  std::unique_ptr<upgrader::TauAutoUpgrader> upgrader_;
   bool shown_ = false;
 
   QStackedWidget* PageControl;

@@ -1,13 +1,24 @@
 // kestrum-mover: the wizard.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/SingleInstance.h"
 #include "app/QtTranslations.h"
 #include "app/TfrmMain.h"
 #include "platform/SettingsStore.h"
+#include "upgrader/AutoUpgrader.h"
+#include "upgrader/ReplacementBlob.h"
+
+// The version this program is; a demo build says it is newer.
+#ifndef KESTRUM_APP_VERSION
+#define KESTRUM_APP_VERSION KESTRUM_VERSION
+#endif
 
 namespace {
 
@@ -15,7 +26,7 @@ namespace {
 bool AnsweredCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("kestrum-mover %s\n", KESTRUM_VERSION);
+      std::printf("kestrum-mover %s\n", KESTRUM_APP_VERSION);
       return true;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -35,6 +46,11 @@ bool AnsweredCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnsweredCommandLine(argc, argv)) return 0;
+  // An upgrade whose files were all in but that was stopped while moving
+  // them is finished first, and then the program that is now in place runs.
+  const std::string self = kestrum::upgrader::ExeName();
+  if (kestrum::upgrader::RecoverInterruptedUpgrade(self) == kestrum::upgrader::LeftoverUpgrade::Finished)
+    ::execv(self.c_str(), argv);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("kestrum-mover"));
   app.setDesktopFileName(QStringLiteral("com.kestrum.Mover"));
@@ -51,6 +67,10 @@ int main(int argc, char** argv) {
   kestrum::app::WizardSetup setup;
   setup.config = kestrum::platform::LoadConfiguration();
   setup.settingsFile = kestrum::platform::SettingsStore::DefaultPath();
+  setup.checkForUpdates = true;
+  setup.versionNumber = KESTRUM_APP_VERSION;
+  setup.arguments.assign(argv + 1, argv + argc);
+  setup.replacementProgram = kestrum::upgrader::EmbeddedReplacementProgram();
   kestrum::app::TfrmMain frmMain(tables, std::move(setup));
   frmMain.show();
   return app.exec();

@@ -1,15 +1,138 @@
 #include "upgrader/AutoUpgrader.h"
 
-#include <chrono>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "upgrader4/Replacement.h"
 #include "upgrader/ReleaseSignature.h"
+
+extern char** environ;
 
 namespace kestrum::upgrader {
 namespace {
 
 constexpr uint64_t kMaxSignatureSize = 4096;
+constexpr char kReplacementName[] = "upgrader4";
+
+// The run's own texts (the message table has none for them): Chinese when
+// the messages are Chinese, else English.
+std::string Say(const char* chinese, const std::string& english) {
+  const uint16_t base = MessageBase();
+  const bool zh = base == MessageBaseOf(TauAutoUpgraderLanguage::wlChineseSimplified) ||
+                  base == MessageBaseOf(TauAutoUpgraderLanguage::wlChineseTraditional);
+  return zh ? std::string(chinese) : english;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A file can be made in the folder (the test a system-wide install fails).
+bool FolderWritable(const std::string& folder) {
+  std::string name = folder + ".kestrum-write-test-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(name.c_str());
+  return true;
+}
+
+// Writes the whole text to a new file beside `fileName`, then renames it over.
+bool WriteWhole(const std::string& fileName, std::string_view data, mode_t mode) {
+  const std::string tmp = fileName + ".part";
+  ::unlink(tmp.c_str());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    if (!out) {
+      ::unlink(tmp.c_str());
+      return false;
+    }
+  }
+  if (::chmod(tmp.c_str(), mode) != 0 || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
+
+// The automatic check's timer: a thread that posts a tick to the UI thread
+// after every delay until it is stopped.
+struct AutoCheckTimer {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  std::thread thread;
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+  }
+  ~AutoCheckTimer() {
+    Stop();
+    if (thread.joinable()) thread.join();
+  }
+};
+
+class TauAutoUpgrader::WindowsHost final : public UpgradeWindowsHost {
+ public:
+  explicit WindowsHost(TauAutoUpgrader& owner) : owner_(owner) {}
+  const TauAutoUpgraderWizard& Wizard() const override { return owner_.Wizard; }
+  TauLoginComponent& Login() override { return owner_; }
+  std::string FileNameFromURL() const override { return owner_.TauCustomHTTP::FileNameFromURL(); }
+  void SetCompletion() override {
+    SetEvent(owner_.completion_);
+    // The finished state waits for the window; its closing goes on with the
+    // run, later, so the window is gone first.
+    if (!owner_.waitingForWindow_) return;
+    owner_.waitingForWindow_ = false;
+    auto alive = owner_.alive_;
+    TauAutoUpgrader* self = &owner_;
+    owner_.Thread().Ui().Post([alive, self] {
+      if (*alive) self->CompleteRun();
+    });
+  }
+  void AbortUpgrade(bool silent) override { owner_.AbortUpgrade(silent); }
+
+ private:
+  TauAutoUpgrader& owner_;
+};
+
+LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile) {
+  const std::string folder = FolderOf(appFile);
+  if (replacement::FinishPending(folder).moved > 0) return LeftoverUpgrade::Finished;
+  return replacement::DiscardDownloads(folder) > 0 ? LeftoverUpgrade::Discarded : LeftoverUpgrade::None;
+}
 
 const char* OutcomeName(CheckOutcome outcome) {
   switch (outcome) {
@@ -44,20 +167,33 @@ bool ClimbsOut(const std::string& fileEntry) {
   }
 }
 
-TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui) : TauCustomHTTP(ui), PublicKey(BuiltInPublicKey()) {
+TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
+    : TauCustomHTTP(ui), PublicKey(BuiltInPublicKey()), host_(std::make_unique<WindowsHost>(*this)) {
   OutputFileAttributes.SetIncomplete(atrHidden | atrTemporary);
   OutputFileAttributes.SetComplete(atrArchive | atrHidden | atrTemporary);
+  // A replacement program left by an earlier upgrade is not needed any more.
+  std::string why;
+  const std::string temp = replacement::PrivateTempFolder(&why);
+  if (!temp.empty()) ::unlink((temp + kReplacementName).c_str());
 
-  // A body larger than the phase allows is not read to its end.
   OnHeaderInfo = [this](TauCustomHTTP&, const TauHTTPHeaderInfo& header, bool& go) {
+    if (phase_ == Phase::Files) {
+      FileHeaders(header, go);
+      return;
+    }
+    // A body larger than the phase allows is not read to its end.
     const uint64_t limit = phase_ == Phase::Signature ? kMaxSignatureSize : MaxInfoFileSize;
     if (header.StatusCode >= 200 && header.StatusCode < 300 && header.ContentLength > limit) {
       tooLarge_ = true;
       go = false;
     }
   };
-  OnTransferProgress = [this](TauCustomHTTP& self, const std::string&, uint64_t, uint64_t bytesRead, uint32_t, uint32_t,
-                              uint8_t, float, const std::string&) {
+  OnTransferProgress = [this](TauCustomHTTP& self, const std::string&, uint64_t total, uint64_t bytesRead,
+                              uint32_t elapsed, uint32_t left, uint8_t percent, float rate, const std::string&) {
+    if (phase_ == Phase::Files) {
+      FileProgress(total, bytesRead, elapsed, left, percent, rate);
+      return;
+    }
     const uint64_t limit = phase_ == Phase::Signature ? kMaxSignatureSize : MaxInfoFileSize;
     if (bytesRead > limit && !tooLarge_) {
       tooLarge_ = true;
@@ -69,14 +205,23 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui) : TauCustomHTTP(ui)
       InfoArrived(data);
     else if (phase_ == Phase::Signature)
       SignatureArrived(data);
+    else if (phase_ == Phase::Files)
+      FileDone();
   };
   OnNoData = [this](TauCustomHTTP&) {
     if (phase_ == Phase::Info)
       InfoArrived({});
     else if (phase_ == Phase::Signature)
       SignatureArrived({});
+    else if (phase_ == Phase::Files)
+      FailRun(Say("无法创建文件 ", "Cannot create the file ") + current_);
   };
-  OnHTTPError = [this](TauCustomHTTP&, long, const std::string&) {
+  OnHTTPError = [this](TauCustomHTTP&, long status, const std::string&) {
+    if (phase_ == Phase::Idle) return;
+    if (phase_ == Phase::Files) {
+      FileLost(status);
+      return;
+    }
     if (phase_ == Phase::Signature) {
       failure_ = "the info file has no signature";
       StopWithFailure(CheckOutcome::BadSignature);
@@ -85,7 +230,7 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui) : TauCustomHTTP(ui)
     NoInfoFile();
   };
   auto refused = [this](TauCustomHTTP&) {
-    if (phase_ == Phase::Idle) return;
+    if (phase_ == Phase::Idle || phase_ == Phase::Files) return;
     if (phase_ == Phase::Signature) {
       failure_ = tooLarge_ ? "the signature file is too large" : "the signature file could not be read";
       StopWithFailure(CheckOutcome::BadSignature);
@@ -94,14 +239,32 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui) : TauCustomHTTP(ui)
     failure_ = tooLarge_ ? "the info file is too large" : "the info file could not be read";
     NoInfoFile();
   };
-  OnDownloadRefused = refused;
+  // A file refused by OnFileStart is skipped.
+  OnDownloadRefused = [this, refused](TauCustomHTTP& self) {
+    if (phase_ == Phase::Files) {
+      if (!destinations_.empty()) destinations_.back().clear();
+      NextFile(false);
+      return;
+    }
+    refused(self);
+  };
   OnRequestAborted = refused;
   OnRequestFailed = refused;
   OnNoResponse = [this](TauCustomHTTP& self) {
     if (phase_ == Phase::Idle) return;
     const std::string host = self.HostNameFromURL();
     if (OnHostUnreachable) OnHostUnreachable(*this, self.URL, host);
-    if (!autoStarted_ && (ShowMessages & mHostUnreachable)) Show(26, mbIconError, "http://" + host);
+    if (autoStarted_) {
+      // Tried again after the next delay.
+      autoCheckRunning_ = false;
+      ArmTimer();
+    } else if (ShowMessages & mHostUnreachable) {
+      Show(26, mbIconError, "http://" + host);
+    }
+    if (phase_ == Phase::Files) {
+      StopRun(false);
+      return;
+    }
     StopWithFailure(CheckOutcome::HostUnreachable);
   };
   OnTransferIncomplete = [this](TauCustomHTTP&, const std::string&, const std::string&, uint64_t, uint64_t) {
@@ -112,23 +275,67 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui) : TauCustomHTTP(ui)
     }
     if (OnConnLost) OnConnLost(*this);
     if (ShowMessages & mConnLost) Show(30, mbIconError);
+    if (phase_ == Phase::Files) {
+      StopRun(false);
+      return;
+    }
     StopWithFailure(CheckOutcome::ConnectionLost);
   };
   OnAuthorizationRequest = [this](TauCustomHTTP&, const std::string& realm, bool& tryAgain) {
-    tryAgain = false;
-    if (OnPasswordRequest) OnPasswordRequest(*this, realm, tryAgain);
+    tryAgain = PasswordRequest(realm);
   };
 }
 
 TauAutoUpgrader::~TauAutoUpgrader() {
   *alive_ = false;
-  AutoCheck = false;
+  autoCheck_ = false;
+  timer_.reset();
+  if (Windows) Windows->CloseProgressWindow();
   // Nothing may reach this object's handlers once its members start to go.
   if (Started()) AbortRequest(false, true);
 }
 
+std::string TauAutoUpgrader::ApplicationFolder() const {
+  return FolderOf(ApplicationFile);
+}
+
 void TauAutoUpgrader::AfterLoad(const std::vector<std::string>& arguments) {
   if (OnAfterRestart && !arguments.empty() && arguments.front() == restartParams_) OnAfterRestart(*this);
+}
+
+void TauAutoUpgrader::SetAutoCheck(bool value) {
+  autoCheck_ = value;
+  ArmTimer();
+}
+
+void TauAutoUpgrader::ArmTimer() {
+  timer_.reset();
+  if (!autoCheck_ || autoCheckRunning_ || AutoCheckDelay <= 0) return;
+  auto timer = std::make_shared<AutoCheckTimer>();
+  const auto delay = std::chrono::milliseconds(AutoCheckDelay);
+  platform::UiDispatcher* ui = &Thread().Ui();
+  auto alive = alive_;
+  TauAutoUpgrader* self = this;
+  AutoCheckTimer* t = timer.get();
+  timer->thread = std::thread([t, delay, ui, alive, self] {
+    std::unique_lock<std::mutex> lock(t->mutex);
+    for (;;) {
+      if (t->wake.wait_for(lock, delay, [t] { return t->stop; })) return;
+      ui->Post([alive, self, t] {
+        if (*alive && self->timer_.get() == t) self->TimerTick();
+      });
+    }
+  });
+  timer_ = std::move(timer);
+}
+
+void TauAutoUpgrader::TimerTick() {
+  // Offline: the timer keeps running and the next delay tries again.
+  if (!autoCheck_ || autoCheckRunning_ || !(OnlineTest && OnlineTest())) return;
+  autoCheckRunning_ = true;
+  if (timer_) timer_->Stop();  // joined when the timer is next armed or freed
+  CheckForUpdate(false);
+  autoStarted_ = true;
 }
 
 bool TauAutoUpgrader::CheckForUpdate(bool wait) {
@@ -137,7 +344,7 @@ bool TauAutoUpgrader::CheckForUpdate(bool wait) {
   autoStarted_ = false;
   // A request already running (a download of the upgrade run) is left alone,
   // and then there is nothing to wait for.
-  if (Started() || phase_ != Phase::Idle) {
+  if (Started() || phase_ != Phase::Idle || waitingForWindow_) {
     syncCheck_ = false;
     return updateAvailable_;
   }
@@ -203,16 +410,324 @@ void TauAutoUpgrader::ProcessInfo() {
   const bool sync = syncCheck_;
   Finish(CheckOutcome::Update);
   if (sync) return;
-  const bool confirmed =
-      canUpgrade && (!(ShowMessages & mAskUpgrade) ||
-                     (MessageBox && MessageBox->Show(Message(0), upgradeMsg_, mbYesNo | mbIconQuestion) == idYes));
+  if (!canUpgrade) {
+    if (OnLaterUpgrade) OnLaterUpgrade(*this);
+    return;
+  }
+  // The question waits for the user: asked once this download event is over.
+  auto alive = alive_;
+  Thread().Ui().Post([alive, this] {
+    if (*alive) AskAndStart();
+  });
+}
+
+void TauAutoUpgrader::AskAndStart() {
+  bool confirmed = true;
+  if (ShowMessages & mAskUpgrade) {
+    if (Windows)
+      confirmed = Windows->ShowUpgradeQuestion(upgradeMsg_);
+    else
+      confirmed = MessageBox && MessageBox->Show(Message(0), upgradeMsg_, mbYesNo | mbIconQuestion) == idYes;
+  }
   if (!confirmed) {
     if (OnLaterUpgrade) OnLaterUpgrade(*this);
   } else if (method_ == TauUpgradeMethod::umRedirectToURL) {
     OpenURL(files_.front().substr(0, files_.front().find('=')), true);
   } else if (OnStartUpgrade) {
     OnStartUpgrade(*this);
+  } else {
+    StartRun();
   }
+}
+
+void TauAutoUpgrader::StartRun() {
+  // A system-wide install cannot be replaced by its user: say so before
+  // anything is downloaded.
+  const std::string folder = ApplicationFolder();
+  if (!FolderWritable(folder)) {
+    const std::string why =
+        Say("程序所在的文件夹不能写入：", "The program's folder cannot be written: ") + folder + "\n" +
+        Say("这是为所有用户安装的程序，请用系统的软件包管理器或请管理员更新它。没有下载任何文件。",
+            "The program is installed for all users; update it with the system's package manager or ask "
+            "the administrator. Nothing was downloaded.");
+    if (OnUpgradeFailed) OnUpgradeFailed(*this, why);
+    if (MessageBox) ShowMessageBox(*MessageBox, why, mbOK | mbIconWarning);
+    return;
+  }
+  NextFile(true);
+}
+
+void TauAutoUpgrader::NextFile(bool start) {
+  const int32_t count = static_cast<int32_t>(files_.size());
+  if (start) {
+    RequestCacheOptions = CacheOptions;
+    index_ = 0;
+    aborted_ = false;
+    completed_ = false;
+    destinations_.clear();
+    downloaded_.clear();
+    phase_ = Phase::Files;
+    windowShown_ = Wizard.Enabled && Windows;
+    if (windowShown_) Windows->ShowProgressWindow(*host_);
+  } else {
+    ++index_;
+  }
+  if (aborted_ || phase_ != Phase::Files) return;
+  if (index_ >= count) {
+    phase_ = Phase::Idle;
+    if (windowShown_ && Windows->ProgressWindowOpen()) {
+      Windows->ShowFinishedState();
+      waitingForWindow_ = true;  // the window's closing goes on (SetCompletion)
+      return;
+    }
+    auto alive = alive_;
+    Thread().Ui().Post([alive, this] {
+      if (*alive) CompleteRun();
+    });
+    return;
+  }
+
+  std::string& entry = files_[static_cast<size_t>(index_)];
+  const size_t eq = entry.find('=');
+  const std::string urlPart = entry.substr(0, eq);
+  if (ClimbsOut(entry)) {
+    // Refused at the check already; never written anywhere.
+    destinations_.emplace_back();
+    NextFile(false);
+    return;
+  }
+  if (windowShown_) {
+    UpgradeProgress p;
+    p.FileURL = urlPart;
+    p.FileNumber = index_ + 1;
+    p.FileCount = count;
+    Windows->UpdateProgress(p);
+  }
+  URL = urlPart;
+  std::string local = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
+  if (!local.empty()) {
+    local = ExpandPathMacros(local, true);
+    if (local.find('/') == std::string::npos) local = ApplicationFolder() + local;
+    entry = urlPart + "=" + local;
+    CreateDirectories(local);
+  } else {
+    const std::string name = LastURLElement(SplitURL(urlPart).path);
+    if (name.empty()) {
+      FailRun(Say("更新文件的地址没有文件名：", "The update file's address names no file: ") + urlPart);
+      return;
+    }
+    local = ApplicationFolder() + name;
+  }
+  destinations_.push_back(local);
+  current_ = local + ".uTMP";
+  fileTime_ = 0;
+  // Noted before the first byte, so a start after a kill finds it.
+  {
+    std::ofstream journal(ApplicationFolder() + std::string(replacement::kDownloadJournalName),
+                          std::ios::app | std::ios::binary);
+    journal << current_ << '\n';
+  }
+  OutputFileName = current_;
+  if (!StartRequest(0, 0, false)) FailRun(Say("下载没有开始：", "The download did not start: ") + urlPart);
+}
+
+void TauAutoUpgrader::FileHeaders(const TauHTTPHeaderInfo& header, bool& go) {
+  if (header.StatusCode < 200 || header.StatusCode >= 300) return;
+  fileTime_ = header.LastModified;
+  const uint64_t size = header.ContentLength;
+  if (windowShown_) {
+    UpgradeProgress p;
+    p.FileURL = URL;
+    p.FileNumber = index_ + 1;
+    p.FileCount = static_cast<int>(files_.size());
+    p.FileSize = size;
+    Windows->UpdateProgress(p);
+  }
+  bool canUpgrade = true;
+  if (MiscFilesUpgrade == TauMiscFilesUpgradeBehavior::mfuOnlyIfSizeDifferent && size != 0 && files_.size() > 1) {
+    const std::string destination = current_.substr(0, current_.size() - 5);
+    if (Upper(BaseName(destination)) != Upper(BaseName(ApplicationFile)) || FolderOf(destination) != ApplicationFolder()) {
+      const int64_t existing = FileSize(destination);
+      if (existing >= 0) canUpgrade = static_cast<uint64_t>(existing) != size;
+    }
+  }
+  if (OnFileStart) OnFileStart(*this, URL, size, fileTime_, canUpgrade);
+  go = canUpgrade;
+}
+
+void TauAutoUpgrader::FileProgress(uint64_t fileSize, uint64_t bytesRead, uint32_t elapsed, uint32_t left,
+                                   uint8_t percent, float rate) {
+  const auto count = static_cast<int>(files_.size());
+  const int total = percent / count + static_cast<int>(std::lround(100.0 * index_ / count));
+  const auto totalPercent = static_cast<uint8_t>(std::min(total, 100));
+  if (OnProgress) OnProgress(*this, URL, fileSize, bytesRead, elapsed, left, percent, totalPercent, rate);
+  if (windowShown_) {
+    UpgradeProgress p;
+    p.FileURL = URL;
+    p.FileNumber = index_ + 1;
+    p.FileCount = count;
+    p.FileSize = fileSize;
+    p.TransferRate = rate;
+    p.SecondsLeft = left;
+    p.PercentCurrentFile = percent;
+    p.PercentAllFiles = totalPercent;
+    Windows->UpdateProgress(p);
+  }
+}
+
+void TauAutoUpgrader::FileDone() {
+  downloaded_.push_back(current_);
+  // A download that could not go to its file ended in memory.
+  if (FileSize(current_) < 0) {
+    FailRun(Say("无法创建文件 ", "Cannot create the file ") + current_);
+    return;
+  }
+  // Nothing unverified is ever queued.
+  if (!FileHashMatches(static_cast<size_t>(index_) + 1, current_)) {
+    FailRun(Say("更新文件与发布者签名的不一致，没有替换任何文件：",
+                "An update file is not the one the maker signed; nothing was replaced: ") +
+            URL);
+    return;
+  }
+  if (fileTime_ != 0) SetFileTimes(current_, fileTime_, -1, fileTime_);
+  if (OnFileDone) OnFileDone(*this, current_);
+  NextFile(false);
+}
+
+void TauAutoUpgrader::FileLost(long status) {
+  // An error page written to the file is not an update file.
+  ::unlink(current_.c_str());
+  if (!destinations_.empty()) destinations_.back().clear();
+  bool continueUpgrade = false;
+  if (OnLostFile) OnLostFile(*this, URL, status, continueUpgrade);
+  if ((ShowMessages & mLostFile) && MessageBox) {
+    const std::string caption = Message(21) + " #" + std::to_string(status);
+    continueUpgrade = MessageBox->Show(caption, FormatMessage(28, {TauCustomHTTP::FileNameFromURL()}),
+                                       mbYesNo | mbIconWarning) == idYes;
+  }
+  if (continueUpgrade)
+    NextFile(false);
+  else
+    AbortUpgrade(false);
+}
+
+bool TauAutoUpgrader::PasswordRequest(const std::string& realm) {
+  bool tryAgain = false;
+  if (OnPasswordRequest) OnPasswordRequest(*this, realm, tryAgain);
+  if (!tryAgain && (ShowMessages & mPasswordRequest) && Windows && !syncCheck_) {
+    tryAgain = Windows->ShowPasswordDialog(*host_);
+    // Declined during the check, the 401 ends it as a missing info file.
+    if (!tryAgain && phase_ == Phase::Files) AbortUpgrade(false);
+  }
+  return tryAgain;
+}
+
+void TauAutoUpgrader::FailRun(const std::string& why) {
+  AbortUpgrade(false);
+  if (OnUpgradeFailed) OnUpgradeFailed(*this, why);
+  if (MessageBox) ShowMessageBox(*MessageBox, why, mbOK | mbIconError);
+}
+
+void TauAutoUpgrader::StopRun(bool hard) {
+  phase_ = Phase::Idle;
+  waitingForWindow_ = false;
+  SetEvent(completion_);
+  // An abort also deletes the file being written, as the request ends.
+  if (Started()) AbortRequest(aborted_, hard);
+  if (windowShown_ && Windows) Windows->CloseProgressWindow();
+  windowShown_ = false;
+}
+
+void TauAutoUpgrader::AbortUpgrade(bool hard) {
+  aborted_ = true;
+  StopRun(hard);
+  DeleteDownloads();
+  if (OnAborted) OnAborted(*this);
+}
+
+void TauAutoUpgrader::DeleteDownloads() {
+  for (const auto& f : downloaded_) ::unlink(f.c_str());
+  if (!current_.empty()) ::unlink(current_.c_str());
+  downloaded_.clear();
+  // Every "*.uTMP" of the application folder, and the journal with it.
+  replacement::DiscardDownloads(ApplicationFolder());
+}
+
+void TauAutoUpgrader::CompleteRun() {
+  if (aborted_) return;
+  completed_ = true;
+  bool restart = true;
+  if (OnEndUpgrade) OnEndUpgrade(*this, restart);
+  if (restart) Restart();
+}
+
+bool TauAutoUpgrader::Restart(const std::string& arguments) {
+  std::string why;
+  const std::string temp = replacement::PrivateTempFolder(&why);
+  const std::string program = temp + kReplacementName;
+  // Without the replacement program nothing could be moved: the run ends
+  // here and the program stays open.
+  if (temp.empty() || ReplacementProgram.empty() || !WriteWhole(program, ReplacementProgram, 0700)) {
+    if (why.empty()) why = ReplacementProgram.empty() ? "no replacement program is built in" : program;
+    FailRun(Say("无法写出替换程序：", "The replacement program cannot be written: ") + why);
+    return false;
+  }
+  // The queue: each entry's own destination, CR LF after each.
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < files_.size() && i < destinations_.size(); ++i) {
+    const size_t eq = files_[i].find('=');
+    if (eq != std::string::npos && eq + 1 < files_[i].size() && !destinations_[i].empty())
+      lines.push_back(destinations_[i]);
+  }
+  const std::string queue = lines.empty() ? std::string() : replacement::FormatQueue(lines);
+  const std::string queueFile = temp + std::string(replacement::kQueueFileName);
+  ::unlink(queueFile.c_str());
+  if (!queue.empty() && !WriteWhole(queueFile, queue, 0600)) {
+    FailRun(Say("无法写入更新队列文件：", "The queue file cannot be written: ") + queueFile);
+    return false;
+  }
+  // All files are in and verified: from here a start after a kill finishes
+  // the moves rather than discarding them.
+  replacement::PendingMarker marker;
+  marker.appPath = ApplicationFile;
+  marker.externalSetup = method_ == TauUpgradeMethod::umUseExternalSetup;
+  for (const auto& d : destinations_)
+    if (!d.empty()) marker.files.push_back(d);
+  if (!replacement::WritePendingMarker(marker, &why)) {
+    FailRun(Say("无法写入更新记录：", "The upgrade record cannot be written: ") + why);
+    return false;
+  }
+
+  const std::string tail =
+      arguments.empty() ? restartParams_ + (method_ == TauUpgradeMethod::umUseExternalSetup ? "1" : "0") : arguments;
+  std::vector<std::string> args = {program, ApplicationFile, "+" + tail};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The replacement program also waits for this process to be gone.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind(std::string(replacement::kWaitPidVariable) + "=", 0) != 0) env.emplace_back(*e);
+  env.push_back(std::string(replacement::kWaitPidVariable) + "=" + std::to_string(::getpid()));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    ::unlink((ApplicationFolder() + std::string(replacement::kPendingMarkerName)).c_str());
+    FailRun(Say("替换程序无法启动：", "The replacement program cannot be started: ") + std::strerror(rc));
+    return false;
+  }
+  if (OnDoOwnCloseAppMethod)
+    OnDoOwnCloseAppMethod(*this);
+  else
+    std::exit(0);
+  return true;
 }
 
 void TauAutoUpgrader::Finish(CheckOutcome outcome) {

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "upgrader/HttpDownloader.h"
 #include "upgrader/UpdateInfo.h"
+#include "upgrader/UpgradeWindows.h"
 #include "upgrader/UpgraderMessages.h"
 
 namespace kestrum::upgrader {
@@ -39,6 +41,14 @@ enum class CheckOutcome { NotChecked, Update, NoUpdate, NoInfoFile, HostUnreacha
 // "update", "none", "no-info-file", "host-unreachable", "connection-lost", "bad-signature".
 const char* OutcomeName(CheckOutcome outcome);
 
+// What start-up found of an upgrade that did not end (the program or the
+// replacement program was stopped part way).
+enum class LeftoverUpgrade { None, Discarded, Finished };
+// Finishes the moves of an upgrade whose files were all in (the program file
+// may then be the new one), or deletes the downloads of one that was cut
+// short. `appFile` is the program's own file.
+LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile);
+
 // True when the entry's local part (after the first "=") has a ".." step, so
 // it would land outside the folder it is meant for.
 bool ClimbsOut(const std::string& fileEntry);
@@ -48,8 +58,12 @@ class TauAutoUpgrader : public TauCustomHTTP {
   explicit TauAutoUpgrader(platform::UiDispatcher& ui);
   ~TauAutoUpgrader() override;
 
-  bool AutoCheck = false;
+  // Checks once `AutoCheckDelay` after it is switched on, when online.
+  bool AutoCheck() const { return autoCheck_; }
+  void SetAutoCheck(bool value);
   int32_t AutoCheckDelay = 10000;  // ms
+  // The online test of the automatic check.
+  std::function<bool()> OnlineTest = [] { return IsOnline(); };
   TauCacheOptions CacheOptions = coReloadIfNoExpireInformation | coReloadUpdatedObjects | coCreateTempFilesIfCantCache;
   TauAutoUpgraderInfo InfoFile;  // for writing an info file; the check does not read it
   std::string InfoFileURL = "http://";
@@ -65,6 +79,15 @@ class TauAutoUpgrader : public TauCustomHTTP {
   uint64_t MaxInfoFileSize = 1u << 20;
   // Where the built-in messages go; none: they are not shown.
   UpgraderMessageBox* MessageBox = nullptr;
+  // The question, the progress window and the password dialog; none: the
+  // question is a yes/no message box and the run shows no progress.
+  UpgradeWindows* Windows = nullptr;
+  TauAutoUpgraderWizard Wizard;
+  // The program file the upgrade replaces; its folder is the application
+  // folder. The running program's own file unless a host says otherwise.
+  std::string ApplicationFile = ExeName();
+  // The replacement program written out at Restart (the embedded resource).
+  std::string_view ReplacementProgram;
 
   // An empty value is kept as one space.
   const std::string& RestartParams() const { return restartParams_; }
@@ -82,14 +105,49 @@ class TauAutoUpgrader : public TauCustomHTTP {
   std::function<void(TauAutoUpgrader&, const std::string& realm, bool& tryAgain)> OnPasswordRequest;
   std::function<void(TauAutoUpgrader&)> OnAfterRestart;
   std::function<void(TauAutoUpgrader&, const std::string& why)> OnBadSignature;
-  // A confirmed upgrade of the self-upgrade or setup kind starts here.
+  // When set, a confirmed upgrade of the self-upgrade or setup kind is left to
+  // this handler instead of the built-in run.
   std::function<void(TauAutoUpgrader&)> OnStartUpgrade;
+
+  // Events of the upgrade run.
+  std::function<void(TauAutoUpgrader&, const std::string& fileURL, uint64_t fileSize, TDateTime fileTime,
+                     bool& canUpgrade)>
+      OnFileStart;
+  std::function<void(TauAutoUpgrader&, const std::string& fileURL, uint64_t fileSize, uint64_t bytesRead,
+                     uint32_t elapsedTime, uint32_t estimatedTimeLeft, uint8_t percentsDone,
+                     uint8_t totalPercentsDone, float transferRate)>
+      OnProgress;
+  std::function<void(TauAutoUpgrader&, const std::string& fileName)> OnFileDone;
+  std::function<void(TauAutoUpgrader&, const std::string& fileURL, long errorCode, bool& continueUpgrade)> OnLostFile;
+  std::function<void(TauAutoUpgrader&, bool& restartImediately)> OnEndUpgrade;
+  std::function<void(TauAutoUpgrader&)> OnDoOwnCloseAppMethod;
+  std::function<void(TauAutoUpgrader&)> OnAborted;
+  // The run ended without replacing anything, for the reason given (a file
+  // whose hash is wrong, a folder that cannot be written, ...).
+  std::function<void(TauAutoUpgrader&, const std::string& why)> OnUpgradeFailed;
 
   // Starts the check; with wait, returns once the info file has been handled
   // (without asking or upgrading). The result: a newer release was found.
   bool CheckForUpdate(bool wait);
   // Raises OnAfterRestart when the first argument equals RestartParams.
   void AfterLoad(const std::vector<std::string>& arguments);
+
+  // The upgrade run: downloads every file entry in turn beside its
+  // destination, then hands over to the replacement program.
+  void NextFile(bool start);
+  void AbortUpgrade(bool hard);
+  void StopRun(bool hard);
+  // Writes out the replacement program and the queue file, starts the
+  // replacement program and closes the application. Empty arguments: the
+  // restart argument and the method digit. False when nothing was started.
+  bool Restart(const std::string& arguments = {});
+  // The application's folder with a trailing "/".
+  std::string ApplicationFolder() const;
+  bool Running() const { return phase_ == Phase::Files || waitingForWindow_; }
+  bool Completed() const { return completed_; }
+  // The destination (without ".uTMP") of each file entry, once the run has
+  // reached it; "" for a skipped entry.
+  const std::vector<std::string>& Destinations() const { return destinations_; }
 
   bool UpdateAvailable() const { return updateAvailable_; }
   CheckOutcome Outcome() const { return outcome_; }
@@ -103,7 +161,22 @@ class TauAutoUpgrader : public TauCustomHTTP {
   bool FileHashMatches(size_t k, const std::string& fileName) const;
 
  private:
-  enum class Phase { Idle, Info, Signature };
+  enum class Phase { Idle, Info, Signature, Files };
+  class WindowsHost;
+
+  void AskAndStart();
+  void StartRun();
+  void FileHeaders(const TauHTTPHeaderInfo& header, bool& go);
+  void FileProgress(uint64_t fileSize, uint64_t bytesRead, uint32_t elapsed, uint32_t left, uint8_t percent,
+                    float rate);
+  void FileDone();
+  void FileLost(long status);
+  void FailRun(const std::string& why);
+  void CompleteRun();
+  bool PasswordRequest(const std::string& realm);
+  void DeleteDownloads();
+  void ArmTimer();
+  void TimerTick();
 
   void StartPhase(Phase phase, const std::string& url);
   void InfoArrived(const std::string& data);
@@ -129,6 +202,20 @@ class TauAutoUpgrader : public TauCustomHTTP {
   TauUpgradeMethod method_ = TauUpgradeMethod::umSelfUpgrade;
   std::string failure_;
   std::shared_ptr<TauEvent> completion_;
+  // The run.
+  int32_t index_ = 0;
+  std::string current_;  // the file being written, with ".uTMP"
+  TDateTime fileTime_ = 0;
+  bool completed_ = false;
+  bool waitingForWindow_ = false;
+  bool windowShown_ = false;
+  std::vector<std::string> destinations_;
+  std::vector<std::string> downloaded_;  // the ".uTMP" files written
+  std::unique_ptr<WindowsHost> host_;
+  // The automatic check.
+  bool autoCheck_ = false;
+  bool autoCheckRunning_ = false;
+  std::shared_ptr<struct AutoCheckTimer> timer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

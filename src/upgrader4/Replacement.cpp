@@ -408,13 +408,13 @@ FinishResult FinishPending(const std::string& appFolder) {
         result.errors.push_back("cannot delete " + download + ": " + ErrnoText(errno));
       continue;
     }
+    SetArchiveOnly(download);
+    if (file == marker->appPath || file == identified) AddOwnerBits(download, S_IXUSR);
     if (::rename(download.c_str(), file.c_str()) != 0) {
       result.errors.push_back("cannot move " + download + " onto " + file + ": " + ErrnoText(errno));
       continue;
     }
     ++result.moved;
-    SetArchiveOnly(file);
-    if (file == marker->appPath || file == identified) AddOwnerBits(file, S_IXUSR);
   }
   // After a failed move the marker stays, so the next start tries again
   // rather than the downloads being discarded.
@@ -433,6 +433,15 @@ int DiscardDownloads(const std::string& appFolder) {
   int deleted = 0;
   for (const auto& name : DownloadsInFolder(folder, false))
     if (::unlink((folder + name).c_str()) == 0) ++deleted;
+  // A marker whose writing was cut short never became one.
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    const std::string stale = std::string(kPendingMarkerName) + ".tmp";
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.rfind(stale, 0) == 0 && ::unlink((folder + name).c_str()) == 0) ++deleted;
+    }
+    ::closedir(dir);
+  }
   const std::string journal = folder + std::string(kDownloadJournalName);
   std::string text;
   if (ReadWholeFile(journal, text)) {
@@ -455,13 +464,16 @@ ReplaceResult ReplaceFiles(const CommandLine& commandLine, const std::vector<std
       continue;
     }
     const std::string download = destination + std::string(kDownloadSuffix);
+    // Mode and attributes are set before the rename and travel with the
+    // file, so a stop between the two never leaves a program without its
+    // run bit in place.
+    SetArchiveOnly(download);
+    if (destination == commandLine.appPath) AddOwnerBits(download, S_IXUSR);
     if (::rename(download.c_str(), destination.c_str()) != 0) {
       result.errors.push_back("cannot move " + download + " onto " + destination + ": " + ErrnoText(errno));
       continue;
     }
     ++result.moved;
-    SetArchiveOnly(destination);
-    if (destination == commandLine.appPath) AddOwnerBits(destination, S_IXUSR);
   }
 
   const std::string& folder = commandLine.appFolder;
@@ -476,20 +488,22 @@ ReplaceResult ReplaceFiles(const CommandLine& commandLine, const std::vector<std
       identified = true;
       (commandLine.externalSetup ? isSetup : isProgram) = true;
     }
+    const std::string download = folder + name;
+    if (isSetup)
+      SetHiddenArchive(download);
+    else
+      SetArchiveOnly(download);
+    if (isProgram || isSetup || destination == commandLine.appPath) AddOwnerBits(download, S_IXUSR);
     // rename replaces the old file in one step, so it is not deleted first.
-    if (::rename((folder + name).c_str(), destination.c_str()) != 0) {
-      result.errors.push_back("cannot move " + folder + name + " onto " + destination + ": " + ErrnoText(errno));
+    if (::rename(download.c_str(), destination.c_str()) != 0) {
+      result.errors.push_back("cannot move " + download + " onto " + destination + ": " + ErrnoText(errno));
       continue;
     }
     ++result.moved;
     if (isSetup) {
-      SetHiddenArchive(destination);
       result.setupProgram = destination;
       result.programToStart = destination;
-    } else {
-      SetArchiveOnly(destination);
     }
-    if (isProgram || isSetup || destination == commandLine.appPath) AddOwnerBits(destination, S_IXUSR);
   }
   return result;
 }

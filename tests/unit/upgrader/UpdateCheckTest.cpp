@@ -298,7 +298,7 @@ TEST(AutoUpgraderSettings, Defaults) {
   platform::LoopDispatcher ui;
   ui.RunAndWait([&] {
     TauAutoUpgrader u(ui);
-    EXPECT_FALSE(u.AutoCheck);
+    EXPECT_FALSE(u.AutoCheck());
     EXPECT_EQ(u.AutoCheckDelay, 10000);
     EXPECT_EQ(u.InfoFileURL, "http://");
     EXPECT_EQ(u.RestartParams(), "/afterupgrade");

@@ -1,0 +1,266 @@
+// The whole upgrade: a program installed in a temporary folder finds the
+// newer release the stand-in publishes, downloads it, hands over to the
+// replacement program and starts again as the new version. Also the runs
+// that must replace nothing, and runs cut short by SIGKILL.
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliRunner.h"
+#include "StandIn.h"
+#include "TestSupport.h"
+#include "upgrader/ReleaseSignature.h"
+#include "upgrader/ReleaseSigning.h"
+
+extern char** environ;
+
+namespace kestrum::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class UpgradeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SigningKey::Available()) GTEST_SKIP() << "minisign is not installed";
+    fs::create_directories(root / "app");
+    fs::create_directories(root / "update");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(KESTRUM_PROBE_OLD, app);
+    WriteFile(root / "app/probe-data.txt", "old data");
+    fs::copy_file(KESTRUM_PROBE_NEW, root / "update/kestrum-probe");
+    WriteFile(root / "update/probe-data.txt", "new data");
+    standIn = std::make_unique<StandIn>(R"({"accounts": [], "updateFolder": ")" + (root / "update").string() + R"("})");
+  }
+
+  // The release as the maker publishes it: the program without a local part
+  // (it lands in the program's folder), the data file with a relative one.
+  void Publish(bool sign = true, const std::string& dataHash = {}) {
+    const std::string base = standIn->url() + "/update/";
+    const std::string text =
+        "#version=3.0.5\r\n#url=" + base + "kestrum-probe\r\n#url2=" + base + "probe-data.txt=probe-data.txt\r\n" +
+        "#sha2561=" + upgrader::Sha256HexOfFile((root / "update/kestrum-probe").string()) + "\r\n#sha2562=" +
+        (dataHash.empty() ? upgrader::Sha256HexOfFile((root / "update/probe-data.txt").string()) : dataHash) +
+        "\r\n#message={Faster}\r\n";
+    const auto file = root / "update/updateinfo.inf";
+    WriteFile(file, text);
+    fs::remove(root / "update/updateinfo.inf.minisig");
+    if (!sign) return;
+    const std::string keyDir = KESTRUM_UPDATE_KEY_DIR;
+    const std::string cmd = "minisign -S -s " + ShellQuote(keyDir + "/kestrum-update.key") + " -m " +
+                            ShellQuote(file.string()) + " -t 'Kestrum probe' </dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  // Starts the installed program with the test's environment; its pid.
+  pid_t Start(const std::string& infoUrl, const std::vector<std::string>& args = {}, bool asNobody = false) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view v = *e;
+      if (v.rfind("XDG_RUNTIME_DIR=", 0) != 0 && v.rfind("KESTRUM_PROBE_", 0) != 0) env.emplace_back(v);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
+    env.push_back("KESTRUM_PROBE_LOG=" + (root / "log").string());
+    env.push_back("KESTRUM_PROBE_INFO_URL=" + infoUrl);
+    // Root writes everywhere: the folder a user cannot write is tried as
+    // nobody.
+    std::vector<std::string> argvs;
+    if (asNobody) argvs = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argvs.push_back(app.string());
+    argvs.insert(argvs.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argvs) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), envp.data()), 0)
+        << static_cast<int>(fs::status(app).permissions()) << " " << fs::file_size(app);
+    return pid;
+  }
+  static int Wait(pid_t pid) {
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string Info() const { return standIn->url() + "/update/updateinfo.inf"; }
+  std::string Missing() const { return standIn->url() + "/update/missing.inf"; }
+  std::string Log() const { return ReadFile(root / "log"); }
+  bool WaitForLog(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20)) const {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  // Leftovers of a run in the program's folder.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(root / "app")) {
+      const std::string name = e.path().filename().string();
+      if (name != "kestrum-probe" && name != "probe-data.txt") out.push_back(name);
+    }
+    return out;
+  }
+  bool IsOld() const {
+    return ReadFile(app) == ReadFile(KESTRUM_PROBE_OLD) && ReadFile(root / "app/probe-data.txt") == "old data";
+  }
+  bool IsNew() const {
+    return ReadFile(app) == ReadFile(KESTRUM_PROBE_NEW) && ReadFile(root / "app/probe-data.txt") == "new data";
+  }
+  // The replacement program's process, when one runs from this test's folder.
+  pid_t ReplacementPid() const {
+    const std::string program = (root / "run/kestrum-upgrade/upgrader4").string();
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      std::error_code ec;
+      const auto exe = fs::read_symlink(e.path() / "exe", ec);
+      if (!ec && exe.string().rfind(program, 0) == 0) return static_cast<pid_t>(std::stoi(e.path().filename()));
+    }
+    return -1;
+  }
+
+  TempDir root;
+  fs::path app = root / "app/kestrum-probe";
+  std::unique_ptr<StandIn> standIn;
+};
+
+TEST_F(UpgradeTest, OldVersionUpgradesItselfAndStartsAgainAsTheNewOne) {
+  Publish();
+  const auto begin = Clock::now();
+  EXPECT_EQ(Wait(Start(Info())), 0) << Log();
+  ASSERT_TRUE(WaitForLog("after-restart 3.0.5")) << Log();
+  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  EXPECT_NE(Log().find("started 3.0.5 /afterupgrade"), std::string::npos) << Log();
+  EXPECT_TRUE(IsNew());
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  EXPECT_TRUE(fs::status(app).permissions() == (fs::status(app).permissions() | fs::perms::owner_exec));
+  EXPECT_FALSE(fs::exists(root / "run/kestrum-upgrade/UpgraderQueue.txt"));
+  // The private folder is the user's alone.
+  EXPECT_EQ(fs::status(root / "run/kestrum-upgrade").permissions(), fs::perms::owner_all);
+  std::printf("[ upgrade  ] end to end in %.2f s\n", seconds);
+
+  // The new version finds nothing newer.
+  fs::remove(root / "log");
+  EXPECT_EQ(Wait(Start(Info())), 0);
+  EXPECT_NE(Log().find("no-update"), std::string::npos) << Log();
+}
+
+TEST_F(UpgradeTest, ReleasesThatMustReplaceNothing) {
+  struct Case {
+    const char* name;
+    bool sign;
+    bool tamper;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"unsigned info file", false, false, "bad-signature"},
+      {"file not the one signed", true, true, "failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root / "log");
+    Publish(c.sign, c.tamper ? std::string(64, 'a') : std::string());
+    EXPECT_EQ(Wait(Start(Info())), 1) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a wrongly started replacement would act by now
+    EXPECT_NE(Log().find(c.says), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("3.0.5"), std::string::npos) << Log();
+    EXPECT_TRUE(IsOld());
+    EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  }
+}
+
+TEST_F(UpgradeTest, FolderThatCannotBeWrittenIsToldBeforeAnyDownload) {
+  Publish();
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    // nobody may enter the folders and write the log, not the program's folder.
+    WriteFile(root / "log", "");
+    fs::permissions(root / "log", fs::perms::all, fs::perm_options::replace);
+    fs::permissions(root.path(), fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+  }
+  fs::permissions(root / "app", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                  fs::perms::others_exec, fs::perm_options::replace);
+  EXPECT_EQ(Wait(Start(Info(), {}, asRoot)), 1) << Log();
+  fs::permissions(root / "app", fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_NE(Log().find("failed"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("file-start"), std::string::npos) << Log();
+  EXPECT_TRUE(IsOld());
+}
+
+// SIGKILL at points of the run; afterwards the program must start, as the
+// old or the new version with all its files, and leave nothing behind.
+TEST_F(UpgradeTest, KilledAnywhereTheProgramStillStartsWhole) {
+  struct Trial {
+    const char* name;
+    const char* killAfter;  // the program is killed once its log says this
+    int replacementDelayMs;   // else: the replacement program after this delay (-1: not)
+  };
+  const Trial trials[] = {
+      {"program, file download begun", "file-start", -1},
+      {"program, first file in", "file-done", -1},
+      {"replacement program at once", nullptr, 0},
+      {"replacement program after 2 ms", nullptr, 2},
+      {"replacement program after 10 ms", nullptr, 10},
+  };
+  for (const auto& t : trials) {
+    SCOPED_TRACE(t.name);
+    // Each trial starts from the old installation.
+    fs::remove(app);
+    fs::copy_file(KESTRUM_PROBE_OLD, app);
+    WriteFile(root / "app/probe-data.txt", "old data");
+    fs::remove(root / "log");
+    Publish();
+    const pid_t pid = Start(Info());
+    if (t.killAfter) {
+      WaitForLog(t.killAfter);
+      ::kill(pid, SIGKILL);
+      Wait(pid);
+    } else {
+      EXPECT_EQ(Wait(pid), 0) << Log();
+      pid_t replacement = -1;
+      for (int i = 0; i < 2000 && replacement < 0 && Log().find("after-restart") == std::string::npos; ++i) {
+        replacement = ReplacementPid();
+        if (replacement < 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (replacement > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(t.replacementDelayMs));
+        ::kill(replacement, SIGKILL);
+      }
+      // A restart the replacement program made before it was killed ends first.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // A replacement program the kill missed, and the program it restarts,
+    // finish before the next start.
+    for (int i = 0; i < 500 && ReplacementPid() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The next start, with nothing newer published.
+    fs::remove(root / "log");
+    const int status = Wait(Start(Missing()));
+    EXPECT_EQ(status, 1) << Log();
+    EXPECT_TRUE(WaitForLog("no-info-file", std::chrono::seconds(5))) << Log();
+    EXPECT_TRUE(IsOld() || IsNew());
+    if (IsNew()) {
+      EXPECT_NE(Log().find("started 3.0.5"), std::string::npos) << Log();
+    } else {
+      EXPECT_NE(Log().find("started 3.0.4"), std::string::npos) << Log();
+    }
+    EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  }
+}
+
+}  // namespace
+}  // namespace kestrum::test
