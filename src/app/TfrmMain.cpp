@@ -1,6 +1,7 @@
 #include "app/TfrmMain.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QStackedWidget>
 
