@@ -506,8 +506,9 @@ void TauAutoUpgrader::NextFile(bool start) {
   URL = urlPart;
   std::string local = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
   if (!local.empty()) {
-    local = ExpandPathMacros(local, true);
-    if (local.find('/') == std::string::npos) local = ApplicationFolder() + local;
+    // A relative path is taken in the folder of the program being upgraded.
+    local = ExpandPathMacros(local, false);
+    if (local.empty() || local.front() != '/') local = ApplicationFolder() + local;
     entry = urlPart + "=" + local;
     CreateDirectories(local);
   } else {
