@@ -5,3 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build/bench/upgrader/bench_upgrader_download 64 3
 build/bench/upgrader/bench_upgrader_download 16 3
+# The whole upgrade on loopback, and the UI thread during a large check.
+if [ -x build/bench/upgrader/bench_upgrader_upgrade ]; then
+  build/bench/upgrader/bench_upgrader_upgrade $(cat build/bench/upgrader/upgrade-bench-args) 3
+fi
