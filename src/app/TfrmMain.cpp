@@ -146,6 +146,7 @@ void TfrmMain::StartUpdateCheck() {
   upgrader_->ReplacementProgram = setup_.replacementProgram;
   // The replacement program waits for this process to end.
   upgrader_->OnDoOwnCloseAppMethod = [this](upgrader::TauAutoUpgrader&) {
+    closingForUpgrade_ = true;
     close();
     QCoreApplication::quit();
   };
@@ -313,8 +314,11 @@ void TfrmMain::reject() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  const auto answer = Dialogs::Message(this, QStringLiteral("您确定要退出数据包工具吗?"), QStringLiteral("提示信息"),
-                                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  // Closing for an upgrade the user has just agreed to is not asked again.
+  const auto answer =
+      closingForUpgrade_ ? QMessageBox::Yes
+                         : Dialogs::Message(this, QStringLiteral("您确定要退出数据包工具吗?"), QStringLiteral("提示信息"),
+                                            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   if (answer != QMessageBox::Yes) {
     event->ignore();
     return;

@@ -111,6 +111,7 @@ class TfrmMain : public QDialog {
   std::unique_ptr<QtUpgradeWindows> upgradeWindows_;
   std::unique_ptr<upgrader::TauAutoUpgrader> upgrader_;
   bool shown_ = false;
+  bool closingForUpgrade_ = false;
 
   QStackedWidget* PageControl;
   LoginPage* loginPage_;
