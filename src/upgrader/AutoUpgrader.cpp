@@ -747,7 +747,11 @@ void TauAutoUpgrader::StopWithFailure(CheckOutcome outcome) {
   if (outcome == CheckOutcome::BadSignature) {
     if (OnBadSignature) OnBadSignature(*this, failure_);
     if (MessageBox && !syncCheck_)
-      ShowMessageBox(*MessageBox, "The update is not signed by the maker (" + failure_ + "); nothing was changed.",
+      ShowMessageBox(*MessageBox,
+                     Say("找到的更新没有发布者的有效签名，已被拒绝，程序没有任何改动。\n原因：",
+                         "The update found is not signed by the maker and was refused; nothing was changed.\n"
+                         "Reason: ") +
+                         failure_,
                      mbOK | mbIconError);
   }
   Finish(outcome);
