@@ -71,8 +71,14 @@ bool QtUpgradeWindows::ProgressWindowOpen() const {
 
 void QtUpgradeWindows::CloseProgressWindow() {
   if (progress_ == nullptr) return;
-  progress_->Dismiss();
-  delete progress_.data();
+  // The run may end from inside the window's own close (a confirmed
+  // cancel), so it is freed later, never here.
+  TauAutoUpgraderWizardForm* window = progress_.data();
+  progress_ = nullptr;
+  if (window->isVisible())
+    window->Dismiss();  // freed on close
+  else
+    window->deleteLater();
 }
 
 bool QtUpgradeWindows::ShowPasswordDialog(upgrader::UpgradeWindowsHost& host) {
