@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -96,10 +97,13 @@ class StandIn {
   StandIn()
       : service_(service::ParseServiceConfig(
                      R"({"accounts": [{"user": "demo", "password": "demo"}], "updateFolder": ")" +
-                         (dir_ / "update").string() + R"("})",
+                         UpdateFolder(dir_).string() + R"("})",
                      dir_.path()),
                  dir_ / "data") {
-    fs::create_directories(dir_ / "update");
+    service_.SetLog([this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      log_.push_back(line);
+    });
     service_.Start("127.0.0.1", 0);
   }
   ~StandIn() { service_.Stop(); }
@@ -117,9 +121,27 @@ class StandIn {
                             "' -t 'Kestrum mover 3.0.5' </dev/null >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
   }
+  // Takes the release back: the info file answers 404.
+  void Withdraw() const {
+    fs::remove(dir_ / "update/updateinfo.inf");
+    fs::remove(dir_ / "update/updateinfo.inf.minisig");
+  }
+  // A request line was answered ("GET /update/updateinfo.inf 404").
+  bool Answered(const std::string& line) const {
+    std::lock_guard lock(mutex_);
+    return std::find(log_.begin(), log_.end(), line) != log_.end();
+  }
 
  private:
+  // Made before the service reads its configuration.
+  static fs::path UpdateFolder(const test::TempDir& dir) {
+    fs::create_directories(dir / "update");
+    return dir / "update";
+  }
+
   test::TempDir dir_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> log_;
   service::PhotoService service_;
 };
 
@@ -547,29 +569,16 @@ class UpgradeRunWindowsTest : public QObject {
   // With nothing published (the info file answers 404) the check shows
   // nothing at all.
   void WizardWithoutRelease() {
-    std::atomic<int> asked{0};
-    httplib::Server service;
-    service.Get("/update/updateinfo.inf", [&](const httplib::Request&, httplib::Response& res) {
-      ++asked;
-      res.status = 404;
-      res.set_content("not found", "text/plain");
-    });
-    const int port = service.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { service.listen_after_bind(); });
-    const std::unique_ptr<httplib::Server, std::function<void(httplib::Server*)>> stop(&service, [&](httplib::Server* s) {
-      s->stop();
-      serving.join();
-    });
-
+    standIn_->Withdraw();
     test::TempDir home;
     app::WizardSetup setup;
-    setup.config.serviceUrl = "http://127.0.0.1:" + std::to_string(port);
+    setup.config.serviceUrl = standIn_->Url();
     setup.settingsFile = home / "kestrummove.conf";
     setup.checkForUpdates = true;
     RunTables tables;
     app::TfrmMain wizard(tables, setup);
     wizard.show();
-    QTRY_VERIFY(asked.load() > 0);
+    QTRY_VERIFY(standIn_->Answered("GET /update/updateinfo.inf 404"));
     QTest::qWait(200);  // the answer reaches the window
     QCOMPARE(Dialogs::Messages().size(), size_t{0});
     QVERIFY(QApplication::activeModalWidget() == nullptr);
