@@ -483,6 +483,7 @@ class UpgradeRunWindowsTest : public QObject {
       QTest::qWait(50);
       QCOMPARE(run.ended, 0);
       QCOMPARE(run.Leftovers(), QStringList());
+      QCOMPARE(Dialogs::Messages().size(), size_t{0});  // no error box for the user's own cancel
       return;
     }
     QTRY_VERIFY(ProgressWindow() != nullptr);
