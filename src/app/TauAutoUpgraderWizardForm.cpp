@@ -248,8 +248,12 @@ void TauAutoUpgraderWizardForm::closeEvent(QCloseEvent* event) {
   event->accept();
   hide();
   if (how == Closing::Dismiss) return;
-  upgrader_.SetCompletion();
-  if (abort) upgrader_.AbortUpgrade(false);
+  // The abort comes first: in the finished state the completion goes on with
+  // the run at once, and would restart before a later abort could stop it.
+  // The abort frees this window, hence the host held here.
+  upgrader::UpgradeWindowsHost& host = upgrader_;
+  if (abort) host.AbortUpgrade(false);
+  host.SetCompletion();
 }
 
 void TauAutoUpgraderWizardForm::keyPressEvent(QKeyEvent* event) {

@@ -73,7 +73,7 @@ class UpgradeWindows {
 
   // Opens the progress window (or reuses the open one) and returns at once.
   // Closing it, by any way, calls host.SetCompletion(); a confirmed cancel
-  // also calls host.AbortUpgrade(false).
+  // calls host.AbortUpgrade(false) before it.
   virtual void ShowProgressWindow(UpgradeWindowsHost& host) = 0;
   virtual void UpdateProgress(const UpgradeProgress& progress) = 0;
   virtual void ShowFinishedState() = 0;

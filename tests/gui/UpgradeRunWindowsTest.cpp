@@ -1,0 +1,601 @@
+// The upgrader's windows in a real upgrade run, offscreen: the upgrader finds
+// a signed release in the stand-in service's update folder, asks, downloads
+// beside the program and hands over, while the test answers with the
+// windows' own keys and buttons. Also the wizard's check at start-up.
+
+#include <httplib.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/Dialogs.h"
+#include "app/QtUpgradeWindows.h"
+#include "app/TfrmMain.h"
+#include "app/UiCaller.h"
+#include "service/PhotoService.h"
+#include "service/ServiceConfig.h"
+#include "upgrader/AutoUpgrader.h"
+#include "upgrader/ReleaseSignature.h"
+
+using namespace kestrum;
+using app::Dialogs;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
+QString Msg(int k) {
+  return Utf8(upgrader::Message(k));
+}
+
+// Runs `act` on the modal window of that name once it is up, from inside its
+// own event loop.
+void WhenModal(const char* name, std::function<void(QWidget&)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal->objectName() != QLatin1String(name) || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*modal);
+  });
+  timer->start();
+}
+
+template <class T>
+T* Child(QWidget& window, const char* name) {
+  T* child = window.findChild<T*>(QLatin1String(name));
+  if (child == nullptr) qFatal("no control %s", name);
+  return child;
+}
+
+QWidget* ProgressWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("TauAutoUpgraderWizardForm") && w->isVisible()) return w;
+  return nullptr;
+}
+
+bool Finished(QWidget& w) {
+  return Child<QPushButton>(w, "FinishBtn")->isEnabled() && !Child<QPushButton>(w, "CancelBtn")->isEnabled();
+}
+
+// The release's info file as the maker publishes it: version 3.0.5, one
+// "#url" entry per address with the hash of the bytes it must bring.
+std::string InfoText(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string text = "#version=3.0.5\r\n";
+  for (size_t k = 1; k <= files.size(); ++k)
+    text += "#url" + (k == 1 ? std::string() : std::to_string(k)) + "=" + files[k - 1].first + "\r\n";
+  for (size_t k = 1; k <= files.size(); ++k)
+    text += "#sha256" + std::to_string(k) + "=" + upgrader::Sha256Hex(files[k - 1].second) + "\r\n";
+  return text + "#message={Faster moving.}\r\n";
+}
+
+// The stand-in photo service in this process, publishing releases from its
+// update folder, signed with the build's key.
+class StandIn {
+ public:
+  StandIn()
+      : service_(service::ParseServiceConfig(
+                     R"({"accounts": [{"user": "demo", "password": "demo"}], "updateFolder": ")" +
+                         UpdateFolder(dir_).string() + R"("})",
+                     dir_.path()),
+                 dir_ / "data") {
+    service_.SetLog([this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      log_.push_back(line);
+    });
+    service_.Start("127.0.0.1", 0);
+  }
+  ~StandIn() { service_.Stop(); }
+  std::string Url() const { return service_.BaseUrl(); }
+  std::string InfoUrl() const { return Url() + "/update/updateinfo.inf"; }
+  std::string FileUrl(const std::string& name) const { return Url() + "/update/" + name; }
+
+  // Puts a file into the update folder.
+  void Put(const std::string& name, const std::string& bytes) const { test::WriteFile(dir_ / "update" / name, bytes); }
+  // Publishes the info file with its signature.
+  bool Publish(const std::string& infoText) const {
+    const fs::path file = dir_ / "update/updateinfo.inf";
+    test::WriteFile(file, infoText);
+    const std::string cmd = "minisign -S -s '" KESTRUM_UPDATE_KEY_DIR "/kestrum-update.key' -m '" + file.string() +
+                            "' -t 'Kestrum mover 3.0.5' </dev/null >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+  // Takes the release back: the info file answers 404.
+  void Withdraw() const {
+    fs::remove(dir_ / "update/updateinfo.inf");
+    fs::remove(dir_ / "update/updateinfo.inf.minisig");
+  }
+  // A request line was answered ("GET /update/updateinfo.inf 404").
+  bool Answered(const std::string& line) const {
+    std::lock_guard lock(mutex_);
+    return std::find(log_.begin(), log_.end(), line) != log_.end();
+  }
+
+ private:
+  // Made before the service reads its configuration.
+  static fs::path UpdateFolder(const test::TempDir& dir) {
+    fs::create_directories(dir / "update");
+    return dir / "update";
+  }
+
+  test::TempDir dir_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> log_;
+  service::PhotoService service_;
+};
+
+// One update file on a loopback server of its own, for what the stand-in's
+// static files cannot do: held in the middle until the test lets it go, or
+// refused with a 401 until the right Basic credentials come.
+class LoopbackFile {
+ public:
+  static constexpr size_t kHalf = 64 * 1024;
+  enum class Mode { Held, NeedsLogin };
+
+  explicit LoopbackFile(Mode mode) {
+    server_.Get("/kestrum-mover", [this, mode](const httplib::Request& req, httplib::Response& res) {
+      // buyer:s3cret
+      if (mode == Mode::NeedsLogin && req.get_header_value("Authorization") != "Basic YnV5ZXI6czNjcmV0") {
+        ++refusals_;
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
+        res.set_content("no", "text/plain");
+        return;
+      }
+      res.set_content_provider(2 * kHalf, "application/octet-stream",
+                               [this, mode](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (mode == Mode::Held && offset >= kHalf) {
+                                   std::unique_lock lock(mutex_);
+                                   released_.wait(lock, [&] { return open_; });
+                                 }
+                                 const std::string part(kHalf, 'n');
+                                 return sink.write(part.data(), part.size());
+                               });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    serving_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~LoopbackFile() {
+    Release();
+    server_.stop();
+    serving_.join();
+  }
+  LoopbackFile(const LoopbackFile&) = delete;
+  LoopbackFile& operator=(const LoopbackFile&) = delete;
+
+  void Release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/kestrum-mover"; }
+  static std::string Content() { return std::string(2 * kHalf, 'n'); }
+  int Refusals() const { return refusals_; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread serving_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+  std::atomic<int> refusals_{0};
+};
+
+// One upgrade run of a program installed in a temporary folder, with what the
+// upgrader reported.
+struct Run {
+  test::TempDir root;
+  QObject context;
+  app::UiCaller ui{&context};
+  app::QtUpgradeWindows windows;
+  app::QtUpgraderMessageBox box{nullptr};
+  upgrader::TauAutoUpgrader upgrader{ui};
+  bool restart = false;  // what OnEndUpgrade answers
+  int later = 0, aborted = 0, ended = 0, closedApp = 0;
+  QStringList failures;
+
+  explicit Run(const std::string& infoUrl) {
+    fs::create_directories(root / "app");
+    test::WriteFile(root / "app/kestrum-mover", "old program");
+    upgrader.ApplicationFile = (root / "app/kestrum-mover").string();
+    upgrader.VersionNumber = "3.0.4";
+    upgrader.VersionControl = upgrader::TauAutoUpgraderVersionControl::byNumber;
+    upgrader.InfoFileURL = infoUrl;
+    upgrader.Windows = &windows;
+    upgrader.MessageBox = &box;
+    upgrader.OnLaterUpgrade = [this](upgrader::TauAutoUpgrader&) { ++later; };
+    upgrader.OnAborted = [this](upgrader::TauAutoUpgrader&) { ++aborted; };
+    upgrader.OnEndUpgrade = [this](upgrader::TauAutoUpgrader&, bool& restartNow) {
+      ++ended;
+      restartNow = restart;
+    };
+    upgrader.OnDoOwnCloseAppMethod = [this](upgrader::TauAutoUpgrader&) { ++closedApp; };
+    upgrader.OnUpgradeFailed = [this](upgrader::TauAutoUpgrader&, const std::string& why) { failures << Utf8(why); };
+  }
+  ~Run() { ui.Abandon(); }  // a worker waiting for the screen lets go
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // Answers the question with the window's own button.
+  void Check(bool upgradeNow) {
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [upgradeNow](QWidget& w) {
+      Child<QPushButton>(w, upgradeNow ? "YesBtn" : "LaterBtn")->click();
+    });
+    upgrader.CheckForUpdate(false);
+  }
+  // What the run left in the application folder besides the program.
+  QStringList Leftovers() const {
+    QStringList names;
+    for (const auto& e : fs::directory_iterator(root / "app"))
+      if (e.path().filename() != "kestrum-mover") names << QString::fromStdString(e.path().filename().string());
+    names.sort();
+    return names;
+  }
+  std::string Downloaded(const std::string& name = "kestrum-mover") const {
+    return test::ReadFile(root / "app" / (name + ".uTMP"));
+  }
+};
+
+}  // namespace
+
+class UpgradeRunWindowsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<StandIn> standIn_;
+
+  // Publishes one file entry on the stand-in, "kestrum-mover" with new bytes.
+  void PublishOwnFile() {
+    standIn_->Put("kestrum-mover", "new program");
+    QVERIFY(standIn_->Publish(InfoText({{standIn_->FileUrl("kestrum-mover"), "new program"}})));
+  }
+  // Publishes one file entry served by `file`.
+  void PublishLoopback(const LoopbackFile& file) {
+    QVERIFY(standIn_->Publish(InfoText({{file.Url(), LoopbackFile::Content()}})));
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    if (std::system("minisign -v >/dev/null 2>&1") != 0) QSKIP("minisign is not installed");
+    standIn_ = std::make_unique<StandIn>();
+  }
+  void cleanupTestCase() { standIn_.reset(); }
+  void init() {
+    Dialogs::ResetForTests();
+    upgrader::SelectLanguage(upgrader::TauAutoUpgraderLanguage::wlEnglish);
+  }
+  void cleanup() {
+    QCOMPARE(Dialogs::UnusedScript(), QStringList());
+    QTRY_VERIFY(ProgressWindow() == nullptr);
+  }
+
+  void QuestionAnswers_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("YesBtn") << "YesBtn" << true;
+    QTest::newRow("Enter") << "Enter" << true;
+    QTest::newRow("LaterBtn") << "LaterBtn" << false;
+    QTest::newRow("Esc") << "Esc" << false;
+    QTest::newRow("close box") << "close" << false;
+  }
+  void QuestionAnswers() {
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+    PublishOwnFile();
+    Run run(standIn_->InfoUrl());
+    QString text;
+    bool asked = false;
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
+      asked = true;
+      text = Child<QLabel>(w, "Label1")->text();
+      if (how == QLatin1String("Enter"))
+        QTest::keyClick(&w, Qt::Key_Return);
+      else if (how == QLatin1String("Esc"))
+        QTest::keyClick(&w, Qt::Key_Escape);
+      else if (how == QLatin1String("close"))
+        w.close();
+      else
+        Child<QPushButton>(w, how.toLatin1().constData())->click();
+    });
+    run.upgrader.CheckForUpdate(false);
+    QTRY_VERIFY(asked);
+    QVERIFY(text.contains(QStringLiteral("\n\nFaster moving.\n\n")));
+
+    if (!yes) {
+      QTRY_COMPARE(run.later, 1);
+      QTest::qWait(50);  // a wrongly started run would be under way by now
+      QVERIFY(ProgressWindow() == nullptr);
+      QCOMPARE(run.Leftovers(), QStringList());
+      QCOMPARE(run.aborted + run.ended, 0);
+      return;
+    }
+    QTRY_VERIFY(ProgressWindow() != nullptr);
+    QWidget* w = ProgressWindow();
+    QTRY_VERIFY(Finished(*w));
+    QCOMPARE(run.Downloaded(), std::string("new program"));
+    QCOMPARE(run.later, 0);
+    Child<QPushButton>(*w, "FinishBtn")->click();
+    QTRY_COMPARE(run.ended, 1);
+    QCOMPARE(run.aborted, 0);
+  }
+
+  // The window's lines in the middle of a real download, then the finished
+  // state; closing it hands over to the replacement program.
+  void ProgressDuringTheRun() {
+    LoopbackFile file(LoopbackFile::Mode::Held);
+    PublishLoopback(file);
+    Run run(standIn_->InfoUrl());
+    // Records its arguments instead of replacing anything.
+    const std::string replacement = "#!/bin/sh\necho \"$@\" > '" + (run.root / "handed-over").string() + "'\n";
+    run.upgrader.ReplacementProgram = replacement;
+    run.restart = true;
+    run.Check(true);
+    QTRY_VERIFY(ProgressWindow() != nullptr);
+    QWidget* w = ProgressWindow();
+    QVERIFY(!w->isModal());
+    auto* current = Child<QProgressBar>(*w, "ProgressCurrentFile");
+    QTRY_VERIFY(current->value() > 0);
+    QCOMPARE(Child<QLineEdit>(*w, "FileURL")->text(), Utf8(file.Url()));
+    QCOMPARE(Child<QLabel>(*w, "AllDownloading")->text(), Utf8(upgrader::FormatMessage(9, {1LL, 1LL})));
+    QVERIFY(current->value() < 100);
+    QVERIFY(!Child<QPushButton>(*w, "FinishBtn")->isEnabled());
+    QVERIFY(Child<QPushButton>(*w, "CancelBtn")->isEnabled());
+
+    file.Release();
+    QTRY_VERIFY(Finished(*w));
+    QCOMPARE(Child<QLabel>(*w, "WizardTitle")->text(), Msg(2));
+    QCOMPARE(Child<QPushButton>(*w, "FinishBtn")->text(), Msg(16));
+    QCOMPARE(run.Downloaded(), LoopbackFile::Content());
+    QCOMPARE(run.ended, 0);  // the finished state waits for the window
+
+    QTest::keyClick(w, Qt::Key_Return);  // the focused finish button
+    QTRY_COMPARE(run.closedApp, 1);
+    QCOMPARE(run.ended, 1);
+    QCOMPARE(run.aborted, 0);
+    QCOMPARE(run.failures, QStringList());
+    QTRY_VERIFY(fs::exists(run.root / "handed-over"));
+    QTRY_COMPARE(test::ReadFile(run.root / "handed-over"), run.upgrader.ApplicationFile + " +/afterupgrade0\n");
+  }
+
+  // The close question (message 27) during the download and in the finished
+  // state: Yes ends the run and removes what it downloaded, No goes on.
+  void CancelQuestion_data() {
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("downloading, Yes") << false << true;
+    QTest::newRow("downloading, No") << false << false;
+    QTest::newRow("finished, Yes") << true << true;
+    QTest::newRow("finished, No") << true << false;
+  }
+  void CancelQuestion() {
+    QFETCH(bool, finished);
+    QFETCH(bool, yes);
+    LoopbackFile file(LoopbackFile::Mode::Held);
+    PublishLoopback(file);
+    Run run(standIn_->InfoUrl());
+    run.Check(true);
+    QTRY_VERIFY(ProgressWindow() != nullptr);
+    QWidget* w = ProgressWindow();
+    QTRY_VERIFY(Child<QProgressBar>(*w, "ProgressCurrentFile")->value() > 0);
+    if (finished) {
+      file.Release();
+      QTRY_VERIFY(Finished(*w));
+    }
+
+    Dialogs::SetNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+    if (finished)
+      w->close();  // CancelBtn is disabled: the close box asks
+    else
+      Child<QPushButton>(*w, "CancelBtn")->click();
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
+    QCOMPARE(Dialogs::Messages().front().text, Msg(27));
+
+    if (yes) {
+      QTRY_COMPARE(run.aborted, 1);
+      QTRY_VERIFY(ProgressWindow() == nullptr);
+      QTest::qWait(50);  // a run that went on would end by now
+      QCOMPARE(run.ended, 0);
+      QCOMPARE(run.Leftovers(), QStringList());
+      return;
+    }
+    QTest::qWait(20);
+    QCOMPARE(ProgressWindow(), w);
+    if (!finished) {
+      file.Release();
+      QTRY_VERIFY(Finished(*w));
+    }
+    QCOMPARE(run.Downloaded(), LoopbackFile::Content());
+    Child<QPushButton>(*w, "FinishBtn")->click();
+    QTRY_COMPARE(run.ended, 1);
+    QCOMPARE(run.aborted, 0);
+  }
+
+  void HideFileLocation_data() {
+    QTest::addColumn<bool>("hide");
+    QTest::newRow("shown") << false;
+    QTest::newRow("hidden") << true;
+  }
+  void HideFileLocation() {
+    QFETCH(bool, hide);
+    LoopbackFile file(LoopbackFile::Mode::Held);
+    PublishLoopback(file);
+    Run run(standIn_->InfoUrl());
+    run.upgrader.Wizard.HideFileLocation = hide;
+    run.Check(true);
+    QTRY_VERIFY(ProgressWindow() != nullptr);
+    QWidget* w = ProgressWindow();
+    QTRY_VERIFY(Child<QProgressBar>(*w, "ProgressCurrentFile")->value() > 0);
+    QCOMPARE(Child<QWidget>(*w, "FileURL")->isVisibleTo(w), !hide);
+    QCOMPARE(Child<QWidget>(*w, "LDownloadingFileFrom")->isVisibleTo(w), !hide);
+    QVERIFY(Child<QWidget>(*w, "LFileSize")->isVisibleTo(w));
+    QVERIFY(Child<QWidget>(*w, "ProgressCurrentFile")->isVisibleTo(w));
+  }
+
+  // A 401 for the update file: the password dialog's OK tries again with
+  // what was typed, its Cancel ends the run.
+  void PasswordAfter401_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+  }
+  void PasswordAfter401() {
+    QFETCH(bool, ok);
+    LoopbackFile file(LoopbackFile::Mode::NeedsLogin);
+    PublishLoopback(file);
+    Run run(standIn_->InfoUrl());
+    QString text;
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      text = Child<QLabel>(w, "Label1")->text();
+      QTest::keyClicks(Child<QLineEdit>(w, "UsernameEdit"), QStringLiteral("buyer"));
+      QTest::keyClicks(Child<QLineEdit>(w, "PasswordEdit"), QStringLiteral("s3cret"));
+      Child<QPushButton>(w, ok ? "OKBtn" : "CancelBtn")->click();
+    });
+    run.Check(true);
+    QTRY_VERIFY(!text.isEmpty());
+    QVERIFY(text.contains(QStringLiteral("\"kestrum-mover\"")));
+    QCOMPARE(file.Refusals(), 1);
+
+    if (!ok) {
+      QTRY_COMPARE(run.aborted, 1);
+      QTRY_VERIFY(ProgressWindow() == nullptr);
+      QTest::qWait(50);
+      QCOMPARE(run.ended, 0);
+      QCOMPARE(run.Leftovers(), QStringList());
+      QCOMPARE(Dialogs::Messages().size(), size_t{0});  // no error box for the user's own cancel
+      return;
+    }
+    QTRY_VERIFY(ProgressWindow() != nullptr);
+    QWidget* w = ProgressWindow();
+    QTRY_VERIFY(Finished(*w));
+    QCOMPARE(run.Downloaded(), LoopbackFile::Content());
+    QCOMPARE(file.Refusals(), 1);
+    Child<QPushButton>(*w, "FinishBtn")->click();
+    QTRY_COMPARE(run.ended, 1);
+    QCOMPARE(run.aborted, 0);
+  }
+
+  // A file entry the server does not have: "Error #404" asks whether to go
+  // on with the next entry.
+  void MissingFile_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes: the next entry") << true;
+    QTest::newRow("No: the run ends") << false;
+  }
+  void MissingFile() {
+    QFETCH(bool, yes);
+    standIn_->Put("kestrum-mover", "new program");
+    QVERIFY(standIn_->Publish(InfoText({{standIn_->FileUrl("mover-data.bin"), "data that is not there"},
+                                        {standIn_->FileUrl("kestrum-mover"), "new program"}})));
+    Run run(standIn_->InfoUrl());
+    Dialogs::SetNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+    run.Check(true);
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
+    QCOMPARE(Dialogs::Messages().front().caption, Msg(21) + QStringLiteral(" #404"));
+    QCOMPARE(Dialogs::Messages().front().text, Utf8(upgrader::FormatMessage(28, {std::string("mover-data.bin")})));
+
+    if (!yes) {
+      QTRY_COMPARE(run.aborted, 1);
+      QTRY_VERIFY(ProgressWindow() == nullptr);
+      QTest::qWait(50);
+      QCOMPARE(run.ended, 0);
+      QCOMPARE(run.Leftovers(), QStringList());
+      return;
+    }
+    QTRY_VERIFY(ProgressWindow() != nullptr);
+    QWidget* w = ProgressWindow();
+    QTRY_VERIFY(Finished(*w));
+    QCOMPARE(run.Downloaded(), std::string("new program"));
+    QVERIFY(!fs::exists(run.root / "app/mover-data.bin.uTMP"));
+    QCOMPARE(run.upgrader.Destinations().size(), size_t{2});
+    QCOMPARE(run.upgrader.Destinations().front(), std::string());
+    Child<QPushButton>(*w, "FinishBtn")->click();
+    QTRY_COMPARE(run.ended, 1);
+    QCOMPARE(run.aborted, 0);
+  }
+
+  // The wizard checks at start-up: a newer signed release is offered with its
+  // message, and Later leaves the wizard as it was.
+  void WizardOffersTheRelease() {
+    PublishOwnFile();
+    test::TempDir home;
+    app::WizardSetup setup;
+    setup.config.serviceUrl = standIn_->Url();
+    setup.settingsFile = home / "kestrummove.conf";
+    setup.checkForUpdates = true;
+    QString text;
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
+      text = Child<QLabel>(w, "Label1")->text();
+      Child<QPushButton>(w, "LaterBtn")->click();
+    });
+    RunTables tables;
+    app::TfrmMain wizard(tables, setup);
+    wizard.show();
+    QTRY_VERIFY(!text.isEmpty());
+    QVERIFY(text.contains(QStringLiteral("\n\nFaster moving.\n\n")));
+    QTest::qWait(50);
+    QVERIFY(ProgressWindow() == nullptr);
+    QCOMPARE(Dialogs::Messages().size(), size_t{0});
+
+    // The login goes through as without the check.
+    auto* pages = Child<QStackedWidget>(wizard, "PageControl");
+    QCOMPARE(pages->currentIndex(), int(app::tabpageLoginKestrum));
+    Child<QLineEdit>(wizard, "edtUser")->setText(QStringLiteral("demo"));
+    Child<QLineEdit>(wizard, "edtPass")->setText(QStringLiteral("demo"));
+    Child<QPushButton>(wizard, "btnNext")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(app::tabpageLoginTaobao), 10000);
+  }
+
+  // With nothing published (the info file answers 404) the check shows
+  // nothing at all.
+  void WizardWithoutRelease() {
+    standIn_->Withdraw();
+    test::TempDir home;
+    app::WizardSetup setup;
+    setup.config.serviceUrl = standIn_->Url();
+    setup.settingsFile = home / "kestrummove.conf";
+    setup.checkForUpdates = true;
+    RunTables tables;
+    app::TfrmMain wizard(tables, setup);
+    wizard.show();
+    QTRY_VERIFY(standIn_->Answered("GET /update/updateinfo.inf 404"));
+    QTest::qWait(200);  // the answer reaches the window
+    QCOMPARE(Dialogs::Messages().size(), size_t{0});
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(ProgressWindow() == nullptr);
+  }
+};
+
+int main(int argc, char** argv) {
+  // The replacement program and its queue go to a folder of this run only.
+  const test::TempDir runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("Kestrum mover"));
+  UpgradeRunWindowsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "UpgradeRunWindowsTest.moc"
