@@ -58,6 +58,20 @@ void UiCaller::Post(std::function<void()> fn) {
       Qt::QueuedConnection);
 }
 
+void UiCaller::PostLater(std::function<void()> fn) {
+  if (!OnContextThread()) {
+    Post(std::move(fn));
+    return;
+  }
+  if (state_->abandoned) return;
+  QMetaObject::invokeMethod(
+      context_,
+      [state = state_, fn = std::move(fn)] {
+        if (!state->abandoned) fn();
+      },
+      Qt::QueuedConnection);
+}
+
 void UiCaller::Abandon() {
   {
     std::lock_guard lock(state_->mutex);

@@ -28,6 +28,7 @@ class UiCaller final : public platform::UiDispatcher {
   // runs far ahead of the screen, so the UI thread never has a long backlog
   // to work off in one go.
   void Post(std::function<void()> fn) override;
+  void PostLater(std::function<void()> fn) override;
 
   static constexpr int kMaxQueued = 64;
 

@@ -28,6 +28,11 @@ class UiDispatcher {
   // calls run in the order they were made.
   virtual void Post(std::function<void()> fn) = 0;
 
+  // Like Post, but from the UI thread too the call runs only once the
+  // current one has returned (Post may run it at once there). For work that
+  // must not run inside the event handler that asks for it.
+  virtual void PostLater(std::function<void()> fn) { Post(std::move(fn)); }
+
   // For waits made on the UI thread (the upgrader's waiting requests and
   // checks). A front end with a UI thread overrides both; the defaults suit
   // one that runs calls where they are made.

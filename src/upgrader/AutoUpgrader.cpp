@@ -118,7 +118,7 @@ class TauAutoUpgrader::WindowsHost final : public UpgradeWindowsHost {
     owner_.waitingForWindow_ = false;
     auto alive = owner_.alive_;
     TauAutoUpgrader* self = &owner_;
-    owner_.Thread().Ui().Post([alive, self] {
+    owner_.Thread().Ui().PostLater([alive, self] {
       if (*alive) self->CompleteRun();
     });
   }
@@ -416,7 +416,7 @@ void TauAutoUpgrader::ProcessInfo() {
   }
   // The question waits for the user: asked once this download event is over.
   auto alive = alive_;
-  Thread().Ui().Post([alive, this] {
+  Thread().Ui().PostLater([alive, this] {
     if (*alive) AskAndStart();
   });
 }
@@ -481,7 +481,7 @@ void TauAutoUpgrader::NextFile(bool start) {
       return;
     }
     auto alive = alive_;
-    Thread().Ui().Post([alive, this] {
+    Thread().Ui().PostLater([alive, this] {
       if (*alive) CompleteRun();
     });
     return;

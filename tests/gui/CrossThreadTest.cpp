@@ -39,6 +39,18 @@ class CrossThreadTest : public QObject {
     QCOMPARE(seen.mid(3 * UiCaller::kMaxQueued), (QStringList{QStringLiteral("asked"), QStringLiteral("after")}));
   }
 
+  // From the UI thread itself, Post runs at once and PostLater only after the
+  // current call has returned (an event handler finishes first).
+  void PostLaterWaitsForTheCurrentCall() {
+    QObject context;
+    UiCaller ui(&context);
+    QStringList seen;
+    ui.PostLater([&seen] { seen << QStringLiteral("later"); });
+    ui.Post([&seen] { seen << QStringLiteral("now"); });
+    seen << QStringLiteral("returned");
+    QTRY_COMPARE(seen, (QStringList{QStringLiteral("now"), QStringLiteral("returned"), QStringLiteral("later")}));
+  }
+
   // A worker waiting for a screen that no longer serves it is let go at
   // once, whether it waits for an answer or for room to post.
   void AbandonLetsWaitingWorkersGo_data() {
