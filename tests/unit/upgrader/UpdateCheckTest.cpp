@@ -259,6 +259,8 @@ TEST_F(UpdateCheckTest, CheckWithoutWaitingAsksAndFollowsTheAnswer) {
       ui.RunUntil([&] { return upgrader->Outcome() != CheckOutcome::NotChecked && !upgrader->Started(); },
                   std::chrono::milliseconds(0));
     });
+    // The question is asked by a call queued behind the outcome.
+    ui.RunAndWait([] {});
   };
   const std::string url = server.BaseUrl() + "/update/updateinfo.inf";
 
