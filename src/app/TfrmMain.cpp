@@ -144,6 +144,7 @@ void TfrmMain::StartUpdateCheck() {
   upgrader_->MessageBox = upgradeBox_.get();
   upgrader_->Windows = upgradeWindows_.get();
   upgrader_->ReplacementProgram = setup_.replacementProgram;
+  if (!setup_.applicationFile.empty()) upgrader_->ApplicationFile = setup_.applicationFile;
   // The replacement program waits for this process to end.
   upgrader_->OnDoOwnCloseAppMethod = [this](upgrader::TauAutoUpgrader&) {
     closingForUpgrade_ = true;

@@ -54,6 +54,8 @@ struct WizardSetup {
   std::vector<std::string> arguments;
   // The replacement program the upgrade writes out (built into the program).
   std::string_view replacementProgram;
+  // The program file an upgrade replaces; empty: this process's own.
+  std::string applicationFile;
 };
 
 // Page indexes of the page control.

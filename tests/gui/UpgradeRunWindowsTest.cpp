@@ -567,6 +567,33 @@ class UpgradeRunWindowsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(app::tabpageLoginTaobao), 10000);
   }
 
+  // Yes in the wizard: the file comes in, Finish hands over to the
+  // replacement program and the wizard closes without asking whether to quit.
+  void WizardInstallsTheRelease() {
+    PublishOwnFile();
+    test::TempDir home;
+    fs::create_directories(home / "app");
+    test::WriteFile(home / "app/kestrum-mover", "old program");
+    const std::string replacement = "#!/bin/sh\necho \"$@\" > '" + (home / "handed-over").string() + "'\n";
+    app::WizardSetup setup;
+    setup.config.serviceUrl = standIn_->Url();
+    setup.settingsFile = home / "kestrummove.conf";
+    setup.checkForUpdates = true;
+    setup.applicationFile = (home / "app/kestrum-mover").string();
+    setup.replacementProgram = replacement;
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [](QWidget& w) { Child<QPushButton>(w, "YesBtn")->click(); });
+    RunTables tables;
+    app::TfrmMain wizard(tables, setup);
+    wizard.show();
+    QTRY_VERIFY(ProgressWindow() != nullptr && Child<QPushButton>(*ProgressWindow(), "FinishBtn")->isEnabled());
+    QCOMPARE(test::ReadFile(home / "app/kestrum-mover.uTMP"), std::string("new program"));
+    Child<QPushButton>(*ProgressWindow(), "FinishBtn")->click();
+    QTRY_VERIFY(fs::exists(home / "handed-over") && !test::ReadFile(home / "handed-over").empty());
+    QCOMPARE(test::ReadFile(home / "handed-over"), (home / "app/kestrum-mover").string() + " +/afterupgrade0\n");
+    QTRY_VERIFY(!wizard.isVisible());
+    QCOMPARE(Dialogs::Messages().size(), size_t{0});
+  }
+
   // With nothing published (the info file answers 404) the check shows
   // nothing at all.
   void WizardWithoutRelease() {
