@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "UpgradeWindowsSupport.h"
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
 #include "app/UiCaller.h"
@@ -52,40 +53,11 @@ class Host : public upgrader::UpgradeWindowsHost {
   }
 };
 
-QString Utf8(const std::string& text) {
-  return QString::fromStdString(text);
-}
-QString Msg(int k) {
-  return Utf8(upgrader::Message(k));
-}
-
-// Runs `act` on the modal window of that name once it is up, from inside its
-// own event loop.
-void WhenModal(const char* name, std::function<void(QWidget&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal->objectName() != QLatin1String(name) || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*modal);
-  });
-  timer->start();
-}
-
-template <class T>
-T* Child(QWidget& window, const char* name) {
-  T* child = window.findChild<T*>(QLatin1String(name));
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
-}
-
-QWidget* ProgressWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String("TauAutoUpgraderWizardForm") && w->isVisible()) return w;
-  return nullptr;
-}
+using test::Child;
+using test::Msg;
+using test::ProgressWindow;
+using test::Utf8;
+using test::WhenModal;
 
 // The controls whose text does not fit where it stands, or which stand
 // outside their parent.
