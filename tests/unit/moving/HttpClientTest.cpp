@@ -115,6 +115,18 @@ TEST(HttpClient, NobodyListeningIsAFailure) {
 
 // Each failure comes with its kind, and the service's requests turn it into
 // the seller's sentence followed by libcurl's own words.
+std::string WithoutNumbers(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      if (out.empty() || out.back() != '#') out += '#';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 TEST(HttpClient, FailuresAreToldByKind) {
   using platform::FailureKind;
   int closedPort;
@@ -166,7 +178,8 @@ TEST(HttpClient, FailuresAreToldByKind) {
     const ServiceReply reply = RequestDownload(client, c.url.substr(0, c.url.size() - 2), "S", "http://p/a");
     const std::string told = text::Utf8FromGbk(reply.failure);
     EXPECT_EQ(told.rfind(c.sentence, 0), 0u) << told;
-    EXPECT_NE(told.find(result.error), std::string::npos) << told;
+    // The two requests' details differ only in curl's timings ("after 1 ms").
+    EXPECT_NE(WithoutNumbers(told).find(WithoutNumbers(result.error)), std::string::npos) << told;
   }
   shutdown(plain, SHUT_RDWR);  // wakes the speaker should a case not have connected
   speaker.join();
