@@ -323,8 +323,10 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     std::vector<std::pair<std::string, std::string>> entries;
     std::map<size_t, std::string> wrongHash;
     std::string last;
+    bool withoutReplacementProgram = false;
   };
   const Case cases[] = {
+      {"no replacement program to hand over to", {{"one", ""}}, {}, "Failed", true},
       {"a file other than the one signed", {{"one", ""}, {"two", ""}}, {{2, std::string(64, 'a')}}, "Failed"},
       {"a file without a hash", {{"one", ""}}, {{1, ""}}, "Failed"},
       {"a file that cannot be created", {{"one", "/proc/kestrum-none/one"}}, {}, "Failed"},
@@ -333,7 +335,10 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ui.RunAndWait([&] { events.clear(); });
+    ui.RunAndWait([&] {
+      events.clear();
+      u->ReplacementProgram = c.withoutReplacementProgram ? std::string_view() : std::string_view(replacement);
+    });
     SetAll({{"one", "1"}, {"two", "2"}, {"cut", "cut:half"}, {"", "root"}});
     Publish(c.entries, {}, c.wrongHash);
     RunUntil(c.last);
