@@ -119,7 +119,13 @@ class Upgrader4Process : public ::testing::Test {
 
 TEST_F(Upgrader4Process, ReplacesFilesAndRestartsTheApplication) {
   WriteExecutable(App(), Script(out_, "old"));
-  WriteFile(app_ / "kestrum.uTMP", Script(out_, "new"));
+  // The restarted program finds the marker and the queue gone already, so a
+  // restart that fails never repeats the moves.
+  WriteFile(app_ / "kestrum.uTMP",
+            Script(out_, "new",
+                   "[ -e '" + (app_ / std::string(kPendingMarkerName)).string() + "' ] && echo marker >> '" +
+                       out_.string() + "'\n[ -e '" + QueuePath().string() + "' ] && echo queue >> '" +
+                       out_.string() + "'\n"));
   fs::create_directories(app_ / "lib");
   WriteFile(app_ / "lib" / "data.bin", "old data");
   WriteFile(app_ / "lib" / "data.bin.uTMP", "new data");
