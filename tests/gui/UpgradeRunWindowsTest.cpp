@@ -264,13 +264,7 @@ class UpgradeRunWindowsTest : public QObject {
   }
 
   void QuestionAnswers_data() {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("YesBtn") << "YesBtn" << true;
-    QTest::newRow("Enter") << "Enter" << true;
-    QTest::newRow("LaterBtn") << "LaterBtn" << false;
-    QTest::newRow("Esc") << "Esc" << false;
-    QTest::newRow("close box") << "close" << false;
+    AddQuestionAnswerRows();
   }
   void QuestionAnswers() {
     QFETCH(QString, how);
@@ -282,14 +276,7 @@ class UpgradeRunWindowsTest : public QObject {
     WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
       asked = true;
       text = Child<QLabel>(w, "Label1")->text();
-      if (how == QLatin1String("Enter"))
-        QTest::keyClick(&w, Qt::Key_Return);
-      else if (how == QLatin1String("Esc"))
-        QTest::keyClick(&w, Qt::Key_Escape);
-      else if (how == QLatin1String("close"))
-        w.close();
-      else
-        Child<QPushButton>(w, how.toLatin1().constData())->click();
+      AnswerBy(w, how);
     });
     run.upgrader.CheckForUpdate(false);
     QTRY_VERIFY(asked);

@@ -2,6 +2,8 @@
 // Finding and driving the upgrader's windows in the GUI tests.
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -38,6 +40,31 @@ T* Child(QWidget& window, const char* name) {
   T* child = window.findChild<T*>(QLatin1String(name));
   if (child == nullptr) qFatal("no control %s", name);
   return child;
+}
+
+// Answers a window the way a test row says: "Enter" (pressed on `enterOn`,
+// the window itself when none), "Esc", "close" (the close box), or the
+// object name of the button to click.
+inline void AnswerBy(QWidget& window, const QString& how, QWidget* enterOn = nullptr) {
+  if (how == QLatin1String("Enter"))
+    QTest::keyClick(enterOn != nullptr ? enterOn : &window, Qt::Key_Return);
+  else if (how == QLatin1String("Esc"))
+    QTest::keyClick(&window, Qt::Key_Escape);
+  else if (how == QLatin1String("close"))
+    window.close();
+  else
+    Child<QPushButton>(window, how.toLatin1().constData())->click();
+}
+
+// The ways to answer the upgrade question, and whether each means Yes.
+inline void AddQuestionAnswerRows() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<bool>("yes");
+  QTest::newRow("YesBtn") << "YesBtn" << true;
+  QTest::newRow("Enter") << "Enter" << true;
+  QTest::newRow("LaterBtn") << "LaterBtn" << false;
+  QTest::newRow("Esc") << "Esc" << false;
+  QTest::newRow("close box") << "close" << false;
 }
 
 inline QWidget* ProgressWindow() {

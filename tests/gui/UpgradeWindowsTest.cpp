@@ -164,13 +164,7 @@ class UpgradeWindowsTest : public QObject {
   }
 
   void QuestionAnswers_data() {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("YesBtn") << "YesBtn" << true;
-    QTest::newRow("Enter") << "Enter" << true;
-    QTest::newRow("LaterBtn") << "LaterBtn" << false;
-    QTest::newRow("Esc") << "Esc" << false;
-    QTest::newRow("close box") << "close" << false;
+    AddQuestionAnswerRows();
   }
   void QuestionAnswers() {
     QFETCH(QString, how);
@@ -184,14 +178,7 @@ class UpgradeWindowsTest : public QObject {
       QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
       QCOMPARE(w.width(), 318);
       QCOMPARE(Child<QPushButton>(w, "LaterBtn")->geometry(), QRect(167, 13, 75, 23));
-      if (how == QLatin1String("Enter"))
-        QTest::keyClick(&w, Qt::Key_Return);
-      else if (how == QLatin1String("Esc"))
-        QTest::keyClick(&w, Qt::Key_Escape);
-      else if (how == QLatin1String("close"))
-        w.close();
-      else
-        Child<QPushButton>(w, how.toLatin1().constData())->click();
+      AnswerBy(w, how);
     });
     app::QtUpgradeWindows windows;
     QCOMPARE(windows.ShowUpgradeQuestion("Faster moving."), yes);
@@ -325,14 +312,7 @@ class UpgradeWindowsTest : public QObject {
     }
 
     Dialogs::SetNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
-    if (how == QLatin1String("close"))
-      w->close();
-    else if (how == QLatin1String("Enter"))
-      QTest::keyClick(w, Qt::Key_Return);
-    else if (how == QLatin1String("Esc"))
-      QTest::keyClick(w, Qt::Key_Escape);
-    else
-      Child<QPushButton>(*w, "CancelBtn")->click();
+    AnswerBy(*w, how);
     QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
     QCOMPARE(Dialogs::Messages().front().text, Msg(27));
     QCOMPARE(Dialogs::Messages().front().caption, QApplication::applicationDisplayName());
@@ -422,14 +402,7 @@ class UpgradeWindowsTest : public QObject {
       QCOMPARE(w.windowTitle(), Msg(11));
       userEdit->setText(QStringLiteral("buyer"));
       QTest::keyClicks(passwordEdit, QStringLiteral("s3cret"));
-      if (how == QLatin1String("Enter"))
-        QTest::keyClick(passwordEdit, Qt::Key_Return);
-      else if (how == QLatin1String("Esc"))
-        QTest::keyClick(&w, Qt::Key_Escape);
-      else if (how == QLatin1String("close"))
-        w.close();
-      else
-        Child<QPushButton>(w, how.toLatin1().constData())->click();
+      AnswerBy(w, how, passwordEdit);
     });
     app::QtUpgradeWindows windows;
     QCOMPARE(windows.ShowPasswordDialog(host), ok);
