@@ -41,6 +41,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test::AddQuestionAnswerRows;
+using test::AnswerBy;
 using test::Child;
 using test::Msg;
 using test::ProgressWindow;

@@ -53,6 +53,8 @@ class Host : public upgrader::UpgradeWindowsHost {
   }
 };
 
+using test::AddQuestionAnswerRows;
+using test::AnswerBy;
 using test::Child;
 using test::Msg;
 using test::ProgressWindow;
