@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/ApplicationTitle.h"
 #include "app/UpgradeFormParts.h"
 #include "upgrader/UpgraderMessages.h"
 

@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "app/Dialogs.h"
+#include "app/ApplicationTitle.h"
 #include "app/UpgradeFormParts.h"
 #include "upgrader/UpgradeWindows.h"
 

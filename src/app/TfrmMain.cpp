@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
 #include "app/ScreenText.h"
@@ -31,10 +32,6 @@
 #include "upgrader/AutoUpgrader.h"
 
 namespace kestrum::app {
-
-QString TfrmMain::ApplicationTitle() {
-  return QStringLiteral("Kestrum搬家工具");
-}
 
 TfrmMain::TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent)
     : QDialog(parent), tables_(tables), setup_(std::move(setup)), ui_(std::make_unique<UiCaller>(this)) {

@@ -75,7 +75,6 @@ class TfrmMain : public QDialog {
   TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  static QString ApplicationTitle();
 
   void UpdateButtons();
   void SwitchToPage(int index);

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,10 +19,6 @@ QString FromUtf8(const std::string& text) {
 
 QString UpgradeMessage(int k) {
   return FromUtf8(upgrader::Message(k));
-}
-
-QString ApplicationTitle() {
-  return QGuiApplication::applicationDisplayName();
 }
 
 QPixmap UpgradeIconPixmap(UpgradeIcon kind) {

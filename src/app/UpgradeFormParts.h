@@ -16,8 +16,6 @@ namespace kestrum::app {
 // Message k of the upgrader's current language.
 QString UpgradeMessage(int k);
 QString FromUtf8(const std::string& text);
-// The title the messages name the program by.
-QString ApplicationTitle();
 
 enum class UpgradeIcon { Question, Password };
 QPixmap UpgradeIconPixmap(UpgradeIcon kind);  // 32 x 32

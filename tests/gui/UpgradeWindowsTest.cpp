@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "UpgradeWindowsSupport.h"
+#include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
 #include "app/UiCaller.h"
@@ -187,7 +188,7 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(title, Msg(0));
     QCOMPARE(text, QStringLiteral("A newer version of %1 was released.\n\nFaster moving.\n\nDo you want to update "
                                   "your version with the latest one?")
-                       .arg(QApplication::applicationDisplayName()));
+                       .arg(app::ApplicationTitle()));
   }
 
   // With no message from the info file only the two line breaks stay; the
@@ -257,7 +258,7 @@ class UpgradeWindowsTest : public QObject {
     windows.ShowFinishedState();
     QCOMPARE(Child<QLabel>(*w, "WizardTitle")->text(), Msg(2));
     QCOMPARE(Child<QLabel>(*w, "AfterNote")->text(),
-             Utf8(upgrader::FormatMessage(10, {QApplication::applicationDisplayName().toStdString()})));
+             Utf8(upgrader::FormatMessage(10, {app::ApplicationTitle().toStdString()})));
     QVERIFY(!Child<QGroupBox>(*w, "LCurrentFile")->isVisible());
     QVERIFY(!Child<QGroupBox>(*w, "LAllFiles")->isVisible());
     QVERIFY(!cancel->isEnabled());
@@ -317,7 +318,7 @@ class UpgradeWindowsTest : public QObject {
     AnswerBy(*w, how);
     QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
     QCOMPARE(Dialogs::Messages().front().text, Msg(27));
-    QCOMPARE(Dialogs::Messages().front().caption, QApplication::applicationDisplayName());
+    QCOMPARE(Dialogs::Messages().front().caption, app::ApplicationTitle());
     QCOMPARE(Dialogs::Messages().front().icon, QMessageBox::Question);
 
     if (yes) {

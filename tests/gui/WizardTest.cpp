@@ -19,6 +19,7 @@
 
 #include "HeldLoginService.h"
 #include "TestSupport.h"
+#include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
 #include "app/PagePictures.h"
 #include "app/SingleInstance.h"
@@ -352,7 +353,7 @@ class WizardTest : public QObject {
     w.btnSelectFile->click();
     WaitForLoad(w);
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("csv文件格式不合法!"));
-    QCOMPARE(Dialogs::Messages().back().caption, TfrmMain::ApplicationTitle());
+    QCOMPARE(Dialogs::Messages().back().caption, app::ApplicationTitle());
     QVERIFY(!w.btnNext->isEnabled());
     QVERIFY(!w.btnPrevious->isEnabled());
   }
@@ -557,7 +558,7 @@ class WizardTest : public QObject {
     Wizard w(tables, Setup("http://127.0.0.1:1"));
     w.show();
     QCOMPARE(Dialogs::Messages().size(), size_t(1));
-    QCOMPARE(Dialogs::Messages().front().caption, TfrmMain::ApplicationTitle());
+    QCOMPARE(Dialogs::Messages().front().caption, app::ApplicationTitle());
     QVERIFY(w.ImageWangWang->pixmap().isNull());
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
     // The rest of the set-up is skipped: no percentage line, no grid header.
