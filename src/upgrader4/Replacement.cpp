@@ -96,6 +96,20 @@ void SetArchiveOnly(const std::string& path) {
   AddOwnerBits(path, S_IWUSR);
 }
 
+// Readies a download to take `destination`'s place: it keeps the permission
+// bits of the file it replaces (an install others run stays runnable for
+// them), is "archive only", and a program gets its owner's run bit. Done
+// before the rename, so the bits travel with it.
+void ReadyToReplace(const std::string& download, const std::string& destination, bool program) {
+  struct stat oldFile{};
+  struct stat newFile{};
+  if (::stat(destination.c_str(), &oldFile) == 0 && S_ISREG(oldFile.st_mode) &&
+      ::lstat(download.c_str(), &newFile) == 0 && S_ISREG(newFile.st_mode))
+    ::chmod(download.c_str(), oldFile.st_mode & 0777);
+  SetArchiveOnly(download);
+  if (program) AddOwnerBits(download, S_IXUSR);
+}
+
 // Hidden + archive, for a setup program while it runs. Best effort: not every
 // file system keeps user attributes.
 void SetHiddenArchive(const std::string& path) {
@@ -408,8 +422,7 @@ FinishResult FinishPending(const std::string& appFolder) {
         result.errors.push_back("cannot delete " + download + ": " + ErrnoText(errno));
       continue;
     }
-    SetArchiveOnly(download);
-    if (file == marker->appPath || file == identified) AddOwnerBits(download, S_IXUSR);
+    ReadyToReplace(download, file, file == marker->appPath || file == identified);
     if (::rename(download.c_str(), file.c_str()) != 0) {
       result.errors.push_back("cannot move " + download + " onto " + file + ": " + ErrnoText(errno));
       continue;
@@ -467,8 +480,7 @@ ReplaceResult ReplaceFiles(const CommandLine& commandLine, const std::vector<std
     // Mode and attributes are set before the rename and travel with the
     // file, so a stop between the two never leaves a program without its
     // run bit in place.
-    SetArchiveOnly(download);
-    if (destination == commandLine.appPath) AddOwnerBits(download, S_IXUSR);
+    ReadyToReplace(download, destination, destination == commandLine.appPath);
     if (::rename(download.c_str(), destination.c_str()) != 0) {
       result.errors.push_back("cannot move " + download + " onto " + destination + ": " + ErrnoText(errno));
       continue;
@@ -489,11 +501,12 @@ ReplaceResult ReplaceFiles(const CommandLine& commandLine, const std::vector<std
       (commandLine.externalSetup ? isSetup : isProgram) = true;
     }
     const std::string download = folder + name;
-    if (isSetup)
+    if (isSetup) {
       SetHiddenArchive(download);
-    else
-      SetArchiveOnly(download);
-    if (isProgram || isSetup || destination == commandLine.appPath) AddOwnerBits(download, S_IXUSR);
+      AddOwnerBits(download, S_IXUSR);
+    } else {
+      ReadyToReplace(download, destination, isProgram || destination == commandLine.appPath);
+    }
     // rename replaces the old file in one step, so it is not deleted first.
     if (::rename(download.c_str(), destination.c_str()) != 0) {
       result.errors.push_back("cannot move " + download + " onto " + destination + ": " + ErrnoText(errno));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +181,9 @@ TEST(ReplacementFiles, QueueThenFolderScan) {
     const std::string folder = dir.path().string() + "/";
     WriteFile(dir / "kestrum", "old app");
     WriteFile(dir / "Data.dll", "old dll");
+    // A replaced file keeps who may read and run it.
+    const std::map<std::string, mode_t> oldModes = {{"kestrum", 0755}, {"Data.dll", 0640}};
+    for (const auto& [name, mode] : oldModes) ::chmod((dir / name).c_str(), mode);
     bool xattrsWork = true;
     for (const auto& name : c.downloads) WriteDownload(dir / (name + ".uTMP"), "new " + name, &xattrsWork);
     std::vector<std::string> queue;
@@ -203,6 +207,7 @@ TEST(ReplacementFiles, QueueThenFolderScan) {
       const bool executable = std::find(c.executable.begin(), c.executable.end(), name) != c.executable.end();
       EXPECT_EQ((ModeOf(p) & S_IXUSR) != 0, executable);
       EXPECT_NE(ModeOf(p) & S_IWUSR, 0u);
+      if (const auto old = oldModes.find(name); old != oldModes.end()) EXPECT_EQ(ModeOf(p) & 077, old->second & 077);
       if (xattrsWork) {
         std::string value;
         if (name == c.setup) {
