@@ -207,7 +207,9 @@ TEST(ReplacementFiles, QueueThenFolderScan) {
       const bool executable = std::find(c.executable.begin(), c.executable.end(), name) != c.executable.end();
       EXPECT_EQ((ModeOf(p) & S_IXUSR) != 0, executable);
       EXPECT_NE(ModeOf(p) & S_IWUSR, 0u);
-      if (const auto old = oldModes.find(name); old != oldModes.end()) EXPECT_EQ(ModeOf(p) & 077, old->second & 077);
+      if (const auto old = oldModes.find(name); old != oldModes.end()) {
+        EXPECT_EQ(ModeOf(p) & 077, old->second & 077);
+      }
       if (xattrsWork) {
         std::string value;
         if (name == c.setup) {
