@@ -144,9 +144,7 @@ void TfrmMain::StartUpdateCheck() {
   if (!setup_.applicationFile.empty()) upgrader_->ApplicationFile = setup_.applicationFile;
   // The replacement program waits for this process to end.
   upgrader_->OnDoOwnCloseAppMethod = [this](upgrader::TauAutoUpgrader&) {
-    closingForUpgrade_ = true;
-    close();
-    QCoreApplication::quit();
+    if (CloseForUpgrade()) QCoreApplication::quit();
   };
   upgrader_->AfterLoad(setup_.arguments);
   upgrader_->CheckForUpdate(false);
@@ -311,12 +309,28 @@ void TfrmMain::reject() {
   close();
 }
 
+bool TfrmMain::CloseForUpgrade() {
+  closingForUpgrade_ = true;
+  const bool closed = close();
+  // Kept open, the move goes on; the upgrade waits for the user's own quit.
+  if (!closed) closingForUpgrade_ = false;
+  return closed;
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  // Closing for an upgrade the user has just agreed to is not asked again.
-  const auto answer =
-      closingForUpgrade_ ? QMessageBox::Yes
-                         : Dialogs::Message(this, QStringLiteral("您确定要退出数据包工具吗?"), QStringLiteral("提示信息"),
-                                            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  // Closing for an upgrade the user has just agreed to is not asked again,
+  // unless it would cut a move short: that was not what they agreed to.
+  auto answer = QMessageBox::Yes;
+  if (!closingForUpgrade_)
+    answer = Dialogs::Message(this, QStringLiteral("您确定要退出数据包工具吗?"), QStringLiteral("提示信息"),
+                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  else if (movingPage_->IsMoving())
+    answer = Dialogs::Message(this,
+                              QStringLiteral("搬家还没有结束，现在重新启动会中断搬家。\n\n"
+                                             "要中断搬家，现在完成升级吗？\n"
+                                             "选“否”继续搬家：升级在您退出程序后完成，程序随后重新启动。"),
+                              QStringLiteral("提示信息"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No);
   if (answer != QMessageBox::Yes) {
     event->ignore();
     return;

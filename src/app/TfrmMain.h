@@ -75,7 +75,6 @@ class TfrmMain : public QDialog {
   TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-
   void UpdateButtons();
   void SwitchToPage(int index);
   bool IsLoading() const;
@@ -83,6 +82,9 @@ class TfrmMain : public QDialog {
 
   // The login worker's "login done": albums, package page, buttons.
   void LoginDoneMessage();
+  // Closes for an upgrade the user has agreed to; asks first only when a move
+  // would be cut short. False when the user keeps the window open.
+  bool CloseForUpgrade();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -662,6 +662,39 @@ class WizardTest : public QObject {
     QCOMPARE(reread.baobeiCount, 3);
   }
 
+  // An upgrade that would cut a move short asks first: No lets the move
+  // finish (the window closes for the upgrade later without asking again
+  // only once nothing runs), Yes stops it with the package whole.
+  void ClosingForAnUpgradeDuringAMove_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("No: the move goes on") << false;
+    QTest::newRow("Yes: stopped and closed") << true;
+  }
+  void ClosingForAnUpgradeDuringAMove() {
+    QFETCH(bool, stop);
+    const auto m = StartDemoMove();
+    Wizard& w = *m->w;
+    QVERIFY(w.IsMoving());
+    Dialogs::SetNextAnswer(stop ? QMessageBox::Yes : QMessageBox::No);
+    QCOMPARE(w.CloseForUpgrade(), stop);
+    QVERIFY(Dialogs::Messages().back().text.startsWith(QStringLiteral("搬家还没有结束")));
+    if (stop) {
+      QVERIFY(!w.isVisible());
+      QVERIFY(!w.IsMoving());
+      RunTables reread;
+      reread.csvFileName = m->csv;
+      QVERIFY(LoadPackage(reread));
+      QCOMPARE(reread.baobeiCount, 3);
+      return;
+    }
+    QVERIFY(w.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
+    const size_t asked = Dialogs::Messages().size();
+    QVERIFY(w.CloseForUpgrade());
+    QCOMPARE(Dialogs::Messages().size(), asked);
+  }
+
   void ASecondStartOnlyKnocks() {
     const QString name = QStringLiteral("kestrum-test-%1").arg(QCoreApplication::applicationPid());
     SingleInstance first(name);
