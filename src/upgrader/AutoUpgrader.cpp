@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +272,15 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
     if (phase_ == Phase::Idle) return;
     if (tooLarge_) {
       OnRequestAborted(*this);
+      return;
+    }
+    // Not the network: the disk. The partial file goes at once, so the
+    // space it took is free again.
+    if (const int err = OutputWriteError(); err != 0 && phase_ == Phase::Files) {
+      const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
+      FailRun((full ? Say("磁盘空间不足，更新文件没能写完：", "The disk is full; the update file could not be written: ")
+                    : Say("更新文件无法写入：", "The update file cannot be written: ")) +
+              current_ + " (" + std::strerror(err) + ")");
       return;
     }
     if (OnConnLost) OnConnLost(*this);

@@ -172,7 +172,10 @@ bool TauFileStream::Write(const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      return false;
+    }
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -224,6 +227,7 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::atomic<bool> outputCreated{false};
   std::atomic<bool> deleteOnAbort{false};
   std::atomic<bool> fileDisposed{false};
+  std::atomic<int> writeError{0};
   std::unique_ptr<TauFileStream> file;
   std::string memory;
 
@@ -301,6 +305,10 @@ uint32_t TauCustomHTTP::EstimatedTimeLeft() const {
 }
 float TauCustomHTTP::TransferRate() const {
   return request_ ? request_->rate.load() : -1;
+}
+
+int TauCustomHTTP::OutputWriteError() const {
+  return request_ ? request_->writeError.load() : 0;
 }
 
 std::string TauCustomHTTP::FileNameFromURL() const {
@@ -623,7 +631,10 @@ TauCustomHTTP::Step TauCustomHTTP::DeliverBody(TauEventThread& worker, Request& 
     // handler hears of every block.
     const size_t n = r.hasProgressHandler ? std::min(size, r.bufferSize) : size;
     if (r.file) {
-      if (!r.file->Write(data, n)) return Step::End;
+      if (!r.file->Write(data, n)) {
+        r.writeError = r.file->Error();
+        return Step::End;
+      }
     } else {
       r.memory.append(data, n);
     }

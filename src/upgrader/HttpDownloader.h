@@ -94,10 +94,13 @@ class TauFileStream {
   size_t Read(char* data, size_t size);
   uint64_t Size() const;
   const std::string& FileName() const { return fileName_; }
+  // The errno of the write that failed (ENOSPC when it wrote nothing), or 0.
+  int Error() const { return error_; }
 
  private:
   std::string fileName_;
   int fd_ = -1;
+  int error_ = 0;
 };
 
 enum TauCacheOption : unsigned {
@@ -201,6 +204,9 @@ class TauCustomHTTP : public TauLoginComponent {
   bool Started() const { return started_; }
   std::string FileNameFromURL() const;
   std::string HostNameFromURL() const;
+  // The errno with which writing the current request's output file failed
+  // (a full disk, say), or 0: such a transfer ends incomplete.
+  int OutputWriteError() const;
 
   // The statistics of the current request.
   long StatusCode() const;

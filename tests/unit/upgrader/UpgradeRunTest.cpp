@@ -324,6 +324,7 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     std::map<size_t, std::string> wrongHash;
     std::string last;
     bool withoutReplacementProgram = false;
+    bool diskFull = false;  // the download is written where every write fails with ENOSPC
   };
   const Case cases[] = {
       {"no replacement program to hand over to", {{"one", ""}}, {}, "Failed", true},
@@ -332,6 +333,8 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       {"a file that cannot be created", {{"one", "/proc/kestrum-none/one"}}, {}, "Failed"},
       {"an address that names no file", {{"", ""}}, {}, "Failed"},
       {"the connection cut", {{"cut", ""}}, {}, "ConnLost"},
+      // Told as the disk, not as the network, and nothing of it kept.
+      {"a disk that fills up", {{"full", ""}}, {}, "Failed", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,7 +342,8 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       events.clear();
       u->ReplacementProgram = c.withoutReplacementProgram ? std::string_view() : std::string_view(replacement);
     });
-    SetAll({{"one", "1"}, {"two", "2"}, {"cut", "cut:half"}, {"", "root"}});
+    SetAll({{"one", "1"}, {"two", "2"}, {"cut", "cut:half"}, {"", "root"}, {"full", std::string(64 * 1024, 'x')}});
+    if (c.diskFull) fs::create_symlink("/dev/full", App("full.uTMP"));
     Publish(c.entries, {}, c.wrongHash);
     RunUntil(c.last);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
