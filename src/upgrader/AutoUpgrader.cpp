@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/TextCodec.h"
 #include "upgrader4/Replacement.h"
 #include "upgrader/ReleaseSignature.h"
 
@@ -412,7 +413,10 @@ void TauAutoUpgrader::ProcessInfo() {
     return;
   }
   updateAvailable_ = true;
+  // Makers write the message in UTF-8; one saved on a Chinese system in its
+  // code page is read as such rather than shown as noise.
   upgradeMsg_ = info_->BracedValue("#message");
+  if (!text::IsValidUtf8(upgradeMsg_)) upgradeMsg_ = text::Utf8FromGbk(upgradeMsg_);
   method_ = info_->Method();
   bool canUpgrade = updateAvailable_;
   if (OnBeginUpgrade) OnBeginUpgrade(*this, upgradeMsg_, method_, files_, canUpgrade);

@@ -93,6 +93,16 @@ TEST_F(CheckUpdateTest, OutcomesAndExitStatuses) {
     }
   }
 
+  // The message as a maker saves it, in UTF-8 or in the Chinese code page:
+  // the JSON carries it in UTF-8 either way.
+  for (const std::string& written : {std::string("新版本：更快"), test::G("新版本：更快")}) {
+    std::string text = release;
+    text.replace(text.find("New:\r\nfaster"), 12, written);
+    Publish(text);
+    const CliResult r = RunCli({"check-update", "--info-url", info, "--version", "3.0.4", "--json"});
+    EXPECT_EQ(json::parse(r.out, nullptr, false)["message"], "新版本：更快") << r.out;
+  }
+
   // A file changed after signing.
   Publish(release);
   WriteFile(releases / "update/updateinfo.inf", "#version=9\r\n#url=http://127.0.0.1:1/evil\r\n");
