@@ -581,7 +581,6 @@ int main(int argc, char** argv) {
   fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
   qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("Kestrum mover"));
   UpgradeRunWindowsTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -542,7 +542,6 @@ class UpgradeWindowsTest : public QObject {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("Kestrum mover"));
   UpgradeWindowsTest test;
   return QTest::qExec(&test, argc, argv);
 }
