@@ -3,8 +3,6 @@
 // beside the program and hands over, while the test answers with the
 // windows' own keys and buttons. Also the wizard's check at start-up.
 
-#include <httplib.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +13,6 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +22,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "LoopbackUpdateFile.h"
 #include "UpgradeWindowsSupport.h"
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
@@ -44,6 +42,7 @@ namespace {
 using test::AddQuestionAnswerRows;
 using test::AnswerBy;
 using test::Child;
+using test::LoopbackFile;
 using test::Msg;
 using test::ProgressWindow;
 using test::Utf8;
@@ -117,64 +116,6 @@ class StandIn {
   mutable std::mutex mutex_;
   std::vector<std::string> log_;
   service::PhotoService service_;
-};
-
-// One update file on a loopback server of its own, for what the stand-in's
-// static files cannot do: held in the middle until the test lets it go, or
-// refused with a 401 until the right Basic credentials come.
-class LoopbackFile {
- public:
-  static constexpr size_t kHalf = 64 * 1024;
-  enum class Mode { Held, NeedsLogin };
-
-  explicit LoopbackFile(Mode mode) {
-    server_.Get("/kestrum-mover", [this, mode](const httplib::Request& req, httplib::Response& res) {
-      // buyer:s3cret
-      if (mode == Mode::NeedsLogin && req.get_header_value("Authorization") != "Basic YnV5ZXI6czNjcmV0") {
-        ++refusals_;
-        res.status = 401;
-        res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
-        res.set_content("no", "text/plain");
-        return;
-      }
-      res.set_content_provider(2 * kHalf, "application/octet-stream",
-                               [this, mode](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (mode == Mode::Held && offset >= kHalf) {
-                                   std::unique_lock lock(mutex_);
-                                   released_.wait(lock, [&] { return open_; });
-                                 }
-                                 const std::string part(kHalf, 'n');
-                                 return sink.write(part.data(), part.size());
-                               });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    serving_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~LoopbackFile() {
-    Release();
-    server_.stop();
-    serving_.join();
-  }
-  LoopbackFile(const LoopbackFile&) = delete;
-  LoopbackFile& operator=(const LoopbackFile&) = delete;
-
-  void Release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    released_.notify_all();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/kestrum-mover"; }
-  static std::string Content() { return std::string(2 * kHalf, 'n'); }
-  int Refusals() const { return refusals_; }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread serving_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool open_ = false;
-  std::atomic<int> refusals_{0};
 };
 
 // One upgrade run of a program installed in a temporary folder, with what the

@@ -1,8 +1,6 @@
 // The upgrader's three windows, driven through the interface the upgrader
 // uses, offscreen.
 
-#include <httplib.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -12,13 +10,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "LoopbackUpdateFile.h"
 #include "UpgradeWindowsSupport.h"
 #include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
@@ -57,6 +52,7 @@ class Host : public upgrader::UpgradeWindowsHost {
 using test::AddQuestionAnswerRows;
 using test::AnswerBy;
 using test::Child;
+using test::LoopbackFile;
 using test::Msg;
 using test::ProgressWindow;
 using test::Utf8;
@@ -86,47 +82,6 @@ QStringList Clipped(QWidget& window) {
   return clipped;
 }
 
-// A file served in two halves: the second waits until the test lets it go,
-// so the window can be looked at in the middle of a real download.
-class HeldFile {
- public:
-  static constexpr size_t kHalf = 64 * 1024;
-
-  HeldFile() {
-    server_.Get("/kestrum-2.0.bin", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(2 * kHalf, "application/octet-stream",
-                               [this](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset >= kHalf) {
-                                   std::unique_lock lock(mutex_);
-                                   released_.wait(lock, [&] { return open_; });
-                                 }
-                                 const std::string part(kHalf, 'k');
-                                 return sink.write(part.data(), part.size());
-                               });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    serving_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~HeldFile() {
-    Release();
-    server_.stop();
-    serving_.join();
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    released_.notify_all();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/kestrum-2.0.bin"; }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread serving_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool open_ = false;
-};
 
 // The downloader feeding the progress window, as the upgrade run does.
 struct Download {
@@ -213,7 +168,7 @@ class UpgradeWindowsTest : public QObject {
   }
 
   void ProgressDuringDownload() {
-    HeldFile file;
+    LoopbackFile file(LoopbackFile::Mode::Held, "kestrum-2.0.bin");
     Host host;
     app::QtUpgradeWindows windows;
     windows.ShowProgressWindow(host);
@@ -299,7 +254,7 @@ class UpgradeWindowsTest : public QObject {
     QFETCH(QString, how);
     QFETCH(bool, finished);
     QFETCH(bool, yes);
-    HeldFile file;
+    LoopbackFile file(LoopbackFile::Mode::Held, "kestrum-2.0.bin");
     Host host;
     app::QtUpgradeWindows windows;
     windows.ShowProgressWindow(host);
@@ -426,23 +381,7 @@ class UpgradeWindowsTest : public QObject {
   }
   void PasswordAfter401() {
     QFETCH(bool, ok);
-    httplib::Server server;
-    server.Get("/updates/kestrum-2.0.bin", [](const httplib::Request& req, httplib::Response& res) {
-      if (req.get_header_value("Authorization") == "Basic YnV5ZXI6czNjcmV0") {
-        res.set_content("new build", "application/octet-stream");
-        return;
-      }
-      res.status = 401;
-      res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
-      res.set_content("no", "text/plain");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    const std::unique_ptr<httplib::Server, std::function<void(httplib::Server*)>> stop(&server,
-                                                                                       [&](httplib::Server* s) {
-                                                                                         s->stop();
-                                                                                         serving.join();
-                                                                                       });
+    LoopbackFile file(LoopbackFile::Mode::NeedsLogin, "kestrum-2.0.bin");
 
     // The downloader is the upgrader's login here, as in the upgrade run.
     struct DownloadHost : Host {
@@ -451,7 +390,7 @@ class UpgradeWindowsTest : public QObject {
       std::string FileNameFromURL() const override { return http->FileNameFromURL(); }
     } host;
     app::QtUpgradeWindows windows;
-    Download download(windows, host, "http://127.0.0.1:" + std::to_string(port) + "/updates/kestrum-2.0.bin");
+    Download download(windows, host, file.Url());
     host.http = &download.http;
     download.http.HTTPUsername = "buyer";
     QString text;
