@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/Dialogs.h"
 #include "app/ApplicationTitle.h"
+#include "app/Dialogs.h"
 #include "app/UpgradeFormParts.h"
 #include "upgrader/UpgradeWindows.h"
 

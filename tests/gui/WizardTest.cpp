@@ -663,8 +663,8 @@ class WizardTest : public QObject {
   }
 
   // An upgrade that would cut a move short asks first: No lets the move
-  // finish (the window closes for the upgrade later without asking again
-  // only once nothing runs), Yes stops it with the package whole.
+  // finish, after which closing for the upgrade asks nothing; Yes stops the
+  // move with the package whole.
   void ClosingForAnUpgradeDuringAMove_data() {
     QTest::addColumn<bool>("stop");
     QTest::newRow("No: the move goes on") << false;

@@ -113,8 +113,8 @@ TEST(HttpClient, NobodyListeningIsAFailure) {
   EXPECT_FALSE(result.error.empty());
 }
 
-// Each failure comes with its kind, and the service's requests turn it into
-// the seller's sentence followed by libcurl's own words.
+// Every run of digits as one "#": libcurl's texts of two requests differ in
+// their timings ("after 1 ms").
 std::string WithoutNumbers(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -127,6 +127,8 @@ std::string WithoutNumbers(const std::string& s) {
   return out;
 }
 
+// Each failure comes with its kind, and the service's requests turn it into
+// the seller's sentence followed by libcurl's own words.
 TEST(HttpClient, FailuresAreToldByKind) {
   using platform::FailureKind;
   int closedPort;
@@ -178,7 +180,6 @@ TEST(HttpClient, FailuresAreToldByKind) {
     const ServiceReply reply = RequestDownload(client, c.url.substr(0, c.url.size() - 2), "S", "http://p/a");
     const std::string told = text::Utf8FromGbk(reply.failure);
     EXPECT_EQ(told.rfind(c.sentence, 0), 0u) << told;
-    // The two requests' details differ only in curl's timings ("after 1 ms").
     EXPECT_NE(WithoutNumbers(told).find(WithoutNumbers(result.error)), std::string::npos) << told;
   }
   shutdown(plain, SHUT_RDWR);  // wakes the speaker should a case not have connected
