@@ -1,6 +1,6 @@
 #include "platform/TextCodec.h"
 
-#include <unicode/ucnv.h>
+#include "platform/CodePageTables.h"
 
 #include <algorithm>
 #include <array>
@@ -14,10 +14,10 @@
 namespace kestrum::text {
 namespace {
 
-constexpr char32_t kBad = 0xFFFFFFFF;  // written as "?"
+constexpr char32_t kBad = tables::kNoCharacter;  // written as "?"
 
 // Windows' code page 936 as tables, taken once from ICU's converter of that
-// exact code page. Characters it lacks are kept as GB18030 four-byte
+// exact code page (see CodePageTables.h). Characters it lacks are kept as GB18030 four-byte
 // sequences: their second byte is a digit, which is never a trail byte of the
 // code page, so the two kinds of sequence never meet.
 class CodePage {
@@ -74,66 +74,18 @@ class CodePage {
 
  private:
   CodePage() {
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter* cp936 = ucnv_open("windows-936-2000", &err);
-    if (U_FAILURE(err)) throw std::runtime_error(std::string("no code page 936 converter: ") + u_errorName(err));
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> guard(cp936, &ucnv_close);
-    ucnv_setToUCallBack(cp936, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    auto decode = [&](const char* bytes, int32_t n) -> char16_t {
-      UChar out[4];
-      UErrorCode e = U_ZERO_ERROR;
-      ucnv_reset(cp936);
-      const int32_t len = ucnv_toUChars(cp936, out, 4, bytes, n, &e);
-      return U_SUCCESS(e) && len == 1 ? out[0] : 0;
-    };
-    for (unsigned b = 0x80; b <= 0xFF; ++b) {
-      const char byte = static_cast<char>(b);
-      single_[b] = decode(&byte, 1);
+    tables::Cp936(single_, pair_);
+    for (unsigned b = 0x80; b <= 0xFF; ++b)
       if (single_[b]) encode_[single_[b]] = static_cast<uint16_t>(b);
-    }
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
       for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-        const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const char16_t u = decode(bytes, 2);
-        pair_[lead << 8 | trail] = u;
+        const char16_t u = pair_[lead << 8 | trail];
         if (u && !encode_[u]) encode_[u] = static_cast<uint16_t>(lead << 8 | trail);
       }
-    gb18030_.reset(ucnv_open("gb18030", &err));
-    if (U_FAILURE(err)) throw std::runtime_error(std::string("no GB18030 converter: ") + u_errorName(err));
-    ucnv_setToUCallBack(gb18030_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    ucnv_setFromUCallBack(gb18030_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
   }
 
-  // GB18030 of a code point; an empty result when it has none.
-  std::string Gb18030Of(char32_t cp) const {
-    UChar units[2];
-    int32_t n = 0;
-    if (cp >= 0x10000) {
-      units[n++] = static_cast<UChar>(0xD7C0 + (cp >> 10));
-      units[n++] = static_cast<UChar>(0xDC00 | (cp & 0x3FF));
-    } else {
-      units[n++] = static_cast<UChar>(cp);
-    }
-    char out[8];
-    UErrorCode e = U_ZERO_ERROR;
-    std::lock_guard lock(gbMutex_);
-    ucnv_reset(gb18030_.get());
-    const int32_t len = ucnv_fromUChars(gb18030_.get(), out, sizeof out, units, n, &e);
-    return U_SUCCESS(e) ? std::string(out, static_cast<size_t>(len)) : std::string();
-  }
-
-  char32_t Gb18030Decode(const char* bytes, int32_t n) const {
-    UChar out[4];
-    UErrorCode e = U_ZERO_ERROR;
-    std::lock_guard lock(gbMutex_);
-    ucnv_reset(gb18030_.get());
-    const int32_t len = ucnv_toUChars(gb18030_.get(), out, 4, bytes, n, &e);
-    if (U_FAILURE(e) || len < 1) return kBad;
-    if (len == 1) return out[0];
-    if (len == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
-      return 0x10000 + ((char32_t{out[0]} - 0xD800) << 10) + (out[1] - 0xDC00);
-    return kBad;
-  }
+  static std::string Gb18030Of(char32_t cp) { return tables::Gb18030Of(cp); }
+  static char32_t Gb18030Decode(const char* bytes, int32_t n) { return tables::Gb18030Decode(bytes, n); }
 
   // A few characters have a two-byte GB18030 code that the code page gives
   // to another character (one of its private-use ones). Such a character is
@@ -168,8 +120,6 @@ class CodePage {
   std::array<char16_t, 256> single_{};
   std::array<char16_t, 65536> pair_{};
   std::array<uint16_t, 65536> encode_{};  // code unit -> one or two bytes; 0 for none
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> gb18030_{nullptr, &ucnv_close};
-  mutable std::mutex gbMutex_;
 };
 
 // Output that grows as needed; every character adds at most four bytes.
