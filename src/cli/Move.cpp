@@ -2,7 +2,6 @@
 // the package, moves every picture, optionally repairs, and leaves the
 // rewritten package on disk.
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleMovingView.h"
 #include "cli/InterruptWatch.h"
+#include "cli/Password.h"
 #include "moving/AlbumSelection.h"
 #include "moving/DisplayStep.h"
 #include "moving/HttpPhotoService.h"
@@ -60,35 +60,6 @@ struct MoveArgs {
   HttpOptions http;
   int jobs = 1;
 };
-
-// Reads one line from the terminal with echo off, so the password never
-// shows on the screen nor in the process list. Ctrl-C arrives as a byte
-// rather than a signal, so the terminal never stays silent after it.
-std::optional<std::string> AskPassword(const std::string& user) {
-  const int fd = STDIN_FILENO;
-  termios saved{};
-  if (::tcgetattr(fd, &saved) != 0) return std::nullopt;
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
-  quiet.c_lflag |= ECHONL;
-  // Silent before the prompt shows, so nothing typed after it is echoed or flushed.
-  if (::tcsetattr(fd, TCSAFLUSH, &quiet) != 0) return std::nullopt;
-  std::fprintf(stderr, "password for %s: ", user.c_str());
-  std::fflush(stderr);
-  std::string line;
-  bool ended = false, interrupted = false;
-  for (char c; ::read(fd, &c, 1) == 1;) {
-    ended = c == '\n';
-    interrupted = c == saved.c_cc[VINTR];
-    if (ended || interrupted) break;
-    line.push_back(c);
-  }
-  ::tcsetattr(fd, TCSAFLUSH, &saved);
-  if (interrupted) std::fputc('\n', stderr);
-  if (interrupted || (!ended && line.empty())) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 // --password, else KESTRUM_PASSWORD, else the terminal.
 std::optional<std::string> PasswordOf(const MoveArgs& a) {
@@ -220,7 +191,7 @@ int Move(const Args& args) {
                  backup.error.c_str());
     return kExitNotWritable;
   }
-  std::printf("backup copy: %s\n", backup.copy.c_str());
+  std::printf("backup copy: %s\n", backup.copy.string().c_str());
   const bool tty = ::isatty(STDERR_FILENO);
   int shown = -1;
   const bool loaded = LoadPackage(tables, [&](int percent) {

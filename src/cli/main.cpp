@@ -1,11 +1,12 @@
 // kestrum-cli: the command-line front end over the same core as the wizard.
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "cli/Commands.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -36,24 +37,27 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  const std::vector<std::string> arguments = kestrum::platform::ProgramArguments(argc, argv);
+  kestrum::platform::PrepareConsole();
+  argc = static_cast<int>(arguments.size());
+  if (argc == 2 && arguments[1] == "--version") {
     std::printf("kestrum-cli %s\n", KESTRUM_VERSION);
     return kestrum::cli::kExitOk;
   }
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+  if (argc < 2 || arguments[1] == "--help" || arguments[1] == "-h") {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? kestrum::cli::kExitUsage : kestrum::cli::kExitOk;
   }
   for (const auto& c : kCommands) {
-    if (c.name != argv[1]) continue;
+    if (c.name != arguments[1]) continue;
     try {
-      return c.run(kestrum::cli::Args(argv + 2, argv + argc));
+      return c.run(kestrum::cli::Args(arguments.begin() + 2, arguments.end()));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kestrum-cli: %s\n", e.what());
       return kestrum::cli::kExitFailure;
     }
   }
-  std::fprintf(stderr, "kestrum-cli: unknown command '%s'\n\n", argv[1]);
+  std::fprintf(stderr, "kestrum-cli: unknown command '%s'\n\n", arguments[1].c_str());
   PrintUsage(stderr);
   return kestrum::cli::kExitUsage;
 }

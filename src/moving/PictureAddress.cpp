@@ -1,13 +1,8 @@
 #include "moving/PictureAddress.h"
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
 #include <system_error>
 
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -44,7 +39,7 @@ LocalPicture LocalPictureFor(std::string_view url) {
 }
 
 OpenedPicture::~OpenedPicture() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::CloseFile(fd_);
 }
 
 OpenedPicture::OpenedPicture(OpenedPicture&& other) noexcept
@@ -54,22 +49,20 @@ OpenedPicture::OpenedPicture(OpenedPicture&& other) noexcept
 
 OpenedPicture OpenLocalPicture(const std::filesystem::path& file) {
   if (!file.is_absolute()) return {};
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = platform::OpenFile(file, platform::kOpenRead | platform::kOpenNonBlock);
   if (fd < 0) return {};
-  struct stat st {};
-  struct statfs fs {};
+  platform::FileStatus st;
   LocalRefusal refusal = LocalRefusal::None;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fstatfs(fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC ||
-      fs.f_type == SYSFS_MAGIC)
+  if (platform::StatFile(fd, st) != 0 || !st.regular || platform::IsMadeUpFile(fd))
     refusal = LocalRefusal::NotRegular;
-  else if (static_cast<uint64_t>(st.st_size) > kMaxLocalPictureBytes)
+  else if (st.size > kMaxLocalPictureBytes)
     refusal = LocalRefusal::TooLarge;
   if (refusal != LocalRefusal::None) {
-    ::close(fd);
+    platform::CloseFile(fd);
     return OpenedPicture(-1, 0, refusal);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return OpenedPicture(fd, static_cast<uint64_t>(st.st_size), LocalRefusal::None);
+  platform::MakeBlocking(fd);
+  return OpenedPicture(fd, st.size, LocalRefusal::None);
 }
 
 namespace {

@@ -1,13 +1,12 @@
 #include "output/PackageExport.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/AtomicFile.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -48,20 +47,20 @@ std::string Quoted(const std::filesystem::path& p) {
 }
 
 struct FileInfo {
-  struct stat st {};
+  platform::FileStatus st;
   bool ok = false;
   int error = 0;
 };
 
 FileInfo Stat(const std::filesystem::path& p) {
   FileInfo info;
-  info.ok = ::stat(p.c_str(), &info.st) == 0;
+  info.ok = platform::StatPath(p, info.st) == 0;
   info.error = info.ok ? 0 : errno;
   return info;
 }
 
 bool SameFile(const FileInfo& a, const FileInfo& b) {
-  return a.ok && b.ok && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino;
+  return a.ok && b.ok && a.st.device == b.st.device && a.st.inode == b.st.inode;
 }
 
 // Where a link leads, as far as the path exists; empty when it cannot be
@@ -119,13 +118,13 @@ void CollectFolder(const fs::path& folder, const std::string& prefix, Collection
       // A link whose target is gone: the seller would expect that file in the package.
       throw std::runtime_error("Cannot open file " + Quoted(child.path()) + ". " + std::strerror(info.error));
     }
-    if (S_ISDIR(info.st.st_mode)) {
+    if (info.st.directory) {
       if (link) continue;  // its files are packed under their own folder
-      c.out.entries.push_back({entryName, true, {}, 0, info.st.st_mtime});
+      c.out.entries.push_back({entryName, true, {}, 0, info.st.modified});
       CollectFolder(child.path(), entryName + "/", c);
-    } else if (S_ISREG(info.st.st_mode)) {
+    } else if (info.st.regular) {
       if (SameFile(info, c.archive)) continue;
-      c.out.entries.push_back({entryName, false, source, static_cast<uint64_t>(info.st.st_size), info.st.st_mtime});
+      c.out.entries.push_back({entryName, false, source, info.st.size, info.st.modified});
     }
     // Sockets, pipes and devices are the system's, not the seller's.
   }
@@ -148,7 +147,7 @@ std::string ExportProgressCaption(int percent) {
 PackagePaths DerivePackagePaths(std::string_view csvFileName) {
   PackagePaths paths;
   paths.csv = csvFileName;
-  const size_t slash = csvFileName.rfind('/');
+  const size_t slash = csvFileName.find_last_of(platform::kPathSeparators);
   const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   paths.dir = csvFileName.substr(0, nameStart);
   const std::string_view name = csvFileName.substr(nameStart);
@@ -190,7 +189,7 @@ PackageEntries CollectPackageEntries(const PackagePaths& paths, const fs::path& 
 
   const FileInfo csv = Stat(paths.csv);
   if (!csv.ok) throw std::runtime_error("Cannot open file " + Quoted(paths.csv) + ". " + std::strerror(csv.error));
-  c.out.entries.push_back({csvName, false, paths.csv, static_cast<uint64_t>(csv.st.st_size), csv.st.st_mtime});
+  c.out.entries.push_back({csvName, false, paths.csv, csv.st.size, csv.st.modified});
   return std::move(c.out);
 }
 

@@ -1,13 +1,13 @@
 #include "output/ParallelDeflate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/SystemFile.h"
 
 namespace kestrum {
 namespace {
@@ -22,12 +22,12 @@ std::string Quoted(const std::filesystem::path& p) {
 // Not through a link: the export checked where each file lies, and a name
 // turned into a link since then must not bring in another file.
 std::string ReadAt(const std::filesystem::path& path, uint64_t offset, char* into, uint64_t length) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = platform::OpenFile(path, platform::kOpenRead | platform::kOpenNoFollow);
   if (fd < 0) return "Cannot open file " + Quoted(path) + ". " + std::strerror(errno);
   std::string error;
   uint64_t done = 0;
   while (done < length) {
-    const ssize_t n = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
+    const int64_t n = platform::ReadFileAt(fd, into + done, length - done, offset + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = "Cannot read file " + Quoted(path) + ". " + std::strerror(errno);
@@ -39,7 +39,7 @@ std::string ReadAt(const std::filesystem::path& path, uint64_t offset, char* int
     }
     done += static_cast<uint64_t>(n);
   }
-  ::close(fd);
+  platform::CloseFile(fd);
   return error;
 }
 

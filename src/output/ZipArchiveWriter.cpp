@@ -1,8 +1,5 @@
 #include "output/ZipArchiveWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -17,6 +14,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FailureText.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -181,11 +179,17 @@ class EntryStream {
 };
 
 void SyncPath(const std::filesystem::path& p, bool required, const std::filesystem::path& archive) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  int err = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    if (::fsync(fd) != 0) err = errno;
-    ::close(fd);
+  std::error_code ec;
+  int err = 0;
+  if (std::filesystem::is_directory(p, ec)) {
+    if (platform::SyncFolder(p) != 0) err = errno;
+  } else {
+    const int fd = platform::OpenFile(p, platform::kOpenReadWrite);
+    err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+      if (platform::SyncFile(fd) != 0) err = errno;
+      platform::CloseFile(fd);
+    }
   }
   if (err && required) Fail("Cannot write file", archive, err);
 }
@@ -193,19 +197,21 @@ void SyncPath(const std::filesystem::path& p, bool required, const std::filesyst
 // Puts the finished temporary file in the archive's place.
 void Commit(const std::filesystem::path& temporary, const std::filesystem::path& archive, bool replaceExisting) {
   if (replaceExisting) {
-    struct stat st {};
-    if (::stat(archive.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(temporary.c_str(), st.st_mode & 07777);
-    if (::rename(temporary.c_str(), archive.c_str()) != 0) Fail("Cannot create file", archive, errno);
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(archive, ec);
+    if (!ec && std::filesystem::is_regular_file(st))
+      std::filesystem::permissions(temporary, st.permissions() & std::filesystem::perms::mask, ec);
+    if (platform::RenameReplace(temporary, archive) != 0) Fail("Cannot create file", archive, errno);
     return;
   }
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, archive.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (platform::RenameNoReplace(temporary, archive) == 0) return;
   if (errno == EEXIST) throw ArchiveExists("File " + Quoted(archive) + " already exists.");
   // File systems without the no-replace rename: check, then rename.
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) Fail("Cannot create file", archive, errno);
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(archive, ec)))
     throw ArchiveExists("File " + Quoted(archive) + " already exists.");
-  if (::rename(temporary.c_str(), archive.c_str()) != 0) Fail("Cannot create file", archive, errno);
+  if (platform::RenameReplace(temporary, archive) != 0) Fail("Cannot create file", archive, errno);
 }
 
 // Entry names for the people who unpack the archive, mostly on Chinese
@@ -275,28 +281,28 @@ void ClearUtf8Flag(unsigned char* flags) {
 // Puts the Unicode path fields and the flags of the code-page names right in
 // the written archive, in place: only ids and flag bits change, no length.
 void MarkCodePageNames(const std::filesystem::path& file, const std::filesystem::path& archive) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = platform::OpenFile(file, platform::kOpenReadWrite);
   if (fd < 0) Fail("Cannot write file", archive, errno);
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() { platform::CloseFile(fd); }
   } closer{fd};
   const auto readAt = [&](uint64_t offset, size_t size) {
     std::string bytes(size, '\0');
-    const ssize_t n = ::pread(fd, bytes.data(), size, static_cast<off_t>(offset));
-    if (n != static_cast<ssize_t>(size)) Fail("Cannot write file", archive, n < 0 ? errno : EIO);
+    const int64_t n = platform::ReadFileAt(fd, bytes.data(), size, offset);
+    if (n != static_cast<int64_t>(size)) Fail("Cannot write file", archive, n < 0 ? errno : EIO);
     return bytes;
   };
   const auto writeAt = [&](uint64_t offset, const std::string& bytes) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n != static_cast<ssize_t>(bytes.size())) Fail("Cannot write file", archive, n < 0 ? errno : EIO);
+    const int64_t n = platform::WriteFileAt(fd, bytes.data(), bytes.size(), offset);
+    if (n != static_cast<int64_t>(bytes.size())) Fail("Cannot write file", archive, n < 0 ? errno : EIO);
   };
   const auto broken = [&] { return std::runtime_error("The archive " + Quoted(archive) + " came out malformed."); };
   const auto u = [](std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); };
 
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) Fail("Cannot write file", archive, errno);
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  platform::FileStatus st;
+  if (platform::StatFile(fd, st) != 0) Fail("Cannot write file", archive, errno);
+  const uint64_t size = st.size;
   // libzip writes no archive comment: the end record is the last 22 bytes.
   if (size < 22) throw broken();
   std::string end = readAt(size - 22, 22);
@@ -381,21 +387,22 @@ void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesy
 
   const std::filesystem::path temporary = [&] {
     const platform::TemporaryFile t = platform::CreateTemporaryBeside(archive);
-    ::close(t.fd);
+    platform::CloseFile(t.fd);
     return t.path;
   }();
   struct RemoveUnlessCommitted {
     const std::filesystem::path& path;
     bool committed = false;
     ~RemoveUnlessCommitted() {
-      if (!committed) ::unlink(path.c_str());
+      std::error_code ignored;
+      if (!committed) std::filesystem::remove(path, ignored);
     }
   } cleanup{temporary};
 
   // Declared before the archive: discarding it frees the sources, which calls back into them.
   std::vector<std::unique_ptr<EntryStream>> streams;
   int zipError = 0;
-  std::unique_ptr<zip_t, ZipDiscard> za(zip_open(temporary.c_str(), ZIP_TRUNCATE, &zipError));
+  std::unique_ptr<zip_t, ZipDiscard> za(zip_open(temporary.string().c_str(), ZIP_TRUNCATE, &zipError));
   if (!za) {
     zip_error_t error;
     zip_error_init_with_code(&error, zipError);

@@ -1,10 +1,5 @@
 #include "package/PackageFormat.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/AtomicFile.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -50,30 +46,30 @@ std::string ReadPackageText(const std::filesystem::path& path, size_t maxFileByt
   auto fail = [&](int err) {
     return std::runtime_error("Cannot open file \"" + path.string() + "\". " + std::strerror(err));
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenFile(path, platform::kOpenRead);
   if (fd < 0) throw fail(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  platform::FileStatus st;
+  if (platform::StatFile(fd, st) != 0 || !st.regular) {
+    const int err = st.directory ? EISDIR : errno;
+    platform::CloseFile(fd);
     throw fail(err);
   }
-  const size_t size = std::min(static_cast<size_t>(st.st_size), maxFileBytes);
+  const size_t size = std::min(static_cast<size_t>(st.size), maxFileBytes);
   if (size == 0) {
-    ::close(fd);
+    platform::CloseFile(fd);
     return {};
   }
   // Mapped rather than copied: the bytes are needed only until they are
   // decoded, and a copy of a large package costs as much as the decoding.
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  const char* map = platform::MapFile(fd, size);
   const int mapErr = errno;
-  ::close(fd);
-  if (map == MAP_FAILED) throw fail(mapErr);
-  const std::string_view bytes(static_cast<const char*>(map), size);
+  platform::CloseFile(fd);
+  if (!map) throw fail(mapErr);
+  const std::string_view bytes(map, size);
   std::string text;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') text = text::GbkFromUtf16Le(bytes.substr(2));
   if (text.empty()) text.assign(bytes);
-  ::munmap(map, size);
+  platform::UnmapFile(map, size);
   return text;
 }
 

@@ -1,6 +1,5 @@
 #include "package/PackageLoader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FailureText.h"
+#include "platform/SystemFile.h"
 
 namespace kestrum {
 
@@ -42,7 +42,7 @@ bool LoadPackage(RunTables& tables, const PercentFn& report) {
 std::filesystem::path BackupFolder(const std::filesystem::path& programFolder) {
   // A program under /usr is a system-wide install even when root could write there.
   const bool systemWide = programFolder.lexically_normal().string().starts_with("/usr/");
-  if (!systemWide && ::access(programFolder.c_str(), W_OK) == 0) return programFolder / "csvbak";
+  if (!systemWide && platform::CanChange(programFolder)) return programFolder / "csvbak";
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
     return std::filesystem::path(data) / "kestrum" / "csvbak";
   const char* home = std::getenv("HOME");
@@ -81,8 +81,7 @@ void PruneBackups(const std::filesystem::path& backupDir, const std::string& sou
 BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesystem::path& backupDir,
                            std::chrono::system_clock::time_point when) {
   const std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = platform::LocalTime(t);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
   BackupResult result;
@@ -102,7 +101,7 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
   }
   const std::string source = std::filesystem::absolute(csv, ec).lexically_normal().string();
   try {
-    const int fd = ::open(csv.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenFile(csv, platform::kOpenRead);
     if (fd < 0) throw std::runtime_error("cannot read " + csv.string() + ": " + std::strerror(errno));
     std::unique_ptr<int, void (*)(int*)> guard(new int(fd), [](int* f) {
       ::close(*f);

@@ -1,8 +1,5 @@
 #include "platform/AtomicFile.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +11,7 @@
 #include <string_view>
 
 #include "platform/FailureText.h"
+#include "platform/SystemFile.h"
 
 namespace kestrum::platform {
 
@@ -48,7 +46,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
     const std::string name = it->path().filename().string();
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     const long pid = WriterOf(std::string_view(name).substr(prefix.size()));
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+    if (pid > 0 && ProcessGone(pid)) {
       std::error_code ignored;
       std::filesystem::remove(it->path(), ignored);
     }
@@ -69,19 +67,23 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::
   temp_ = temporary.path.string();
   fd_ = temporary.fd;
   // Keep the permissions of the file we replace.
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && ::fchmod(fd_, st.st_mode & 07777) != 0) Fail(errno);
+  const std::filesystem::file_status st = std::filesystem::status(target_, ec);
+  if (!ec && std::filesystem::exists(st) &&
+      SetFileMode(fd_, static_cast<unsigned>(st.permissions() & std::filesystem::perms::mask)) != 0)
+    Fail(errno);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (fd_ >= 0) CloseFile(fd_);
+  std::error_code ignored;
+  if (!temp_.empty()) std::filesystem::remove(temp_, ignored);
 }
 
 void AtomicFileWriter::Fail(int err) {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  std::error_code ignored;
+  if (!temp_.empty()) std::filesystem::remove(temp_, ignored);
   temp_.clear();
   CannotCreate(target_, err);
 }
@@ -100,11 +102,11 @@ void AtomicFileWriter::Write(std::string_view data) {
 
 void AtomicFileWriter::Commit() {
   if (fd_ < 0) throw std::logic_error("commit twice");
-  if (::fsync(fd_) != 0) Fail(errno);
+  if (SyncFile(fd_) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) Fail(errno);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+  if (CloseFile(fd) != 0) Fail(errno);
+  if (RenameReplace(temp_, target_) != 0) Fail(errno);
   temp_.clear();
 }
 
@@ -115,8 +117,8 @@ TemporaryFile CreateTemporaryBeside(const std::filesystem::path& target) {
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     TemporaryFile t;
-    t.path = target.string() + std::string(kTempMark) + std::to_string(::getpid()) + "_" + std::to_string(rd());
-    t.fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    t.path = target.string() + std::string(kTempMark) + std::to_string(CurrentProcessId()) + "_" + std::to_string(rd());
+    t.fd = OpenFile(t.path, kOpenWrite | kOpenCreate | kOpenExclusive, 0666);
     if (t.fd >= 0) return t;
     if (errno != EEXIST) CannotCreate(target, errno);
   }

@@ -40,7 +40,9 @@ static_assert(std::size(kSentences) == static_cast<size_t>(FailureKind::File) + 
 FailureKind FileFailureKind(int err) {
   switch (err) {
     case ENOSPC:
+#ifdef EDQUOT  // no quotas on Windows
     case EDQUOT:
+#endif
     case EFBIG:
       return FailureKind::DiskFull;
     case ENOENT:

@@ -1,8 +1,5 @@
 #include "platform/SettingsStore.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +11,7 @@
 #include <optional>
 
 #include "platform/AtomicFile.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum::platform {
@@ -106,21 +104,21 @@ struct Store {
 // hang the start, and a link must not lead the writes to another file.
 Store Load(const fs::path& file) {
   Store s;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenFile(file, kOpenRead | kOpenNoFollow | kOpenNonBlock);
   if (fd < 0) {
     const int err = errno;
-    struct stat st {};
+    std::error_code ec;
     if (err == ENOENT) return s;
-    if (err == ELOOP && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    if (err == ELOOP && fs::is_symlink(fs::symlink_status(file, ec)))
       s = {Store::State::Unusable, kIsALink, {}};
     else
       s = {Store::State::NoAccess, Reason(err), {}};
     return s;
   }
-  struct stat st {};
+  FileStatus st;
   std::string text;
-  int err = ::fstat(fd, &st) == 0 ? 0 : errno;
-  if (!err && !S_ISREG(st.st_mode)) {
+  int err = StatFile(fd, st) == 0 ? 0 : errno;
+  if (!err && !st.regular) {
     ::close(fd);
     return {Store::State::Unusable, kNotAFile, {}};
   }
@@ -147,7 +145,7 @@ Store Load(const fs::path& file) {
   if (!s.doc.is_object()) return {Store::State::Damaged, " is not a settings file (no JSON object)", {}};
   // As the registry's open with full access: we must be able to change the store.
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  if (::access(file.c_str(), R_OK | W_OK) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0)
+  if (!CanChange(file) || !CanChange(folder))
     return {Store::State::NoAccess, Reason(errno), {}};
   s.state = Store::State::Ok;
   return s;
@@ -158,12 +156,12 @@ Store Load(const fs::path& file) {
 std::string KeepAside(const fs::path& file, const std::string& damage) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", ::gmtime_r(&now, &utc));
+  const std::tm utc = UtcTime(now);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
   int err = EEXIST;
   for (int n = 0; n < 100 && err == EEXIST; ++n) {
     const std::string aside = file.string() + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+    if (RenameNoReplace(file, aside) == 0)
       return damage + "; it was kept as \"" + aside + "\" and the settings start afresh";
     err = errno;
   }
@@ -173,27 +171,29 @@ std::string KeepAside(const fs::path& file, const std::string& damage) {
 // 0 or the reason the folder could not be made.
 int MakeFolder(const fs::path& folder) {
   if (folder.empty()) return 0;
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (const int err = MakeFolder(folder.parent_path())) return err;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+  std::error_code ec;
+  if (fs::exists(folder, ec)) return fs::is_directory(folder, ec) ? 0 : ENOTDIR;
+  if (folder.parent_path() != folder)
+    if (const int err = MakeFolder(folder.parent_path())) return err;
+  const int err = MakePrivateFolder(folder);
+  return err == EEXIST ? 0 : err;
 }
 
 // Writes the whole store, on one line; empty text, or the reason it failed.
 std::string Save(const fs::path& file, const Json& doc) {
   if (const int err = MakeFolder(file.parent_path())) return Reason(err);
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = OpenFile(file, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600);
   if (fd < 0) {
     if (errno != EEXIST) return Reason(errno);
-    fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd = OpenFile(file, kOpenReadWrite | kOpenNoFollow | kOpenNonBlock);
     if (fd < 0) return errno == ELOOP ? kIsALink : Reason(errno);
     // The replacement keeps this mode, so make sure it is private.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileStatus st;
+    if (StatFile(fd, st) != 0 || !st.regular) {
       ::close(fd);
       return kNotAFile;
     }
-    if ((st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+    if ((st.mode & 077) != 0) SetFileMode(fd, st.mode & 0700);
   }
   ::close(fd);
   try {
@@ -226,19 +226,7 @@ void FailUnlessUsable(const Store& s, const std::string& what, const fs::path& f
 }  // namespace
 
 fs::path SettingsStore::DefaultPath() {
-  fs::path base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      const passwd* pw = ::getpwuid(::getuid());
-      home = pw && pw->pw_dir ? pw->pw_dir : "/";
-    }
-    base = fs::path(home) / ".config";
-  }
-  return base / "kestrum" / "kestrummove.conf";
+  return UserConfigFolder() / "kestrum" / "kestrummove.conf";
 }
 
 std::string SettingsStore::ReadSetting(std::string_view keyPath, std::string_view valueName) const {

@@ -1,7 +1,9 @@
 #include "service/PictureStore.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <system_error>
+
+#include "platform/SystemFile.h"
 
 namespace kestrum::service {
 
@@ -12,11 +14,15 @@ bool IsPlain(char c) {
 }
 
 bool WriteWhole(const std::filesystem::path& path, std::string_view bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wbx");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
+  const int fd = platform::OpenFile(path, platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (uint64_t done = 0; ok && done < bytes.size();) {
+    const int64_t n = platform::WriteFileAt(fd, bytes.data() + done, bytes.size() - done, done);
+    ok = n > 0;
+    if (ok) done += static_cast<uint64_t>(n);
+  }
+  ok = platform::CloseFile(fd) == 0 && ok;
   return ok;
 }
 

@@ -1,16 +1,16 @@
 // kestrum-photo-service: the stand-in photo service for tests and the local demo.
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "platform/Console.h"
+#include "platform/InterruptWatch.h"
 #include "service/PhotoService.h"
 #include "service/ServiceConfig.h"
 
@@ -45,12 +45,15 @@ bool ParsePort(const char* text, int& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = kestrum::platform::ProgramArguments(argc, argv);
+  kestrum::platform::PrepareConsole();
+  argc = static_cast<int>(arguments.size());
   std::string config, data, host = "127.0.0.1";
   int port = 0;
   bool quiet = false;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    std::string a = arguments[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? arguments[++i].c_str() : nullptr; };
     if (a == "--help" || a == "-h") return Usage(nullptr);
     if (a == "--quiet") {
       quiet = true;
@@ -71,31 +74,34 @@ int main(int argc, char** argv) {
   }
   if (config.empty() || data.empty()) return Usage("--config and --data are required");
 
-  // Block the stop signals in every thread; one thread waits for them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  // The stop signals are taken before any thread starts; they stop the
+  // service only while it exists.
+  std::mutex runningMutex;
+  kestrum::service::PhotoService* running = nullptr;
+  const kestrum::platform::InterruptWatch watch([&] {
+    std::lock_guard lock(runningMutex);
+    if (running) running->Stop();
+  });
+  kestrum::platform::IgnoreBrokenPipes();
 
   try {
     kestrum::service::PhotoService service(kestrum::service::LoadServiceConfig(config), data);
     if (!quiet) service.SetLog([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     service.Bind(host, port);
-    // Joined before the service goes away, however Serve() ends: a signal
-    // arriving during shutdown must not reach a destroyed server.
-    struct Watcher {
-      std::thread thread;
-      ~Watcher() {
-        pthread_kill(thread.native_handle(), SIGTERM);  // wakes the wait if no signal came
-        thread.join();
+    // Forgotten before the service goes away, however Serve() ends: a
+    // signal arriving during shutdown must not reach a destroyed server.
+    struct Running {
+      std::mutex& mutex;
+      kestrum::service::PhotoService*& running;
+      ~Running() {
+        std::lock_guard lock(mutex);
+        running = nullptr;
       }
-    } watcher{std::thread([&service, stopSignals] {
-      int signal = 0;
-      sigwait(&stopSignals, &signal);
-      service.Stop();
-    })};
+    } forget{runningMutex, running};
+    {
+      std::lock_guard lock(runningMutex);
+      running = &service;
+    }
     std::printf("listening on %s\n", service.ListenUrl().c_str());
     std::fflush(stdout);
     service.Serve();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/SystemFile.h"
+
 namespace kestrum::upgrader {
 namespace {
 
@@ -140,8 +142,7 @@ int CompareVersionNumbers(std::string_view remote, std::string_view local) {
 
 CivilDate Today() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTime(now);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

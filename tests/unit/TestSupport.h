@@ -12,6 +12,10 @@
 
 #include "platform/TextCodec.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace kestrum::test {
 
 // The GBK working text of a UTF-8 literal, so fixtures can be written readably.
@@ -67,13 +71,27 @@ class ScopedEnv {
 
  private:
   void Set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+    ::_putenv_s(name_, value ? value->c_str() : "");  // an empty value removes it
+#else
     if (value)
       ::setenv(name_, value->c_str(), 1);
     else
       ::unsetenv(name_);
+#endif
   }
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Whether taking a file's permissions away keeps us from reading it: not as
+// root, and not on Windows, which has no permission bits to take.
+inline bool ReadsEverything() {
+#ifdef _WIN32
+  return true;
+#else
+  return ::geteuid() == 0;
+#endif
+}
 
 }  // namespace kestrum::test

@@ -29,7 +29,7 @@ inline std::string PackageText(const std::vector<std::string>& descriptions) {
 // all-pictures choice are set as a login and the album page would.
 inline RunTables LoadMovingPackage(const TempDir& dir, const std::vector<std::string>& descriptions) {
   RunTables tables;
-  tables.csvFileName = dir / "shop.csv";
+  tables.csvFileName = (dir / "shop.csv").string();
   WriteFile(tables.csvFileName, "\xFF\xFE" + text::Utf16LeFromGbk(PackageText(descriptions)));
   if (!LoadPackage(tables)) throw std::runtime_error("test package did not load");
   tables.sessionId = "S1";
@@ -41,7 +41,7 @@ inline RunTables LoadMovingPackage(const TempDir& dir, const std::vector<std::st
 // The descriptions in the package file as it stands on disk.
 inline std::vector<std::string> SavedDescriptions(const std::filesystem::path& csv) {
   RunTables again;
-  again.csvFileName = csv;
+  again.csvFileName = csv.string();
   if (!LoadPackage(again)) throw std::runtime_error("saved package did not load");
   std::vector<std::string> out;
   for (const auto& b : again.baobeiList) out.push_back(b.description);

@@ -113,7 +113,7 @@ TEST_F(RepairTest, DeleteWhoseSaveFailsKeepsTheRepairButton) {
   LoadAfterAStoppedRun();
   const std::string before = test::ReadFile(tables.csvFileName);
   const auto original = tables.csvFileName;
-  tables.csvFileName = dir / "a-folder";
+  tables.csvFileName = (dir / "a-folder").string();
   std::filesystem::create_directory(tables.csvFileName);
   ApplyRepairChoice(tables, view, RepairChoice::Delete);
   EXPECT_EQ(view.messages.size(), 1u);

@@ -41,7 +41,7 @@ struct ZipContent {
 ZipContent ReadZip(const fs::path& path) {
   ZipContent content;
   int err = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  zip_t* za = zip_open(path.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!za) {
     content.error = "cannot open archive, libzip error " + std::to_string(err);
     return content;
@@ -383,7 +383,7 @@ TEST(PackageExport, FailureIsReportedAndLeavesNothingBroken) {
       {"the archive's folder does not exist", [](const fs::path&) {}, "nowhere/out.zip",
        "无法创建文件，请检查文件夹是否存在、是否有写入权限。详细信息：Cannot create file"},
   };
-  if (::geteuid() != 0) {  // root reads everything
+  if (!test::ReadsEverything()) {
     cases.push_back({"an unreadable picture",
                      [](const fs::path& f) {
                        WriteFile(f / "b.jpg", "b");

@@ -105,7 +105,7 @@ TEST(ZipArchiveWriter, CodePageNamesInAnArchiveOfManyEntries) {
   WriteZipArchive(entries, zip, false);
 
   int err = 0;
-  zip_t* za = zip_open(zip.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  zip_t* za = zip_open(zip.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   ASSERT_TRUE(za) << err;
   ASSERT_EQ(zip_get_num_entries(za, 0), 70002);
   // libzip takes the Unicode path only when its CRC matches the name's bytes.

@@ -140,7 +140,7 @@ struct Loaded {
 
 Loaded LoadBytes(const TempDir& dir, const std::string& bytes) {
   Loaded r{false, {}};
-  r.tables.csvFileName = dir / "shop.csv";
+  r.tables.csvFileName = (dir / "shop.csv").string();
   WriteFile(r.tables.csvFileName, bytes);
   r.ok = LoadPackage(r.tables);
   return r;
@@ -426,7 +426,7 @@ TEST(SavePackage, RewrittenDescriptionAndRoundTrip) {
 TEST(SavePackage, NothingWrittenWithoutAHeader) {
   TempDir dir;
   RunTables tables;
-  tables.csvFileName = dir / "never.csv";
+  tables.csvFileName = (dir / "never.csv").string();
   SavePackage(tables);
   EXPECT_FALSE(std::filesystem::exists(tables.csvFileName));
 }

@@ -14,10 +14,13 @@ using platform::FailureKind;
 
 TEST(FailureText, FileErrorsByKind) {
   const std::pair<int, FailureKind> cases[] = {
-      {ENOSPC, FailureKind::DiskFull},         {EDQUOT, FailureKind::DiskFull},
+      {ENOSPC, FailureKind::DiskFull},         {EFBIG, FailureKind::DiskFull},
       {ENOENT, FailureKind::CannotCreateFile}, {EACCES, FailureKind::CannotCreateFile},
       {EROFS, FailureKind::CannotCreateFile},  {EIO, FailureKind::File},
   };
+#ifdef EDQUOT  // no quotas on Windows
+  EXPECT_EQ(platform::FileFailureKind(EDQUOT), FailureKind::DiskFull);
+#endif
   for (const auto& [err, kind] : cases) EXPECT_EQ(platform::FileFailureKind(err), kind) << err;
 
   const std::string full =

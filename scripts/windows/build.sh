@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the command-line tool, the stand-in service and the unit tests for
+# 64-bit Windows into build-win/, dependencies included, and packs the
+# portable archive, whose path is printed last.
+#
+#   bash scripts/windows/build.sh          build and pack
+#   bash scripts/windows/build.sh --test   also run the Windows tests under Wine
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+run_tests=""
+for a in "$@"; do
+  case $a in
+    --test) run_tests=1 ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  esac
+done
+jobs=${KESTRUM_JOBS:-2}
+export KESTRUM_WIN_PREFIX=${KESTRUM_WIN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrum-win64}
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+
+# The host side: the build tools that write source files, and what they link.
+host_packages=(g++ libicu-dev libpugixml-dev zip)
+missing=()
+for p in "${host_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if ((${#missing[@]})); then
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+echo "== Windows libraries"
+bash scripts/windows/deps.sh >/dev/null
+
+echo "== build tools for this machine"
+cmake -S cmake/host-tools -B build-win/host-tools -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-win/host-tools -j"$jobs" >/dev/null
+
+echo "== Windows build"
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DKESTRUM_WIN_PREFIX="$KESTRUM_WIN_PREFIX" -DKESTRUM_HOST_TOOLS="$root/build-win/host-tools" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_WERROR=ON -DKESTRUM_BUILD_GUI=OFF -DKESTRUM_BUILD_PROGRAM_TESTS=OFF >/dev/null
+cmake --build build-win -j"$jobs"
+
+if [ -n "$run_tests" ]; then
+  bash scripts/windows/wine-tests.sh "$root/build-win"
+fi
+
+echo "== portable archive"
+(cd build-win && cpack -G ZIP >/dev/null)
+ls "$root"/build-win/kestrum-mover-*-win64.zip

@@ -1,0 +1,85 @@
+#pragma once
+// The few file and process calls the core makes below the standard library,
+// declared once and implemented per system (SystemFile_posix.cpp,
+// SystemFile_win.cpp). Names go in as std::filesystem::path, so Windows gets
+// them as UTF-16; descriptors are the C runtime's, opened in binary mode and
+// not inherited by programs we start. Failures return -1 (or false) with
+// errno set, as the POSIX calls do.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+
+namespace kestrum::platform {
+
+// The characters that end a folder's name in a file name: "/"; "\\" and "/".
+extern const char* const kPathSeparators;
+
+enum FileOpen : int {
+  kOpenRead = 0,
+  kOpenWrite = 1,
+  kOpenReadWrite = 2,
+  kOpenCreate = 4,
+  kOpenExclusive = 8,
+  kOpenTruncate = 16,
+  kOpenNoFollow = 32,  // never through a link at the end of the name
+  kOpenNonBlock = 64,  // a pipe in a file's place does not make us wait
+};
+
+int OpenFile(const std::filesystem::path& path, int how, int mode = 0666);
+int CloseFile(int fd);
+// pread/pwrite: at an offset, leaving the file position alone.
+int64_t ReadFileAt(int fd, void* into, size_t n, uint64_t offset);
+int64_t WriteFileAt(int fd, const void* from, size_t n, uint64_t offset);
+// The file's data on the disk before we go on (fsync; FlushFileBuffers).
+int SyncFile(int fd);
+// The folder's entries on the disk (a rename in it survives a power cut);
+// 0 where the system keeps them so by itself.
+int SyncFolder(const std::filesystem::path& folder);
+
+// The file's first size bytes mapped read-only, or nullptr with errno set;
+// the mapping outlives the descriptor until UnmapFile.
+const char* MapFile(int fd, size_t size);
+void UnmapFile(const char* bytes, size_t size);
+
+struct FileStatus {
+  bool regular = false;
+  bool directory = false;
+  uint64_t size = 0;
+  unsigned mode = 0;  // permission bits where the system has them
+  std::time_t modified = 0;
+  uint64_t device = 0, inode = 0;  // together, which file it is
+};
+int StatFile(int fd, FileStatus& status);
+// A file the system makes up as it is read (/proc, /sys): its size says
+// nothing about what a read gives.
+bool IsMadeUpFile(int fd);
+// Reads wait again on a file opened with kOpenNonBlock.
+void MakeBlocking(int fd);
+// The same of a name, through links.
+int StatPath(const std::filesystem::path& path, FileStatus& status);
+
+// Whether the current user may read and write the file, or add and remove
+// entries in the folder.
+bool CanChange(const std::filesystem::path& path);
+// Makes one folder that only its owner may enter, where the system has such
+// rights; 0 or errno.
+int MakePrivateFolder(const std::filesystem::path& folder);
+// Where the user's settings belong: $XDG_CONFIG_HOME or ~/.config; %APPDATA%.
+std::filesystem::path UserConfigFolder();
+// Renames without replacing an existing target (EEXIST then).
+int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames over the target, replacing it in one step.
+int RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Gives the descriptor's file the permission bits; nothing where the system
+// has none.
+int SetFileMode(int fd, unsigned mode);
+
+std::tm LocalTime(std::time_t t);
+std::tm UtcTime(std::time_t t);
+
+long CurrentProcessId();
+// True only when no process of that id exists any more.
+bool ProcessGone(long pid);
+
+}  // namespace kestrum::platform

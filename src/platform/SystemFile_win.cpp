@@ -1,0 +1,229 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cerrno>
+
+#include "platform/SystemFile.h"
+
+namespace kestrum::platform {
+
+const char* const kPathSeparators = "\\/";
+
+
+namespace {
+
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    default:
+      return EIO;
+  }
+}
+
+int FailWith(DWORD error) {
+  errno = ErrnoOf(error);
+  return -1;
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+}  // namespace
+
+int OpenFile(const std::filesystem::path& path, int how, int mode) {
+  // A link at the end of the name is opened as the link itself (reparse
+  // point) and then refused, as O_NOFOLLOW refuses it.
+  const DWORD access =
+      (how & kOpenReadWrite) ? GENERIC_READ | GENERIC_WRITE : (how & kOpenWrite) ? GENERIC_WRITE : GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  if ((how & kOpenCreate) && (how & kOpenExclusive))
+    disposition = CREATE_NEW;
+  else if ((how & kOpenCreate) && (how & kOpenTruncate))
+    disposition = CREATE_ALWAYS;
+  else if (how & kOpenCreate)
+    disposition = OPEN_ALWAYS;
+  else if (how & kOpenTruncate)
+    disposition = TRUNCATE_EXISTING;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS;
+  if (how & kOpenNoFollow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if ((how & kOpenCreate) && !(mode & 0200)) flags = (flags & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_READONLY;
+  // Shared for delete too, so a file we read can still be renamed over.
+  HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FailWith(::GetLastError());
+  if (how & kOpenNoFollow) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      ::CloseHandle(h);
+      errno = ELOOP;
+      return -1;
+    }
+  }
+  const int crt = (how & kOpenReadWrite) ? _O_RDWR : (how & kOpenWrite) ? _O_WRONLY : _O_RDONLY;
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), crt | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    ::CloseHandle(h);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+int CloseFile(int fd) { return ::_close(fd); }
+
+int64_t ReadFileAt(int fd, void* into, size_t n, uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD done = 0;
+  const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+  if (!::ReadFile(HandleOf(fd), into, want, &done, &at)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    return FailWith(error);
+  }
+  return done;
+}
+
+int64_t WriteFileAt(int fd, const void* from, size_t n, uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD done = 0;
+  const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+  if (!::WriteFile(HandleOf(fd), from, want, &done, &at)) return FailWith(::GetLastError());
+  return done;
+}
+
+int SyncFile(int fd) { return ::FlushFileBuffers(HandleOf(fd)) ? 0 : FailWith(::GetLastError()); }
+
+// NTFS journals its folder entries; MoveFileEx's write-through does the rest.
+int SyncFolder(const std::filesystem::path&) { return 0; }
+
+const char* MapFile(int fd, size_t size) {
+  HANDLE mapping = ::CreateFileMappingW(HandleOf(fd), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!mapping) {
+    FailWith(::GetLastError());
+    return nullptr;
+  }
+  void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(mapping);  // the view keeps the mapping alive
+  if (!view) FailWith(error);
+  return static_cast<const char*>(view);
+}
+
+void UnmapFile(const char* bytes, size_t) { ::UnmapViewOfFile(bytes); }
+
+namespace {
+int StatHandle(HANDLE h, FileStatus& status) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) return FailWith(::GetLastError());
+  status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  status.regular = !status.directory && ::GetFileType(h) == FILE_TYPE_DISK;
+  status.size = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  // 100-ns steps since 1601 to seconds since 1970.
+  const uint64_t ticks = uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 | info.ftLastWriteTime.dwLowDateTime;
+  status.modified = static_cast<std::time_t>(ticks / 10000000 - 11644473600ULL);
+  status.device = info.dwVolumeSerialNumber;
+  status.inode = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  return 0;
+}
+}  // namespace
+
+int StatFile(int fd, FileStatus& status) { return StatHandle(HandleOf(fd), status); }
+
+bool IsMadeUpFile(int) { return false; }
+
+void MakeBlocking(int) {}
+
+int StatPath(const std::filesystem::path& path, FileStatus& status) {
+  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FailWith(::GetLastError());
+  const int result = StatHandle(h, status);
+  ::CloseHandle(h);
+  return result;
+}
+
+bool CanChange(const std::filesystem::path& path) {
+  std::error_code ec;
+  return ::_waccess(path.c_str(), std::filesystem::is_directory(path, ec) ? 2 : 6) == 0;
+}
+
+// A new folder inherits the rights of the user's profile, which are the
+// user's own.
+int MakePrivateFolder(const std::filesystem::path& folder) {
+  if (::CreateDirectoryW(folder.c_str(), nullptr)) return 0;
+  FailWith(::GetLastError());
+  return errno;
+}
+
+std::filesystem::path UserConfigFolder() {
+  PWSTR path = nullptr;
+  std::filesystem::path folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &path))) folder = path;
+  ::CoTaskMemFree(path);
+  return folder;
+}
+
+int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : FailWith(::GetLastError());
+}
+
+int RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : FailWith(::GetLastError());
+}
+
+// Windows has no permission bits; a read-only source stays writable here, as
+// the file we write is ours.
+int SetFileMode(int, unsigned) { return 0; }
+
+std::tm LocalTime(std::time_t t) {
+  std::tm out{};
+  ::localtime_s(&out, &t);
+  return out;
+}
+
+std::tm UtcTime(std::time_t t) {
+  std::tm out{};
+  ::gmtime_s(&out, &t);
+  return out;
+}
+
+long CurrentProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
+
+bool ProcessGone(long pid) {
+  HANDLE h = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return ::GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+  ::CloseHandle(h);
+  return ended;
+}
+
+}  // namespace kestrum::platform
