@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "cli/InterruptWatch.h"
 #include "output/PackageExport.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum::cli {
@@ -58,7 +59,7 @@ int Export(const Args& args) {
 
   const InterruptWatch watch;
   TerminalProgress progress(watch);
-  const ExportResult r = ExportPackage(paths[0], paths[1], force, &progress);
+  const ExportResult r = ExportPackage(paths[0], platform::PathFromUtf8(paths[1]), force, &progress);
   const std::string message = text::Utf8FromGbk(r.message);
   switch (r.status) {
     case ExportStatus::Done:

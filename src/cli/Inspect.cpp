@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "package/PackageFormat.h"
 #include "package/PackageLoader.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum::cli {
@@ -66,12 +67,13 @@ int Inspect(const Args& args) {
   }
   // The loader reads a missing file as an empty package; say what is wrong instead.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!std::filesystem::is_regular_file(platform::PathFromUtf8(path), ec)) {
     std::fprintf(stderr, "kestrum-cli: cannot open '%s': %s\n", path.c_str(),
-                 std::filesystem::exists(path, ec) ? "not a regular file" : "No such file or directory");
+                 std::filesystem::exists(platform::PathFromUtf8(path), ec) ? "not a regular file"
+                                                                          : "No such file or directory");
     return kExitFailure;
   }
-  if (!std::ifstream(path, std::ios::binary)) {
+  if (!std::ifstream(platform::PathFromUtf8(path), std::ios::binary)) {
     std::fprintf(stderr, "kestrum-cli: cannot open '%s': %s\n", path.c_str(), std::strerror(errno));
     return kExitFailure;
   }

@@ -28,6 +28,7 @@
 #include "output/MoveReport.h"
 #include "package/PackageLoader.h"
 #include "platform/Configuration.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum::cli {
@@ -125,9 +126,8 @@ class ConsoleLoginView : public LoginView {
 };
 
 std::filesystem::path ProgramFolder() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : exe.parent_path();
+  const auto exe = platform::ProgramFile();
+  return exe.empty() ? std::filesystem::current_path() : exe.parent_path();
 }
 
 bool ChooseAlbums(RunTables& tables, const std::string& sites) {
@@ -166,7 +166,7 @@ int Move(const Args& args) {
     return kExitUsage;
   }
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(a.package, ec)) {
+  if (!std::filesystem::is_regular_file(platform::PathFromUtf8(a.package), ec)) {
     std::fprintf(stderr, "kestrum-cli: cannot open '%s': No such file\n", a.package.c_str());
     return kExitFailure;
   }
@@ -185,7 +185,7 @@ int Move(const Args& args) {
 
   tables.csvFileName = a.package;
   // Without a backup copy the package is not touched: the move rewrites it.
-  const BackupResult backup = BackupPackage(a.package, BackupFolder(ProgramFolder()), std::chrono::system_clock::now());
+  const BackupResult backup = BackupPackage(platform::PathFromUtf8(a.package), BackupFolder(ProgramFolder()), std::chrono::system_clock::now());
   if (!backup.ok) {
     std::fprintf(stderr, "kestrum-cli: no backup copy could be made (%s); the package was left alone\n",
                  backup.error.c_str());
@@ -243,7 +243,7 @@ int Move(const Args& args) {
   bool reportWritten = true;
   if (!a.report.empty()) {
     try {
-      WriteMoveReport(tables, a.report);
+      WriteMoveReport(tables, platform::PathFromUtf8(a.report));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kestrum-cli: the report could not be written: %s\n", e.what());
       reportWritten = false;

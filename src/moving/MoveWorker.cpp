@@ -15,6 +15,7 @@
 #include "moving/PictureAnalysis.h"
 #include "package/PackageFormat.h"
 #include "platform/AtomicFile.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -194,7 +195,7 @@ RunResult MoveWorker::Run() {
   view_.SetVisible(MovingControl::RepairButton, false);
   view_.SetEnabled(MovingControl::NextButton, false);
 
-  if (const auto problem = platform::ReplaceProblem(tables_.csvFileName)) {
+  if (const auto problem = platform::ReplaceProblem(platform::PathFromUtf8(tables_.csvFileName))) {
     view_.ShowMessage(ErrorBox(text::GbkText(texts::kPackageNotWritable + text::GbkFromUtf8(*problem))));
     result.end = RunEnd::NotWritable;
     view_.SetEnabled(MovingControl::Log, true);

@@ -35,7 +35,7 @@ bool IsLocalPicture(std::string_view url) {
 LocalPicture LocalPictureFor(std::string_view url) {
   const std::string_view rest = url.size() > kLocalMarker.size() ? url.substr(kLocalMarker.size()) : std::string_view();
   const std::string onDisk = text::Utf8FromGbk(rest);
-  return {NamesDrive(rest) ? std::filesystem::path(onDisk) : std::filesystem::path("/" + onDisk), std::string(rest)};
+  return {platform::PathFromUtf8(NamesDrive(rest) ? onDisk : "/" + onDisk), std::string(rest)};
 }
 
 OpenedPicture::~OpenedPicture() {

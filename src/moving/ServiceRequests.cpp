@@ -7,6 +7,7 @@
 #include "moving/PictureAddress.h"
 #include "moving/ServiceReplies.h"
 #include "platform/MediaTypes.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -102,7 +103,7 @@ ServiceReply RequestUpload(HttpClient& client, std::string_view baseUrl, std::st
 std::filesystem::path LocalFileOf(std::string_view localPath) {
   std::string path = text::Utf8FromGbk(localPath);
   if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
-  return std::filesystem::path(path);
+  return platform::PathFromUtf8(path);
 }
 
 }  // namespace kestrum

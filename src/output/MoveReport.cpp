@@ -85,7 +85,7 @@ void WriteMoveReport(const RunTables& tables, const std::filesystem::path& file)
 }
 
 std::filesystem::path ReportBesideBackup(const std::filesystem::path& backupCopy) {
-  return backupCopy.string() + std::string(kReportSuffix);
+  return std::filesystem::path(backupCopy) += kReportSuffix;
 }
 
 }  // namespace kestrum

@@ -169,27 +169,27 @@ PackagePaths DerivePackagePaths(std::string_view csvFileName) {
 
 bool IsCompletePackage(const PackagePaths& paths) {
   std::error_code ec;
-  return !paths.stem.empty() && std::filesystem::is_directory(paths.folder, ec) &&
-         std::filesystem::is_regular_file(paths.csv, ec);
+  return !paths.stem.empty() && std::filesystem::is_directory(platform::PathFromUtf8(paths.folder), ec) &&
+         std::filesystem::is_regular_file(platform::PathFromUtf8(paths.csv), ec);
 }
 
 PackageEntries CollectPackageEntries(const PackagePaths& paths, const fs::path& archive) {
   // Every entry starts with one of these two names.
-  const std::string csvName = fs::path(paths.csv).filename().string();
+  const std::string csvName = platform::PathFromUtf8(paths.csv).filename().string();
   for (const std::string& name : {paths.stem, csvName})
     if (!IsPortableEntryName(name))
       throw std::runtime_error("The package name \"" + name + "\" would be read as a path by another system.");
 
   Collection c;
   std::error_code ec;
-  c.root = fs::canonical(paths.folder, ec);
-  if (ec) throw std::runtime_error("Cannot open folder " + Quoted(paths.folder) + ". " + ec.message());
+  c.root = fs::canonical(platform::PathFromUtf8(paths.folder), ec);
+  if (ec) throw std::runtime_error("Cannot open folder " + Quoted(platform::PathFromUtf8(paths.folder)) + ". " + ec.message());
   c.archive = Stat(archive);
-  CollectFolder(paths.folder, paths.stem + "/", c);
+  CollectFolder(platform::PathFromUtf8(paths.folder), paths.stem + "/", c);
 
-  const FileInfo csv = Stat(paths.csv);
-  if (!csv.ok) throw std::runtime_error("Cannot open file " + Quoted(paths.csv) + ". " + std::strerror(csv.error));
-  c.out.entries.push_back({csvName, false, paths.csv, csv.st.size, csv.st.modified});
+  const FileInfo csv = Stat(platform::PathFromUtf8(paths.csv));
+  if (!csv.ok) throw std::runtime_error("Cannot open file " + Quoted(platform::PathFromUtf8(paths.csv)) + ". " + std::strerror(csv.error));
+  c.out.entries.push_back({csvName, false, platform::PathFromUtf8(paths.csv), csv.st.size, csv.st.modified});
   return std::move(c.out);
 }
 
@@ -199,8 +199,8 @@ ExportResult ExportPackage(std::string_view csvFileName, const std::filesystem::
   if (!IsCompletePackage(paths)) return {ExportStatus::Incomplete, kIncompletePackageMessage, {}};
   try {
     // Replacing the CSV file by the archive would destroy the package being exported.
-    if (SameFile(Stat(archive), Stat(paths.csv)))
-      throw std::runtime_error("The archive cannot be written over the package file " + Quoted(paths.csv) + ".");
+    if (SameFile(Stat(archive), Stat(platform::PathFromUtf8(paths.csv))))
+      throw std::runtime_error("The archive cannot be written over the package file " + Quoted(platform::PathFromUtf8(paths.csv)) + ".");
     PackageEntries collected = CollectPackageEntries(paths, archive);
     WriteZipArchive(collected.entries, archive, replaceExisting, progress, options);
     return {ExportStatus::Done, kExportDoneMessage + LeftOutLines(collected.leftOut), std::move(collected.leftOut)};

@@ -327,7 +327,7 @@ void SavePackage(const RunTables& tables) {
     out += b.tailCols;
   }
   out += '\r';  // CR LF with its last character dropped
-  WriteUnicodeText(tables.csvFileName, out, true);
+  WriteUnicodeText(platform::PathFromUtf8(tables.csvFileName), out, true);
 }
 
 void WriteUnicodeText(const std::filesystem::path& path, std::string_view text, bool withBom) {

@@ -23,13 +23,14 @@ bool LoadPackage(RunTables& tables, const PercentFn& report) {
   // A file that is no package shows it in its first lines: a large one is
   // refused from them, before all of it is read and converted.
   std::error_code ec;
-  const auto fileSize = std::filesystem::file_size(tables.csvFileName, ec);
+  const std::filesystem::path csv = platform::PathFromUtf8(tables.csvFileName);
+  const auto fileSize = std::filesystem::file_size(csv, ec);
   if (!ec && fileSize > kHeaderSearchBytes) {
-    const std::string head = ReadPackageText(tables.csvFileName, kHeaderSearchBytes);
+    const std::string head = ReadPackageText(csv, kHeaderSearchBytes);
     std::string_view view(head);
     if (!ParseHeader(view, tables)) return false;
   }
-  std::string text = StripPictureReferences(ReadPackageText(tables.csvFileName));
+  std::string text = StripPictureReferences(ReadPackageText(csv));
   const size_t total = text.size();
   std::string_view rest(text);
   if (!ParseHeader(rest, tables)) return false;
@@ -43,10 +44,7 @@ std::filesystem::path BackupFolder(const std::filesystem::path& programFolder) {
   // A program under /usr is a system-wide install even when root could write there.
   const bool systemWide = programFolder.lexically_normal().string().starts_with("/usr/");
   if (!systemWide && platform::CanChange(programFolder)) return programFolder / "csvbak";
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-    return std::filesystem::path(data) / "kestrum" / "csvbak";
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home ? home : "/tmp") / ".local" / "share" / "kestrum" / "csvbak";
+  return platform::UserDataFolder() / "kestrum" / "csvbak";
 }
 
 namespace {
@@ -54,7 +52,7 @@ namespace {
 constexpr std::string_view kSourceSuffix = ".source";
 
 std::string SourceOf(const std::filesystem::path& copy) {
-  std::ifstream in(copy.string() + std::string(kSourceSuffix), std::ios::binary);
+  std::ifstream in(std::filesystem::path(copy) += kSourceSuffix, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -71,8 +69,8 @@ void PruneBackups(const std::filesystem::path& backupDir, const std::string& sou
   std::sort(copies.begin(), copies.end());
   for (size_t i = 0; i + kBackupsPerPackage < copies.size(); ++i) {
     std::filesystem::remove(copies[i], ec);
-    std::filesystem::remove(copies[i].string() + std::string(kSourceSuffix), ec);
-    std::filesystem::remove(copies[i].string() + std::string(kReportSuffix), ec);
+    std::filesystem::remove(std::filesystem::path(copies[i]) += kSourceSuffix, ec);
+    std::filesystem::remove(std::filesystem::path(copies[i]) += kReportSuffix, ec);
   }
 }
 
@@ -116,7 +114,7 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
       writer.Write({buffer.data(), static_cast<size_t>(n)});
     }
     writer.Commit();
-    platform::WriteFileAtomically(result.copy.string() + std::string(kSourceSuffix), {source});
+    platform::WriteFileAtomically(std::filesystem::path(result.copy) += kSourceSuffix, {source});
   } catch (const std::exception& e) {
     result.error = e.what();
     return result;

@@ -76,14 +76,14 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::
 AtomicFileWriter::~AtomicFileWriter() {
   if (fd_ >= 0) CloseFile(fd_);
   std::error_code ignored;
-  if (!temp_.empty()) std::filesystem::remove(temp_, ignored);
+  if (!temp_.empty()) std::filesystem::remove(PathFromUtf8(temp_), ignored);
 }
 
 void AtomicFileWriter::Fail(int err) {
   if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
   std::error_code ignored;
-  if (!temp_.empty()) std::filesystem::remove(temp_, ignored);
+  if (!temp_.empty()) std::filesystem::remove(PathFromUtf8(temp_), ignored);
   temp_.clear();
   CannotCreate(target_, err);
 }
@@ -106,7 +106,7 @@ void AtomicFileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (CloseFile(fd) != 0) Fail(errno);
-  if (RenameReplace(temp_, target_) != 0) Fail(errno);
+  if (RenameReplace(PathFromUtf8(temp_), target_) != 0) Fail(errno);
   temp_.clear();
 }
 
@@ -117,7 +117,8 @@ TemporaryFile CreateTemporaryBeside(const std::filesystem::path& target) {
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     TemporaryFile t;
-    t.path = target.string() + std::string(kTempMark) + std::to_string(CurrentProcessId()) + "_" + std::to_string(rd());
+    t.path = std::filesystem::path(target) +=
+             std::string(kTempMark) + std::to_string(CurrentProcessId()) + "_" + std::to_string(rd());
     t.fd = OpenFile(t.path, kOpenWrite | kOpenCreate | kOpenExclusive, 0666);
     if (t.fd >= 0) return t;
     if (errno != EEXIST) CannotCreate(target, errno);

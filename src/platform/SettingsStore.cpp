@@ -161,7 +161,7 @@ std::string KeepAside(const fs::path& file, const std::string& damage) {
   int err = EEXIST;
   for (int n = 0; n < 100 && err == EEXIST; ++n) {
     const std::string aside = file.string() + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
-    if (RenameNoReplace(file, aside) == 0)
+    if (RenameNoReplace(file, PathFromUtf8(aside)) == 0)
       return damage + "; it was kept as \"" + aside + "\" and the settings start afresh";
     err = errno;
   }

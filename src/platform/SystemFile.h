@@ -9,11 +9,16 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 namespace kestrum::platform {
 
 // The characters that end a folder's name in a file name: "/"; "\\" and "/".
 extern const char* const kPathSeparators;
+
+// A file name held as UTF-8 text, as a path: std::filesystem::path reads a
+// std::string as it is on Linux, but byte by byte (not as UTF-8) on Windows.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
 
 enum FileOpen : int {
   kOpenRead = 0,
@@ -67,6 +72,10 @@ bool CanChange(const std::filesystem::path& path);
 int MakePrivateFolder(const std::filesystem::path& folder);
 // Where the user's settings belong: $XDG_CONFIG_HOME or ~/.config; %APPDATA%.
 std::filesystem::path UserConfigFolder();
+// Where the user's data belong: $XDG_DATA_HOME or ~/.local/share; %LOCALAPPDATA%.
+std::filesystem::path UserDataFolder();
+// The running program's file; empty when the system does not tell.
+std::filesystem::path ProgramFile();
 // Renames without replacing an existing target (EEXIST then).
 int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 // Renames over the target, replacing it in one step.

@@ -17,6 +17,8 @@ namespace kestrum::platform {
 
 const char* const kPathSeparators = "/";
 
+std::filesystem::path PathFromUtf8(std::string_view utf8) { return std::filesystem::path(utf8); }
+
 int OpenFile(const std::filesystem::path& path, int how, int mode) {
   int flags = O_CLOEXEC;
   flags |= (how & kOpenReadWrite) ? O_RDWR : (how & kOpenWrite) ? O_WRONLY : O_RDONLY;
@@ -100,6 +102,17 @@ bool CanChange(const std::filesystem::path& path) {
 
 int MakePrivateFolder(const std::filesystem::path& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
+}
+
+std::filesystem::path UserDataFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return data;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : "/tmp") / ".local" / "share";
+}
+
+std::filesystem::path ProgramFile() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
 }
 
 std::filesystem::path UserConfigFolder() {

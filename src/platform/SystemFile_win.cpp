@@ -12,6 +12,10 @@ namespace kestrum::platform {
 
 const char* const kPathSeparators = "\\/";
 
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
 
 namespace {
 
@@ -182,12 +186,28 @@ int MakePrivateFolder(const std::filesystem::path& folder) {
   return errno;
 }
 
-std::filesystem::path UserConfigFolder() {
+namespace {
+std::filesystem::path KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   std::filesystem::path folder;
-  if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &path))) folder = path;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path))) folder = path;
   ::CoTaskMemFree(path);
   return folder;
+}
+}  // namespace
+
+std::filesystem::path UserConfigFolder() { return KnownFolder(FOLDERID_RoamingAppData); }
+
+std::filesystem::path UserDataFolder() { return KnownFolder(FOLDERID_LocalAppData); }
+
+std::filesystem::path ProgramFile() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) return name.substr(0, n);
+    name.resize(name.size() * 2);
+  }
 }
 
 int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -11,6 +11,7 @@
 
 #include "platform/Console.h"
 #include "platform/InterruptWatch.h"
+#include "platform/SystemFile.h"
 #include "service/PhotoService.h"
 #include "service/ServiceConfig.h"
 
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
   kestrum::platform::IgnoreBrokenPipes();
 
   try {
-    kestrum::service::PhotoService service(kestrum::service::LoadServiceConfig(config), data);
+    kestrum::service::PhotoService service(
+        kestrum::service::LoadServiceConfig(kestrum::platform::PathFromUtf8(config)), kestrum::platform::PathFromUtf8(data));
     if (!quiet) service.SetLog([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     service.Bind(host, port);
     // Forgotten before the service goes away, however Serve() ends: a
