@@ -20,6 +20,11 @@ foreach(program kestrum-mover kestrum-cli)
   endif()
 endforeach()
 
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/InstallWindows.cmake)
+  return()
+endif()
+
 foreach(program kestrum-mover kestrum-cli kestrum-photo-service)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

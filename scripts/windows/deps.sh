@@ -102,7 +102,12 @@ Build() {  # source package, then the step that builds it
   local start=$SECONDS
   echo "$pkg $version: building"
   rm -f "$prefix/stamps/$pkg-"*
-  "Build_${pkg//-/_}" "$(Fetch "$pkg" "$version")"
+  local dir
+  dir=$(Fetch "$pkg" "$version")
+  "Build_${pkg//-/_}" "$dir"
+  # The licence goes into the portable archive with the library.
+  mkdir -p "$prefix/share/licenses/$pkg"
+  cp "$dir/debian/copyright" "$prefix/share/licenses/$pkg/copyright"
   touch "$stamp"
   echo "$pkg $version: $((SECONDS - start)) s"
 }
@@ -147,7 +152,7 @@ Build_curl() {
       --with-schannel --without-openssl --without-gnutls --with-zlib=/usr/$host \
       --without-libpsl --without-brotli --without-zstd --without-nghttp2 --without-libidn2 \
       --without-librtmp --without-libssh2 --disable-ldap --disable-ldaps --disable-manual \
-      --disable-docs --disable-rtsp --disable-dict --disable-telnet --disable-tftp --disable-pop3 \
+      --disable-rtsp --disable-dict --disable-telnet --disable-tftp --disable-pop3 \
       --disable-imap --disable-smtp --disable-gopher --disable-mqtt --disable-smb \
       CC="ccache $host-gcc-posix" >/dev/null
     make -s -j"$jobs" -C lib >/dev/null 2>&1
@@ -180,8 +185,14 @@ InstallJson() {
   mkdir -p "$prefix/share/cmake"
   cp -r /usr/include/nlohmann "$prefix/include/"
   cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+  mkdir -p "$prefix/share/licenses/nlohmann-json3"
+  cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/share/licenses/nlohmann-json3/copyright"
   touch "$stamp"
 }
+
+# zlib comes from Debian's binary package for mingw-w64.
+mkdir -p "$prefix/share/licenses/zlib"
+cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/share/licenses/zlib/copyright"
 
 start=$SECONDS
 Build pugixml

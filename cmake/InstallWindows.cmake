@@ -1,0 +1,27 @@
+# The portable Windows archive, kestrum-mover-<version>-win64.zip: one folder
+# with the programs, their licences, the user guide and the stand-in
+# service's demo. The programs are linked statically, so no DLL comes along.
+foreach(program kestrum-cli kestrum-photo-service)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION .)
+  endif()
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION licenses)
+# The libraries' own licences, as Debian's source packages state them
+# (scripts/windows/deps.sh keeps them in the prefix).
+if(EXISTS ${KESTRUM_WIN_PREFIX}/share/licenses)
+  install(DIRECTORY ${KESTRUM_WIN_PREFIX}/share/licenses/ DESTINATION licenses
+    PATTERN googletest EXCLUDE)  # only the tests link it
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION . RENAME 使用说明.md)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ DESTINATION demo PATTERN "*.cpp" EXCLUDE)
+
+set(CPACK_PACKAGE_NAME kestrum-mover)
+set(CPACK_PACKAGE_VENDOR Kestrum)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME kestrum-mover-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
