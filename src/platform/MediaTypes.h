@@ -34,7 +34,8 @@ class MediaTypeTable {
 // The extension of path with its leading dot, or "" when it has none.
 std::string_view FileExtension(std::string_view path);
 
-// Looks the path up in the system's tables, read once on first use.
+// Looks the path up in the system's tables: on Linux those above, read once
+// on first use; on Windows the registry's (HKEY_CLASSES_ROOT).
 std::string GetMimeType(std::string_view path);
 
 }  // namespace kestrum

@@ -1,0 +1,73 @@
+// The registry settings of the Windows program; runs under Wine in CI.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <random>
+#include <string>
+
+#include "platform/RegistrySettings.h"
+#include "platform/SettingsStore.h"
+
+namespace kestrum::platform {
+namespace {
+
+// A key of its own per test, removed from both hives afterwards.
+class RegistryKey {
+ public:
+  RegistryKey() : path_("software\\kestrum-test\\" + std::to_string(std::random_device{}())) {}
+  ~RegistryKey() {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, Wide().c_str());
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide().c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::wstring Wide() const { return std::wstring(path_.begin(), path_.end()); }
+
+ private:
+  std::string path_;
+};
+
+TEST(RegistrySettings, WritesAndReadsGbkTextUnderTheCurrentUser) {
+  const RegistryKey key;
+  EXPECT_EQ(ReadRegistrySetting(key.path(), "username"), "");
+  const std::string seller = "\xB5\xEA\xD6\xF7";  // 店主 in GBK
+  WriteRegistrySetting(key.path(), "username", seller);
+  EXPECT_EQ(ReadRegistrySetting(key.path(), "username"), seller);
+  wchar_t stored[16];
+  DWORD size = sizeof stored;
+  ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, key.Wide().c_str(), L"username", RRF_RT_REG_SZ, nullptr, stored, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(stored), L"\u5E97\u4E3B");
+  HKEY machine = nullptr;
+  EXPECT_NE(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.Wide().c_str(), 0, KEY_READ, &machine), ERROR_SUCCESS);
+}
+
+TEST(RegistrySettings, TakesOverWhatAnEarlierVersionLeftForTheMachineOnce) {
+  const RegistryKey key;
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.Wide().c_str(), L"username", REG_SZ, L"old",
+                              sizeof L"old"),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ReadRegistrySetting(key.path(), "username"), "old");
+  WriteRegistrySetting(key.path(), "username", "new");
+  EXPECT_EQ(ReadRegistrySetting(key.path(), "username"), "new");
+  // The machine's value stays as it was, and is not read again.
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.Wide().c_str(), L"password", REG_SZ, L"later",
+                              sizeof L"later"),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ReadRegistrySetting(key.path(), "password"), "");
+}
+
+TEST(RegistrySettings, ValueThatIsNoTextIsAnError) {
+  const RegistryKey key;
+  const DWORD number = 3;
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key.Wide().c_str(), L"jobs", REG_DWORD, &number, sizeof number),
+            ERROR_SUCCESS);
+  try {
+    ReadRegistrySetting(key.path(), "jobs");
+    FAIL() << "no error";
+  } catch (const SettingsError& e) {
+    EXPECT_NE(std::string(e.what()).find("Invalid data type for 'jobs'"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace kestrum::platform
