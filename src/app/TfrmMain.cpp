@@ -270,7 +270,9 @@ void TfrmMain::OnLoadStarted() {
 
 void TfrmMain::OnLoadFinished(bool ok) {
   if (!ok) {
-    Dialogs::Message(this, QStringLiteral("csv文件格式不合法!"), ApplicationTitle(), QMessageBox::NoIcon);
+    const QString& failure = packagePage_->LoadFailure();
+    Dialogs::Message(this, failure.isEmpty() ? QStringLiteral("csv文件格式不合法!") : failure, ApplicationTitle(),
+                     QMessageBox::NoIcon);
     return;
   }
   movingPage_->FillGrid();

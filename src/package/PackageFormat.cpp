@@ -169,7 +169,7 @@ void SkipLineBreak(std::string_view& text) {
     text.remove_prefix(1);
 }
 
-std::string_view ReadField(std::string_view& text, char separator) {
+std::string_view ReadField(std::string_view& text, char separator, QuoteFault* fault) {
   if (text.empty()) return {};
   const char first = text[0];
   if (first == '\r' || first == '\n') {
@@ -185,6 +185,7 @@ std::string_view ReadField(std::string_view& text, char separator) {
   size_t e = n;  // length of the field
   if (first == '"') {
     // Ends at the first quote not followed by another; a doubled quote belongs to the field.
+    bool closed = false;
     for (size_t i = 1; i < n;) {
       const void* q = std::memchr(text.data() + i, '"', n - i);
       if (!q) break;
@@ -194,7 +195,14 @@ std::string_view ReadField(std::string_view& text, char separator) {
         continue;
       }
       e = i + 1;
+      closed = true;
       break;
+    }
+    if (fault) {
+      if (!closed)
+        *fault = {QuoteFault::Kind::Unclosed, 0};
+      else if (e < n && text[e] != separator && text[e] != '\r' && text[e] != '\n')
+        *fault = {QuoteFault::Kind::CharacterAfterQuote, e};
     }
   } else {
     for (size_t i = 1; i < n; ++i) {
@@ -242,7 +250,7 @@ int RoundedPercent(size_t done, size_t total) {
   return static_cast<int>(std::nearbyintl(percent));
 }
 
-void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report) {
+void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report, QuoteFault* fault) {
   std::vector<baobeiStru>& list = tables.baobeiList;
   list.clear();
   const std::vector<std::string> noColumns;
@@ -270,6 +278,7 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
     return true;
   };
 
+  const char* const start = text.data();
   long i = 0;
   bool due = true;
   while (!text.empty() && n > 0) {
@@ -281,7 +290,12 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
       due = false;
     }
     if (i == 0) SkipLineBreak(text);
-    const std::string_view field = ReadField(text, separator);
+    const std::string_view before = text;
+    const std::string_view field = ReadField(text, separator, fault);
+    if (fault && fault->kind != QuoteFault::Kind::None) {
+      fault->at += static_cast<size_t>(before.data() - start);
+      return;
+    }
     baobeiStru& item = list.back();
     if (i == t) item.title.assign(field);
     if (i == d) {
@@ -305,6 +319,43 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
   // A record cut short by the end of the file counts only from 20 fields on.
   if (i > 0 && i < 20) list.pop_back();
   tables.baobeiCount = static_cast<int32_t>(list.size());
+}
+
+namespace {
+
+// "数据包格式错误：第", "行第", "列，", in UTF-8 as what() is.
+std::string FormatErrorText(QuoteFault::Kind kind, size_t line, size_t column) {
+  const char* what = kind == QuoteFault::Kind::Unclosed ? "引号没有结束" : "引号后应为分隔符";
+  return "数据包格式错误：第" + std::to_string(line) + "行第" + std::to_string(column) + "列，" + what;
+}
+
+}  // namespace
+
+PackageFormatError::PackageFormatError(QuoteFault::Kind kind, size_t line, size_t column)
+    : std::runtime_error(FormatErrorText(kind, line, column)), kind(kind), line(line), column(column) {}
+
+std::pair<size_t, size_t> LineAndColumn(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  size_t line = 1, lineStart = 0;
+  for (size_t k = 0; k < offset; ++k) {
+    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 >= text.size() || text[k + 1] != '\n'))) {
+      ++line;
+      lineStart = k + 1;
+    }
+  }
+  // A character is one byte below 0x81, four bytes for GB18030's (a digit
+  // second), two bytes otherwise.
+  size_t column = 1;
+  for (size_t k = lineStart; k < offset; ++column) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if (b < 0x81 || k + 1 >= text.size())
+      k += 1;
+    else if (text[k + 1] >= '0' && text[k + 1] <= '9')
+      k += 4;
+    else
+      k += 2;
+  }
+  return {line, column};
 }
 
 void SavePackage(const RunTables& tables) {

@@ -34,7 +34,17 @@ bool LoadPackage(RunTables& tables, const PercentFn& report) {
   std::string_view rest(text);
   if (!ParseHeader(rest, tables)) return false;
   if (report) report(RoundedPercent(total - rest.size(), total));
-  ParseRecords(rest, total, tables, report);
+  QuoteFault fault;
+  ParseRecords(rest, total, tables, report, &fault);
+  if (fault.kind != QuoteFault::Kind::None) {
+    // Read on, the package would lose bytes, and the move would save that loss.
+    const auto [line, column] = LineAndColumn(text, static_cast<size_t>(rest.data() - text.data()) + fault.at);
+    // Nothing of it may be saved: without columns SavePackage writes nothing.
+    tables.baobeiList.clear();
+    tables.baobeiCount = 0;
+    tables.csvColumns.reset();
+    throw PackageFormatError(fault.kind, line, column);
+  }
   for (auto& item : tables.baobeiList) item.repairCount = 0;
   return true;
 }

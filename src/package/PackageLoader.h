@@ -16,7 +16,9 @@ namespace kestrum {
 // Reads tables.csvFileName, cuts the picture references, parses the header
 // and the records. False when the column-name line is missing (the tables
 // then keep what the last good load left, except csvHeadLines). Throws
-// std::runtime_error when the file exists but cannot be read. Reports the
+// std::runtime_error when the file exists but cannot be read, and
+// PackageFormatError when a quoted field could not be read without losing a
+// byte; the file is left as it is. Reports the
 // percentage after the header and before each field.
 bool LoadPackage(RunTables& tables, const PercentFn& report = {});
 

@@ -342,9 +342,23 @@ class WizardTest : public QObject {
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
   }
 
+  void ABadPackageKeepsTheButtonsDisabled_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no column line") << QByteArray("no column line\r\n") << QStringLiteral("csv文件格式不合法!");
+    // A byte behind a closing quote would be lost: the seller learns where.
+    const std::string columns =
+        test::G("编号\t宝贝名称\t宝贝描述\t价格\t备注_padding_so_the_line_is_longer_than_eighty_bytes\r\n");
+    QTest::newRow("stray character behind a quote")
+        << QByteArray::fromStdString(columns + test::G("1\t\"t\"尾\td\t2\tn\r\n"))
+        << QStringLiteral("数据包格式错误：第2行第6列，引号后应为分隔符");
+  }
+
   void ABadPackageKeepsTheButtonsDisabled() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
     test::TempDir dir;
-    test::WriteFile(dir / "bad.csv", "no column line\r\n");
+    test::WriteFile(dir / "bad.csv", file.toStdString());
     RunTables tables;
     Wizard w(tables, Setup());
     w.show();
@@ -352,10 +366,11 @@ class WizardTest : public QObject {
     Dialogs::SetNextFileName(QString::fromStdString((dir / "bad.csv").string()));
     w.btnSelectFile->click();
     WaitForLoad(w);
-    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("csv文件格式不合法!"));
+    QCOMPARE(Dialogs::Messages().back().text, message);
     QCOMPARE(Dialogs::Messages().back().caption, app::ApplicationTitle());
     QVERIFY(!w.btnNext->isEnabled());
     QVERIFY(!w.btnPrevious->isEnabled());
+    QCOMPARE(QByteArray::fromStdString(test::ReadFile(dir / "bad.csv")), file);
   }
 
   void CancellingTheOpenDialogChangesNothing() {

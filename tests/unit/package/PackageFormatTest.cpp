@@ -227,7 +227,6 @@ TEST(ParseRecords, CutsRecordsByCountingFields) {
        {{"t", "1\tt\t", "d", "\t2\t"}, {"u", "2\tu\t", "e", "\t3\t"}}},
       {"lone CR at the end", "1\tt\td\t2\tn\r", {{"t", "1\tt\t", "d", "\t2\tn"}}},
       {"short last record dropped", "1\tt\td\t2\tn\r\n3\tt3\td3", {{"t", "1\tt\t", "d", "\t2\tn"}}},
-      {"quoted field followed by a stray character", "1\t\"t\"x\td\t2\t3", {{"\"t\"", "1\t\"t\"\t", "", "\td\t2"}}},
       {"blank lines between rows", "1\tt\td\t2\tn\r\n\r\n\r\n", {{"t", "1\tt\t", "d", "\t2\tn"}}},
       {"lone LF rows",
        "1\tt\td\t2\tn\n2\tu\te\t3\tm\n",
@@ -342,6 +341,44 @@ TEST(LoadPackage, TodaysLayoutKeepsEveryItemThroughLoadAndSave) {
   again.csvFileName = r.tables.csvFileName;
   ASSERT_TRUE(LoadPackage(again));
   EXPECT_EQ(again.baobeiCount, 3);
+}
+
+// A quote that would make the reader drop a byte refuses the package with
+// where it is; the file stays as it was, so nothing is saved over it.
+TEST(LoadPackage, RefusesQuotesThatWouldLoseAByte) {
+  struct Case {
+    const char* name;
+    std::string body;  // after the five-column header, which is line 1
+    std::string error;
+  };
+  const Case cases[] = {
+      {"odd quote run ends at the next row's title",
+       "1\tt1\t\"<p>\"\"x</p>\"\"\t9\tn\r\n2\t\"尾巴\"\td2\t3\tm\r\n", "数据包格式错误：第3行第4列，引号后应为分隔符"},
+      {"two-byte character behind a closing quote", "1\t\"t\"尾\td\t2\tn\r\n",
+       "数据包格式错误：第2行第6列，引号后应为分隔符"},
+      {"a quote that runs to the end of the file", "1\tt\td\t2\tn\r\n2\tu\t\"<p>never closed\r\n",
+       "数据包格式错误：第3行第5列，引号没有结束"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool unicode : {true, false}) {
+      const std::string text = ColumnLine(kFive, "\t") + G(c.body);
+      const std::string bytes = unicode ? Utf16("") + text::Utf16LeFromGbk(text) : text;
+      RunTables tables;
+      tables.csvFileName = dir / "shop.csv";
+      WriteFile(tables.csvFileName, bytes);
+      try {
+        LoadPackage(tables);
+        ADD_FAILURE() << "loaded";
+      } catch (const PackageFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), c.error);
+      }
+      EXPECT_TRUE(tables.baobeiList.empty());
+      SavePackage(tables);  // what a move would write: the file stays as it was
+      EXPECT_EQ(ReadFile(tables.csvFileName), bytes);
+    }
+  }
 }
 
 TEST(ParseRecords, ReportsRisingPercentages) {
