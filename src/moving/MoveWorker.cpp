@@ -30,20 +30,22 @@ TransferOutcome Guarded(Request&& request) {
   }
 }
 
-// Why a local picture is not sent, or nullptr when it may be.
-const std::string* LocalRefusalText(const imageStru& image, const LocalPicture& local) {
-  if (!image.inSentDescription) return &texts::kLocalFileNotListed;
+// Why a local picture is not sent, or nullopt when it may be.
+std::optional<std::string> LocalRefusalText(const imageStru& image, const LocalPicture& local) {
+  if (!image.inSentDescription) return texts::kLocalFileNotListed;
   switch (OpenLocalPicture(local.file).refusal()) {
     case LocalRefusal::None:
-      return nullptr;
+      return std::nullopt;
     case LocalRefusal::Missing:
-      return &texts::kLocalFileMissing;
+      return texts::kLocalFileMissing;
     case LocalRefusal::NotRegular:
-      return &texts::kLocalFileNotRegular;
+      return texts::kLocalFileNotRegular;
     case LocalRefusal::TooLarge:
-      return &texts::kLocalFileTooLarge;
+      return texts::kLocalFileTooLarge;
+    case LocalRefusal::NotPicture:
+      return texts::kLocalFileNotPicture + text::GbkFromUtf8(local.file.string());
   }
-  return &texts::kLocalFileMissing;
+  return texts::kLocalFileMissing;
 }
 
 void MarkNetworkFailure(baobeiStru& item) {
@@ -433,7 +435,7 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
     if (IsLocalPicture(image.url)) {
       image.isLocal = 1;
       const LocalPicture local = LocalPictureFor(image.url);
-      if (const std::string* refusal = LocalRefusalText(image, local)) {
+      if (const std::optional<std::string> refusal = LocalRefusalText(image, local)) {
         image.status = 2;  // nothing read, nothing sent
         image.errorMsg = *refusal;
       } else {

@@ -176,7 +176,7 @@ TEST_F(MoveWorkerTest, RepliesAndReplacements) {
 
 TEST_F(MoveWorkerTest, LocalPictures) {
   const std::string there = (dir / "there.jpg").string();  // absolute, starts with "/"
-  test::WriteFile(there, "jpeg bytes");
+  test::WriteFile(there, "\xFF\xD8\xFF jpeg bytes");
   const std::string present = "file://" + there;
   const std::string upper = "FILE://" + there;
   const std::string missing = "file://" + (dir / "missing.jpg").string();
@@ -206,7 +206,14 @@ TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
   test::WriteFile(big, "x");
   std::filesystem::resize_file(big, kMaxLocalPictureBytes + 1);
   const std::string there = (dir / "there.jpg").string();
-  test::WriteFile(there, "jpeg bytes");
+  test::WriteFile(there, "\xFF\xD8\xFF jpeg bytes");
+  // Packages come from suppliers: a description may name any file of the seller's.
+  const std::string passwords = (dir / "passwords.txt").string();
+  test::WriteFile(passwords, "mail: secret\n");
+  const std::string key = (dir / "id_rsa.jpg").string();
+  test::WriteFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  const std::string png = (dir / "a.png").string();
+  test::WriteFile(png, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
   struct Case {
     const char* name;
     std::string address;
@@ -221,6 +228,9 @@ TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
       {"a /proc file", "file:///proc/self/environ", true, "本地文件不是普通文件，未上传。"},
       {"a device", "file:///dev/zero", true, "本地文件不是普通文件，未上传。"},
       {"an oversized file", "file://" + big, true, "本地文件超过64MB，未上传。"},
+      {"a text file", "file://" + passwords, true, "不是图片文件：" + passwords},
+      {"text behind a picture's extension", "file://" + key, true, "不是图片文件：" + key},
+      {"a PNG picture", "file://" + png, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
