@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "output/MoveReport.h"
 #include "package/PackageFormat.h"
 #include "package/PackageLoader.h"
 
@@ -352,8 +353,8 @@ TEST(LoadPackage, RefusesQuotesThatWouldLoseAByte) {
     std::string error;
   };
   const Case cases[] = {
-      {"odd quote run ends at the next row's title",
-       "1\tt1\t\"<p>\"\"x</p>\"\"\t9\tn\r\n2\t\"尾巴\"\td2\t3\tm\r\n", "数据包格式错误：第3行第4列，引号后应为分隔符"},
+      {"odd quote run ends at the next row's title", "1\tt1\t\"<p>\"\"x</p>\"\"\t9\tn\r\n2\t\"尾巴\"\td2\t3\tm\r\n",
+       "数据包格式错误：第3行第4列，引号后应为分隔符"},
       {"two-byte character behind a closing quote", "1\t\"t\"尾\td\t2\tn\r\n",
        "数据包格式错误：第2行第6列，引号后应为分隔符"},
       {"a quote that runs to the end of the file", "1\tt\td\t2\tn\r\n2\tu\t\"<p>never closed\r\n",
@@ -549,10 +550,14 @@ TEST(BackupPackage, CopiesOnceWithATimestampAndSaysWhyNot) {
   ASSERT_TRUE(first.ok) << first.error;
   EXPECT_EQ(first.copy.filename().string().size(), std::string("bakcsv_20261212133610.csv").size());
   EXPECT_EQ(ReadFile(first.copy), "data");
+  const BackupResult unchanged = BackupPackage(dir / "shop.csv", dir / "csvbak", when);  // same second
+  EXPECT_TRUE(unchanged.ok);
+  EXPECT_EQ(unchanged.copy, first.copy);  // made earlier this second
   WriteFile(dir / "shop.csv", "changed");
-  const BackupResult again = BackupPackage(dir / "shop.csv", dir / "csvbak", when);  // same second
+  const BackupResult again = BackupPackage(dir / "shop.csv", dir / "csvbak", when);
   EXPECT_TRUE(again.ok);
   EXPECT_EQ(ReadFile(first.copy), "data");
+  EXPECT_EQ(ReadFile(again.copy), "changed");
 
   struct Case {
     const char* name;
@@ -574,6 +579,32 @@ TEST(BackupPackage, CopiesOnceWithATimestampAndSaysWhyNot) {
     EXPECT_TRUE(entry.path().filename().string().starts_with("bakcsv_")) << entry.path();
 }
 
+// Packages loaded within one second (a script over a folder, --jobs, two
+// windows) each get a copy and a report of their own.
+TEST(BackupPackage, PackagesOfOneSecondEachHaveTheirOwnCopy) {
+  TempDir dir;
+  const auto when = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> copies;
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+    WriteFile(dir / name, std::string("content of ") + name);
+    const BackupResult r = BackupPackage(dir / name, dir / "csvbak", when);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(ReadFile(r.copy), std::string("content of ") + name);
+    copies.push_back(r.copy);
+  }
+  const std::string first = copies[0].filename().string();
+  EXPECT_EQ(copies[1].filename().string(), first.substr(0, first.size() - 4) + "_2.csv");
+  EXPECT_EQ(copies[2].filename().string(), first.substr(0, first.size() - 4) + "_3.csv");
+  RunTables tables;
+  for (const auto& copy : copies) WriteMoveReport(tables, ReportBesideBackup(copy));
+  size_t reports = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "csvbak"))
+    reports += entry.path().filename().string().ends_with(kReportSuffix);
+  EXPECT_EQ(reports, 3u);
+  // Each package's copy is found again as its own.
+  EXPECT_EQ(BackupPackage(dir / "b.csv", dir / "csvbak", when).copy, copies[1]);
+}
+
 TEST(BackupPackage, KeepsTheNewestCopiesOfEachPackage) {
   TempDir dir;
   WriteFile(dir / "a.csv", "a");
@@ -588,6 +619,25 @@ TEST(BackupPackage, KeepsTheNewestCopiesOfEachPackage) {
   for (const auto& entry : std::filesystem::directory_iterator(dir / "csvbak"))
     copies += entry.path().extension() == ".csv";
   EXPECT_EQ(copies, kBackupsPerPackage + 2);
+
+  // Copies numbered within their second count with their package, in order
+  // (the 10th before the 11th), and their reports go with them.
+  TempDir more;
+  const auto second = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> numbered;
+  std::filesystem::path copyOfB;
+  for (int k = 0; k < 12; ++k) {
+    WriteFile(dir / "a.csv", "a" + std::to_string(k));  // new content, same second
+    numbered.push_back(BackupPackage(dir / "a.csv", more.path(), second).copy);
+    WriteMoveReport(RunTables{}, ReportBesideBackup(numbered.back()));
+    copyOfB = BackupPackage(dir / "b.csv", more.path(), second).copy;  // _2, made once
+  }
+  EXPECT_EQ(numbered[10].filename().string().substr(21), "_12.csv");
+  EXPECT_TRUE(std::filesystem::exists(copyOfB));
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_EQ(std::filesystem::exists(numbered[k]), k >= 7) << k;
+    EXPECT_EQ(std::filesystem::exists(ReportBesideBackup(numbered[k])), k >= 7) << k;
+  }
 }
 
 TEST(BackupPackage, FolderIsBesideAPortableProgramElseInTheUsersData) {
