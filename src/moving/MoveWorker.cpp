@@ -385,10 +385,19 @@ MoveWorker::Next MoveWorker::AfterPass(baobeiStru& item, int& networkPasses, Run
     // Items still in flight start nothing more while the box is up.
     wind_.Request();
     view_.ShowMessage(ErrorBox(text::GbkText(item.errorMsg)));
-    Show(Shown::State, item);
     result.end = RunEnd::StopCode;
     result.stopCode = item.errorCode;
     result.stopMessage = item.errorMsg;
+    // The item in flight is settled as failed, never left "处理中": with its
+    // pictures' results when it had some, else with the service's message.
+    // The repair may then take it up again.
+    if (item.images.empty()) {
+      Show(Shown::SettledAsFailed, item);
+    } else {
+      item.errorCode.clear();
+      item.errorMsg.clear();
+      Show(Shown::State, item);
+    }
     return Next::End;
   }
 
@@ -455,6 +464,14 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
       } else if (IsStopCode(outcome->code)) {
         item.errorCode = outcome->code;
         item.errorMsg = outcome->message;
+        // This picture and the unsent ones behind it fail with the stop's
+        // reason, so the item settles as what it is: partly moved.
+        for (auto* p = &image; p != item.images.data() + item.images.size(); ++p) {
+          if (p != &image && p->status != 0) continue;
+          p->status = 2;
+          p->code = outcome->code;
+          p->errorMsg = outcome->message;
+        }
         return PassEnd::Whole;
       } else if (!outcome->code.empty()) {
         image.status = 2;

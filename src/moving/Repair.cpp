@@ -5,6 +5,7 @@
 #include "moving/DisplayStep.h"
 #include "moving/MovingTexts.h"
 #include "moving/PictureAddress.h"
+#include "moving/ServiceReplies.h"
 #include "package/PackageFormat.h"
 #include "platform/TextCodec.h"
 
@@ -21,12 +22,23 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
     item.errorCode.clear();
     item.errorMsg.clear();
     if (item.status != "1") {
+      bool keptBack = false;
       for (auto& image : item.images) {
         if (image.status != 2) continue;
+        // Not sent because a stop code ended the run: the picture itself
+        // never failed, so its address stays for a later retry.
+        if (IsStopCode(image.code)) {
+          keptBack = true;
+          continue;
+        }
         ReplaceAddress(item.description, image.url, tables.replaceImageUrl);
         image.status = 1;
         image.newUrl = tables.replaceImageUrl;
         image.removedByRepair = true;
+      }
+      if (keptBack) {
+        PresentDisplayStep(view, ShowBaobeiState(tables, item, false, &tally));  // stays "2"
+        continue;
       }
     }
     tally.Change(item.status, "1");
@@ -39,8 +51,8 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
     view.ShowMessage(ErrorBox(text::GbkText(texts::kSaveFailed + text::GbkFromUtf8(e.what()))));
     return;
   }
-  // With items still pending the repair button stays: its retry takes them up.
-  if (tally.other > 0) return;
+  // With items still pending or kept back the repair button stays: its retry takes them up.
+  if (tally.other > 0 || tally.failed > 0) return;
   view.SetVisible(MovingControl::RepairButton, false);
   view.ShowMessage(CompletionNoticeBox());
 }

@@ -240,9 +240,12 @@ TEST(CliMove, RepairAfterAStopCode) {
        before,
        4,
        {{kNew1 + kRemoved + kRemoved, kNew2 + kNewSummer + kLocal}},
-       {failures, "删除错误图片\n宝贝(t1)，商品图片共3张 完成:3 出错:0\n共2个宝贝 完成:1 出错:0"},
+       // The local picture the stop code held back keeps its address, and its item stays failed.
+       {failures, "删除错误图片\n宝贝(t1)，商品图片共3张 完成:3 出错:0\n共2个宝贝 完成:1 出错:1",
+        "宝贝(t2)，商品图片共3张 完成:2 出错:1\n"},
        "图片空间已满，请清理后再试。 (30019)"},
-      // The retry ends on the stop code again; the totals no longer count the item it reset.
+      // The retry ends on the stop code again, at the first item, which is
+      // settled as failed again; the second, reset and never reached, is pending.
       {"retry",
        "full",
        {"--repair", "retry"},
@@ -250,8 +253,10 @@ TEST(CliMove, RepairAfterAStopCode) {
        4,
        {{kNew1 + kGone + kGone2, kNew2 + kNewSummer + kLocal}},
        {failures,
-        "修复错误图片\n[错误] 图片空间已满，请清理后再试。\n宝贝(t1) 分析图片地址失败\n"
-        "图片空间已满，请清理后再试。\n共2个宝贝 完成:0 出错:0"},
+        "修复错误图片\n[错误] 图片空间已满，请清理后再试。\n宝贝(t1)，商品图片共3张 完成:1 出错:2\n"
+        "图片({src}/gone.jpg)出现错误,错误为:图片空间已满，请清理后再试。\n"
+        "图片({src}/gone-2.jpg)出现错误,错误为:图片获取失败。\n",
+        "共2个宝贝 完成:0 出错:1"},
        "图片空间已满，请清理后再试。 (30019)"},
   });
 }

@@ -249,8 +249,9 @@ TEST_F(MoveJobsStopTest, AStopCodeLetsThePassesInFlightEndWithoutStartingMore) {
   EXPECT_EQ(result.stopCode, "30010");
   EXPECT_EQ(result.saves, 1);  // once, at the end
   EXPECT_EQ(view.Count("message 错误 error: 登录已过期"), 1u);
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "0", "0", "0", "0", "0"}));
-  EXPECT_EQ(tables.baobeiList[1].errorCode, "30010");
+  // The item the stop code met is settled; the passes cut short stay pending.
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "2", "0", "0", "0", "0"}));
+  EXPECT_EQ(tables.baobeiList[1].images[0].code, "30010");
   EXPECT_EQ(Calls("analyse " + descriptions[5]) + Calls("download http://p/5a"), 0u);
   EXPECT_EQ(test::SavedDescriptions(tables.csvFileName),
             (std::vector<std::string>{Img(NewAddress("http://p/1a")) + Img(NewAddress("http://p/1b")), descriptions[1],

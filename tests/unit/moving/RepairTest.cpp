@@ -170,7 +170,8 @@ TEST_F(RepairTest, RetryTwiceOnAPictureThatKeepsFailing) {
 }
 
 // The repair reset the failed item to "0"; the run it starts ends on a stop
-// code at that very item. The totals line must not count it as failed.
+// code at that very item, which is settled as failed again: the totals line
+// counts it so.
 TEST_F(RepairTest, RetryEndingOnAStopCodeKeepsTheTotalsTrue) {
   tables = test::LoadMovingPackage(dir, {Img("http://p/bad"), Img("http://p/fine")});
   test::FakePhotoService service;
@@ -184,7 +185,7 @@ TEST_F(RepairTest, RetryEndingOnAStopCodeKeepsTheTotalsTrue) {
   ASSERT_TRUE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
   EXPECT_EQ(MoveWorker(tables, service, view, {5, 0ms}).Run().end, RunEnd::StopCode);
   ASSERT_FALSE(view.steps.empty());
-  EXPECT_EQ(U(view.steps.back().totals.value_or(text::GbkText())), "共2个宝贝 完成:1 出错:0");
+  EXPECT_EQ(U(view.steps.back().totals.value_or(text::GbkText())), "共2个宝贝 完成:1 出错:1");
 }
 
 }  // namespace
