@@ -7,6 +7,7 @@
 #include "moving/PictureAddress.h"
 #include "moving/ServiceReplies.h"
 #include "package/PackageFormat.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -57,7 +58,14 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
   view.ShowMessage(CompletionNoticeBox());
 }
 
-void PrepareRepairRun(RunTables& tables, MovingView& view) {
+bool PrepareRepairRun(RunTables& tables, MovingView& view) {
+  // As at a move's start: pictures must not move while their new addresses
+  // could never be saved. Nothing is reset then, so the seller can retry
+  // once the folder is writable again.
+  if (const auto problem = platform::ReplaceProblem(tables.csvFileName)) {
+    view.ShowMessage(ErrorBox(text::GbkText(texts::kPackageNotWritable + text::GbkFromUtf8(*problem))));
+    return false;
+  }
   for (auto& item : tables.baobeiList) {
     if (item.status == "1") continue;
     item.status = "0";
@@ -65,6 +73,7 @@ void PrepareRepairRun(RunTables& tables, MovingView& view) {
   }
   view.SetEnabled(MovingControl::RepairButton, false);
   view.SetEnabled(MovingControl::NextButton, false);
+  return true;
 }
 
 bool ApplyRepairChoice(RunTables& tables, MovingView& view, RepairChoice choice) {
@@ -73,8 +82,7 @@ bool ApplyRepairChoice(RunTables& tables, MovingView& view, RepairChoice choice)
       DeleteFailedPictures(tables, view);
       return false;
     case RepairChoice::Retry:
-      PrepareRepairRun(tables, view);
-      return true;
+      return PrepareRepairRun(tables, view);
     case RepairChoice::Cancel:
       break;
   }

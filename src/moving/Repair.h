@@ -25,7 +25,9 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view);
 
 // Takes up every item not done again (status "0", one more repair) and
 // disables the repair and Next buttons; the caller then starts a new run.
-void PrepareRepairRun(RunTables& tables, MovingView& view);
+// When the package cannot be written the seller sees why, nothing changes
+// and the result is false: no run is to start.
+bool PrepareRepairRun(RunTables& tables, MovingView& view);
 
 // True when the caller is to start a new run of the worker.
 bool ApplyRepairChoice(RunTables& tables, MovingView& view, RepairChoice choice);

@@ -15,9 +15,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
+#include <atomic>
 #include <functional>
 
 #include "HeldLoginService.h"
+#include "HeldLoopbackServer.h"
 #include "TestSupport.h"
 #include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
@@ -27,6 +29,7 @@
 #include "app/QtTranslations.h"
 #include "app/TfrmMain.h"
 #include "app/Tfrmrepaire.h"
+#include "app/pages/MovingPage.h"
 #include "output/RememberedLogin.h"
 #include "package/PackageFormat.h"
 #include "package/PackageLoader.h"
@@ -662,6 +665,80 @@ class WizardTest : public QObject {
     reread.csvFileName = csv;
     QVERIFY(LoadPackage(reread));
     QVERIFY(reread.baobeiList[0].description.find("missing.jpg") == std::string::npos);
+  }
+
+  // The repair and Next come back only once the move has wholly ended, its
+  // package and report written; a repair asked for while the repair's own
+  // run is under way is refused.
+  void OneRepairAtATimeAndOnlyAfterTheReport() {
+    std::atomic<int> transfers = 0;
+    test::HeldLoopbackServer service;
+    service.Routes().Post("/moving2/login", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<r><s>S1</s><l></l><u>http://held.test/removed.gif</u></r>", "text/xml");
+    });
+    service.Routes().Post("/moving/new/analysis", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<r><image>http://held.test/p.jpg</image></r>", "text/xml");
+    });
+    // The first picture fails; those of the repair's run wait to be let go.
+    const auto transfer = [&](const httplib::Request&, httplib::Response& res) {
+      const int n = ++transfers;
+      if (n > 3) service.WaitForRelease();
+      res.set_content(n == 1 ? "<r><error><c>20001</c><m>gone</m></error></r>" : "<r><image>http://new/p.jpg</image></r>",
+                      "text/xml");
+    };
+    service.Routes().Post("/moving/new/download", transfer);
+    service.Routes().Post("/moving/new/upload", transfer);
+    service.Start();
+
+    test::TempDir dir;
+    const std::string csv = MakeDemoPackage(dir);
+    RunTables tables;
+    Wizard w(tables, Setup(service.BaseUrl()));
+    w.show();
+    // Whenever the repair button comes back: is the run over, is its report there?
+    std::vector<std::pair<bool, bool>> enabledWhen;
+    const auto report = [&] {
+      const std::filesystem::path folder =
+          BackupFolder(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".source" &&
+            test::ReadFile(entry.path()) == std::filesystem::absolute(csv).lexically_normal().string())
+          return std::filesystem::path(entry.path()).replace_extension().string() + ".report.csv";
+      return std::string();
+    };
+    struct Filter : QObject {
+      std::function<void(QEvent*)> seen;
+      bool eventFilter(QObject*, QEvent* e) override {
+        seen(e);
+        return false;
+      }
+    } events;
+    events.seen = [&](QEvent* e) {
+      if (e->type() == QEvent::EnabledChange && w.btnrestart->isEnabled())
+        enabledWhen.emplace_back(w.IsMoving(), std::filesystem::exists(report()));
+    };
+    w.btnrestart->installEventFilter(&events);
+
+    LoginAndLoad(w, csv);
+    w.btnNext->click();  // "开始搬家"
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QVERIFY(w.btnrestart->isVisible() && w.btnrestart->isEnabled());
+    QCOMPARE(enabledWhen, (std::vector<std::pair<bool, bool>>{{false, true}}));
+
+    Dialogs::SetNextDialogResult(Tfrmrepaire::kRepair);
+    w.btnrestart->click();
+    QVERIFY(w.IsMoving());
+    QVERIFY(!w.btnrestart->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(transfers.load(), 4, 10000);  // the retry's picture is held
+    Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
+    Named<MovingPage>(&w, "tabpageMoving")->Repair();
+    QCOMPARE(Dialogs::UnusedScript().size(), 1);  // refused before its question
+    Dialogs::ResetForTests();
+    QCOMPARE(tables.baobeiList[0].status, std::string("0"));
+    service.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
+    for (const auto& [moving, reportThere] : enabledWhen) QVERIFY(!moving && reportThere);
   }
 
   void ClosingStopsAMoveAtOnce() {

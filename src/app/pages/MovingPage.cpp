@@ -126,7 +126,12 @@ void MovingPage::StartMove() {
       [this, worker = worker_.get()] {
         if (worker->Run().end != RunEnd::Stopped) WriteReport();
       },
-      [] {});
+      [this] { GiveBackButtons(); });
+}
+
+void MovingPage::GiveBackButtons() {
+  for (QPushButton* button : {btnrestart, btnNext})
+    if (held_.erase(button) > 0) button->setEnabled(true);
 }
 
 void MovingPage::StopMove() {
@@ -137,6 +142,14 @@ void MovingPage::StopMove() {
 }
 
 void MovingPage::Repair() {
+  // One repair at a time, and none while a move still writes the package
+  // and the report: both would write them.
+  if (IsMoving() || repairing_) return;
+  repairing_ = true;
+  const struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{repairing_};
   Tfrmrepaire dialog(window());
   const int result = Dialogs::Exec(dialog);
   const RepairChoice choice = result == Tfrmrepaire::kRepair   ? RepairChoice::Retry
@@ -211,7 +224,16 @@ QWidget* MovingPage::Control(MovingControl control) {
 }
 
 void MovingPage::SetEnabled(MovingControl control, bool enabled) {
-  Control(control)->setEnabled(enabled);
+  QWidget* widget = Control(control);
+  // The run gives the repair and Next buttons back before its report is
+  // written; they wait until the run has wholly ended.
+  const bool heldBack = control == MovingControl::RepairButton || control == MovingControl::NextButton;
+  if (heldBack && enabled && IsMoving()) {
+    held_.insert(widget);
+    return;
+  }
+  if (heldBack) held_.erase(widget);
+  widget->setEnabled(enabled);
 }
 
 void MovingPage::SetVisible(MovingControl control, bool visible) {

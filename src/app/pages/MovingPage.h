@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/AsyncTask.h"
@@ -73,6 +74,8 @@ class MovingPage : public QWidget, public MovingView {
   MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
   QWidget* Control(MovingControl control);
   void WriteReport() const;
+  // Enables the buttons the run gave back while it was still ending.
+  void GiveBackButtons();
   void TrackSettled(int row, const std::string& cellText);
 
   RunTables& tables_;
@@ -82,6 +85,8 @@ class MovingPage : public QWidget, public MovingView {
   std::filesystem::path reportFile_;
   std::vector<bool> settled_;  // per grid row: its cell shows a settled item
   int settledCount_ = 0;
+  std::set<QWidget*> held_;  // buttons to enable once the run has ended
+  bool repairing_ = false;
   QPushButton* btnrestart = nullptr;
   QPushButton* btnNext = nullptr;
   QTableWidget* BaobeiGrid;

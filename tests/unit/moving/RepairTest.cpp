@@ -122,6 +122,27 @@ TEST_F(RepairTest, DeleteWhoseSaveFailsKeepsTheRepairButton) {
   EXPECT_EQ(test::ReadFile(original), before);
 }
 
+// "修复错误图片" on a package that cannot be written (a folder turned
+// read-only, a full disk) says why as a move's start does, and changes
+// nothing: the items keep their states and the button stays for a retry.
+TEST_F(RepairTest, RetryThatCannotWriteThePackageChangesNothing) {
+  LoadAfterAStoppedRun();
+  const auto original = tables.csvFileName;
+  test::WriteFile(dir / "a-file", "x");
+  tables.csvFileName = dir / "a-file" / "shop.csv";  // its folder is a file: nothing can be created there
+  EXPECT_FALSE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(U(view.messages[0].text).rfind("数据包无法写入，搬家没有开始：", 0), 0u) << U(view.messages[0].text);
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"2", "0", "0", "1"}));
+  for (const auto& item : tables.baobeiList) EXPECT_EQ(item.repairCount, 0);
+  EXPECT_EQ(view.Count("disable Repair") + view.Count("hide Repair"), 0u);
+
+  tables.csvFileName = original;  // writable again: the retry goes ahead
+  EXPECT_TRUE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"0", "0", "0", "1"}));
+}
+
 TEST_F(RepairTest, CancelChangesNothing) {
   LoadAfterAStoppedRun();
   const std::string before = test::ReadFile(tables.csvFileName);
