@@ -11,6 +11,7 @@
 
 #include "CliRunner.h"
 #include "StandIn.h"
+#include "package/PackageLock.h"
 
 namespace kestrum::test {
 namespace {
@@ -259,6 +260,21 @@ TEST(CliMove, RepairAfterAStopCode) {
         "共2个宝贝 完成:0 出错:1"},
        "图片空间已满，请清理后再试。 (30019)"},
   });
+}
+
+// While another move or repair works on the package (the wizard, another
+// script), the tool leaves it alone.
+TEST(CliMove, APackageInUseIsLeftAlone) {
+  StandIn standIn;
+  standIn.WritePackage({kSpring1});
+  const std::string before = ReadFile(standIn.Package());
+  const std::optional<PackageLock> held = PackageLock::Try(standIn.Package());
+  ASSERT_TRUE(held);
+  const CliResult r = RunCli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret",
+                              "--repair", "retry", standIn.Package().string()});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("another move or repair is working on"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(standIn.Package()), before);
 }
 
 // The password need not be on the command line, where every user sees it.

@@ -23,6 +23,7 @@
 #include "output/MoveReport.h"
 #include "moving/MovingTexts.h"
 #include "moving/Repair.h"
+#include "package/PackageLock.h"
 
 namespace kestrum::app {
 namespace {
@@ -113,8 +114,24 @@ void MovingPage::WriteReport() const {
   }
 }
 
+namespace {
+
+void ShowPackageBusy(QWidget* owner) {
+  Dialogs::Message(owner, QStringLiteral("这个数据包正在被另一个搬家或修复使用，请等它结束后再试。"),
+                   QStringLiteral("错误"), QMessageBox::Critical);
+}
+
+}  // namespace
+
 void MovingPage::StartMove() {
   mover_.Wait();  // the last run has ended: its buttons led here
+  packageLock_ = PackageLock::Try(tables_.csvFileName);
+  if (!packageLock_) {
+    ShowPackageBusy(window());
+    btnNext->setEnabled(true);
+    btnrestart->setEnabled(true);
+    return;
+  }
   // A stopped service stays stopped, so every run gets its own.
   photoService_ = std::make_unique<HttpPhotoService>(serviceUrl_);
   MoveOptions options;
@@ -130,6 +147,7 @@ void MovingPage::StartMove() {
 }
 
 void MovingPage::GiveBackButtons() {
+  packageLock_.reset();
   for (QPushButton* button : {btnrestart, btnNext})
     if (held_.erase(button) > 0) button->setEnabled(true);
 }
@@ -139,12 +157,15 @@ void MovingPage::StopMove() {
   worker_->Stop();
   ui_.Abandon();
   mover_.WaitAndDiscard();
+  packageLock_.reset();
 }
 
 void MovingPage::Repair() {
   // One repair at a time, and none while a move still writes the package
   // and the report: both would write them.
   if (IsMoving() || repairing_) return;
+  std::optional<PackageLock> lock = PackageLock::Try(tables_.csvFileName);
+  if (!lock) return ShowPackageBusy(window());
   repairing_ = true;
   const struct Done {
     bool& flag;
@@ -155,8 +176,10 @@ void MovingPage::Repair() {
   const RepairChoice choice = result == Tfrmrepaire::kRepair   ? RepairChoice::Retry
                               : result == Tfrmrepaire::kDelete ? RepairChoice::Delete
                                                                : RepairChoice::Cancel;
-  if (ApplyRepairChoice(tables_, *this, choice))
+  if (ApplyRepairChoice(tables_, *this, choice)) {
+    lock.reset();  // the run takes its own
     StartMove();
+  }
   else if (choice == RepairChoice::Delete)
     WriteReport();
 }

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <vector>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "app/AsyncTask.h"
 #include "moving/DisplayStep.h"
 #include "moving/MovingView.h"
+#include "package/PackageLock.h"
 #include "package/RunTables.h"
 
 class QLabel;
@@ -87,6 +89,7 @@ class MovingPage : public QWidget, public MovingView {
   int settledCount_ = 0;
   std::set<QWidget*> held_;  // buttons to enable once the run has ended
   bool repairing_ = false;
+  std::optional<PackageLock> packageLock_;  // held from a run's start to its end
   QPushButton* btnrestart = nullptr;
   QPushButton* btnNext = nullptr;
   QTableWidget* BaobeiGrid;
