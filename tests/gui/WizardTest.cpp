@@ -741,6 +741,27 @@ class WizardTest : public QObject {
     for (const auto& [moving, reportThere] : enabledWhen) QVERIFY(!moving && reportThere);
   }
 
+  // A settings file damaged since the window opened is kept aside when the
+  // move starts; the seller is told where, once, and the move goes on.
+  void ADamagedSettingsFileIsToldWhenTheMoveStarts() {
+    test::TempDir dir;
+    const std::string csv = MakeDemoPackage(dir);
+    RunTables tables;
+    Wizard w(tables, Setup());
+    w.show();
+    LoginAndLoad(w, csv);
+    test::WriteFile(*home_ / "kestrummove.conf", "{\"cut short");
+    w.btnNext->click();  // "开始搬家"
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    int told = 0;
+    for (const auto& m : Dialogs::Messages())
+      if (m.text.startsWith(QStringLiteral("设置文件已损坏，已另存为：") +
+                            QString::fromStdString((*home_ / "kestrummove.conf.damaged-").string())))
+        ++told;
+    QCOMPARE(told, 1);
+    QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
+  }
+
   void ClosingStopsAMoveAtOnce() {
     const auto m = StartDemoMove();
     Wizard& w = *m->w;

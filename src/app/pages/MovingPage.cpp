@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -135,7 +136,16 @@ void MovingPage::StartMove() {
   // A stopped service stays stopped, so every run gets its own.
   photoService_ = std::make_unique<HttpPhotoService>(serviceUrl_);
   MoveOptions options;
-  if (!settingsFile_.empty()) options.jobs = ReadMoveJobs(platform::SettingsStore(settingsFile_));
+  if (!settingsFile_.empty()) {
+    std::string damagedCopy;
+    options.jobs = ReadMoveJobs(platform::SettingsStore(settingsFile_), &damagedCopy);
+    // The store has kept the damaged file aside: the seller hears of it once.
+    if (!damagedCopy.empty())
+      Dialogs::Message(window(),
+                       QStringLiteral("设置文件已损坏，已另存为：%1\n本次搬家使用默认设置。")
+                           .arg(QFile::decodeName(QByteArray::fromStdString(damagedCopy))),
+                       QStringLiteral("提示"), QMessageBox::Information);
+  }
   worker_ = std::make_unique<MoveWorker>(tables_, *photoService_, *view_, options);
   // The report is written on the worker's thread: the tables are the run's until it ends.
   mover_.Start(
