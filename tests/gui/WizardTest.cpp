@@ -14,8 +14,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 
 #include "HeldLoginService.h"
@@ -656,9 +656,13 @@ class WizardTest : public QObject {
     QCOMPARE(w.BaobeiGrid->item(0, 1)->foreground().color(), QColor(255, 0, 0));
     QVERIFY(w.btnrestart->isVisible());
 
+    w.BaobeiGrid->setCurrentCell(0, 0);  // the failed item is the one selected
     Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
     w.btnrestart->click();
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
+    QCOMPARE(w.BaobeiGrid->currentRow(), 0);  // the log stays on the selected item
+    QVERIFY2(w.memo1->toPlainText().startsWith(QStringLiteral("宝贝(春季新款碎花连衣裙)，商品图片共2张 完成:2 出错:0")),
+             qPrintable(w.memo1->toPlainText()));
     QVERIFY(!w.btnrestart->isVisible());
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
     RunTables reread;

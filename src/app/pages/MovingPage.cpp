@@ -189,9 +189,15 @@ void MovingPage::Repair() {
   if (ApplyRepairChoice(tables_, *this, choice)) {
     lock.reset();  // the run takes its own
     StartMove();
-  }
-  else if (choice == RepairChoice::Delete)
+  } else if (choice == RepairChoice::Delete) {
     WriteReport();
+    // Deleting showed every settled item in turn: the log goes back to the selected one.
+    const int row = BaobeiGrid->currentRow();
+    if (const auto step = row >= 0 ? kestrum::BaobeiGridSelectCell(tables_, row + 1) : std::nullopt)
+      ShowDisplayStep(*step);
+    else
+      memo1->clear();
+  }
 }
 
 void MovingPage::BaobeiGridSelectCell(int row) {
