@@ -448,6 +448,43 @@ TEST(SavePackage, WritesRowsBackByteForByte) {
   }
 }
 
+// What the code page cannot say either is still written back as it was read:
+// a lone UTF-16 surrogate in a field, a NUL in the column line.
+TEST(SavePackage, KeepsLoneSurrogatesAndNuls) {
+  const std::string cols = ColumnLine(kFive, "\t");
+  const std::string colsTrimmed = cols.substr(0, cols.size() - 2);
+  auto unit = [](uint16_t u) { return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)}; };
+  auto utf16 = [](const std::string& gbk) { return text::Utf16LeFromGbk(gbk); };
+  struct Case {
+    const char* name;
+    std::string file;  // UTF-16LE behind FF FE, as written back
+  };
+  const Case cases[] = {
+      {"a lone high surrogate in a description",
+       utf16(colsTrimmed + "\r\n1\tt\t<p>") + unit(0xD83D) + utf16("</p>\t2\tn\r")},
+      {"a lone low surrogate in a title", utf16(colsTrimmed + "\r\n1\t") + unit(0xDC00) + utf16("\td\t2\tn\r")},
+      {"every lone surrogate value",
+       [&] {
+         std::string f = utf16(colsTrimmed + "\r\n1\tt\t");
+         for (uint32_t u = 0xD800; u <= 0xDFFF; u += 0x7F) f += unit(static_cast<uint16_t>(u)) + utf16("x");
+         return f + unit(0xDFFF) + utf16("\t2\tn\r");
+       }()},
+      {"a pair stays a pair", utf16(colsTrimmed + "\r\n1\tt\t") + unit(0xD83D) + unit(0xDE00) + utf16("\t2\tn\r")},
+      {"a NUL in the column line", utf16(colsTrimmed.substr(0, colsTrimmed.size() - 5)) + unit(0) +
+                                       utf16(colsTrimmed.substr(colsTrimmed.size() - 5) + "\r\n1\tt\td\t2\tn\r")},
+      {"a NUL ending the column line", utf16(colsTrimmed) + unit(0) + utf16("\r\n1\tt\td\t2\tn\r")},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string bytes = "\xFF\xFE" + c.file;
+    Loaded r = LoadBytes(dir, bytes);
+    ASSERT_TRUE(r.ok) << c.name;
+    ASSERT_EQ(r.tables.baobeiCount, 1) << c.name;
+    SavePackage(r.tables);
+    EXPECT_EQ(ReadFile(r.tables.csvFileName), bytes) << c.name;
+  }
+}
+
 TEST(SavePackage, RewrittenDescriptionAndRoundTrip) {
   TempDir dir;
   Loaded r =
