@@ -335,9 +335,14 @@ void MoveWorker::RunSeveral(RunResult& result, int jobs) {
         failure = pass->failure;
         wind_.Request();
       }
-      if (pass->end == PassEnd::Whole && !stop_.Requested()) {
+      if (pass->end == PassEnd::Cut && !pass->failure && !stop_.Requested() && result.end == RunEnd::StopCode) {
+        // Cut short by the stop code like the item that met it: settled the same way.
+        ++result.passes;
+        SettleHeldBack(item, result);
+      } else if (pass->end == PassEnd::Whole && !stop_.Requested()) {
         if (result.end == RunEnd::StopCode) {
-          ++result.passes;  // a pass that was under way when the stop code came
+          ++result.passes;                                       // a pass that was under way when the stop code came
+          if (item.status == "0") SettleHeldBack(item, result);  // it cannot be taken up again in this run
         } else if (AfterPass(item, pass->networkPasses, result) == Next::Retry) {
           pass->item = item;
           pass->pause = NetworkPause(options_, pass->networkPasses);
@@ -388,16 +393,7 @@ MoveWorker::Next MoveWorker::AfterPass(baobeiStru& item, int& networkPasses, Run
     result.end = RunEnd::StopCode;
     result.stopCode = item.errorCode;
     result.stopMessage = item.errorMsg;
-    // The item in flight is settled as failed, never left "处理中": with its
-    // pictures' results when it had some, else with the service's message.
-    // The repair may then take it up again.
-    if (item.images.empty()) {
-      Show(Shown::SettledAsFailed, item);
-    } else {
-      item.errorCode.clear();
-      item.errorMsg.clear();
-      Show(Shown::State, item);
-    }
+    SettleHeldBack(item, result);
     return Next::End;
   }
 
@@ -418,6 +414,24 @@ MoveWorker::Next MoveWorker::AfterPass(baobeiStru& item, int& networkPasses, Run
     saveFailureShown_ = saveFailureShown_ || result.saveFailures > 0;
   }
   return retry ? Next::Retry : Next::Go;
+}
+
+void MoveWorker::SettleHeldBack(baobeiStru& item, const RunResult& result) {
+  // The item is settled as failed, never left "处理中": with its pictures'
+  // results when it has some (those not sent fail with the stop's reason),
+  // else with the service's message. The repair may then take it up again.
+  item.errorCode = result.stopCode;
+  item.errorMsg = result.stopMessage;
+  if (item.images.empty()) return Show(Shown::SettledAsFailed, item);
+  for (auto& image : item.images) {
+    if (image.status != 0) continue;
+    image.status = 2;
+    image.code = result.stopCode;
+    image.errorMsg = result.stopMessage;
+  }
+  item.errorCode.clear();
+  item.errorMsg.clear();
+  Show(Shown::State, item);
 }
 
 MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& screen) {
