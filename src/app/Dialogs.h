@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -16,6 +17,8 @@ namespace kestrum::app {
 struct MessageRecord {
   QString text, caption;
   QMessageBox::Icon icon;
+  // The technical part after "详细信息：", shown folded away in the box.
+  QString details;
 };
 
 class Dialogs {
@@ -32,6 +35,15 @@ class Dialogs {
 
   // Runs a modal dialog and returns its result.
   static int Exec(QDialog& dialog);
+
+  // The box Message shows, ready to run.
+  static std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                                     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton);
+  // A window that opens while another one stays on top of everything (the
+  // upgrade's progress window) would open under it and look frozen: it is
+  // put into that layer too. Call it before the window is shown.
+  static void InFrontOfStayOnTop(QWidget& window);
 
   // Opens a page with the desktop's handler; the result is not reported.
   static void OpenUrl(const QString& url);

@@ -134,10 +134,7 @@ void TauAutoUpgraderWizardForm::Prepare() {
   SetLine(AboutLabel, name);
   SetLine(AboutShadow, name);
 
-  if (settings.StayOnTop) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-  }
+  if (settings.StayOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
   if (settings.HideFileLocation && !FileURL->isHidden()) {  // once, when the window is reused
     FileURL->hide();
@@ -184,6 +181,7 @@ void TauAutoUpgraderWizardForm::Prepare() {
   if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr && !isVisible())
     move(screen->availableGeometry().center() - rect().center());
   show();
+  activateWindow();
 }
 
 void TauAutoUpgraderWizardForm::Widen(int extra) {
@@ -215,6 +213,8 @@ void TauAutoUpgraderWizardForm::ShowFinishedState() {
   CancelBtn->setEnabled(false);
   FinishBtn->setText(UpgradeMessage(16));
   FinishBtn->setEnabled(true);
+  // The seller's Enter must reach FinishBtn, not the main window behind.
+  activateWindow();
   FinishBtn->setFocus();
 }
 
@@ -258,6 +258,7 @@ void TauAutoUpgraderWizardForm::closeEvent(QCloseEvent* event) {
 }
 
 void TauAutoUpgraderWizardForm::keyPressEvent(QKeyEvent* event) {
+  if (PressMarkedButton(*this, *event)) return;
   // Enter presses the focused button, else CancelBtn; Esc presses CancelBtn.
   // A disabled button does nothing.
   QPushButton* target = nullptr;

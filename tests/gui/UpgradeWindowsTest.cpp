@@ -2,6 +2,7 @@
 // uses, offscreen.
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -293,6 +294,66 @@ class UpgradeWindowsTest : public QObject {
     }
     windows.CloseProgressWindow();
     QCOMPARE(host.completions, 0);
+  }
+
+  // Whatever opens while the progress window stays on top opens in front of
+  // it and takes the keyboard: the password dialog, and a question the main
+  // window asks (it answers to a plain Y).
+  void WindowsOpenInFrontOfTheProgressWindow() {
+    QDialog main;
+    main.show();
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* progress = ProgressWindow();
+    QVERIFY(progress->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    bool passwordInFront = false;
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      passwordInFront = QApplication::activeWindow() == &w && (w.windowFlags() & Qt::WindowStaysOnTopHint);
+      Child<QPushButton>(w, "CancelBtn")->click();
+    });
+    QVERIFY(!windows.ShowPasswordDialog(host));
+    QVERIFY(passwordInFront);
+
+    const auto box =
+        Dialogs::MakeMessageBox(&main, QStringLiteral("您确定要退出数据包工具吗?"), QStringLiteral("提示信息"),
+                                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    box->setObjectName(QStringLiteral("question"));
+    bool boxInFront = false;
+    WhenModal("question", [&](QWidget& w) {
+      boxInFront = QApplication::activeWindow() == &w && (w.windowFlags() & Qt::WindowStaysOnTopHint);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y);
+    });
+    QCOMPARE(box->exec(), int(QMessageBox::Yes));
+    QVERIFY(boxInFront);
+    QCOMPARE(box->parentWidget(), &main);
+    windows.CloseProgressWindow();
+  }
+
+  // The seller works in the main window while the files come in; when the
+  // run is finished, Enter presses FinishBtn rather than a button behind.
+  void FinishedStateTakesTheKeyboard() {
+    QDialog main;
+    auto* next = new QPushButton(QStringLiteral("下一步"), &main);
+    next->setDefault(true);
+    QSignalSpy pressed(next, &QPushButton::clicked);
+    main.show();
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), w);
+    main.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+
+    windows.ShowFinishedState();
+    QTRY_COMPARE(QApplication::activeWindow(), w);
+    QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(*w, "FinishBtn"));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    QTRY_VERIFY(!windows.ProgressWindowOpen());
+    QCOMPARE(host.completions, 1);
+    QCOMPARE(pressed.count(), 0);
   }
 
   void HideFileLocation() {

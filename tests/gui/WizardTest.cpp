@@ -2,13 +2,13 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -19,12 +19,13 @@
 
 #include "HeldLoginService.h"
 #include "TestSupport.h"
+#include "UpgradeWindowsSupport.h"
 #include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
 #include "app/PagePictures.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/TfrmConfirmDir.h"
-#include "app/QtTranslations.h"
 #include "app/TfrmMain.h"
 #include "app/Tfrmrepaire.h"
 #include "output/RememberedLogin.h"
@@ -559,6 +560,9 @@ class WizardTest : public QObject {
     w.show();
     QCOMPARE(Dialogs::Messages().size(), size_t(1));
     QCOMPARE(Dialogs::Messages().front().caption, app::ApplicationTitle());
+    // Chinese in the box, libcurl's English folded away under its details.
+    QCOMPARE(Dialogs::Messages().front().text, QStringLiteral("无法连接到服务器，对方拒绝了连接。"));
+    QVERIFY(!Dialogs::Messages().front().details.isEmpty());
     QVERIFY(w.ImageWangWang->pixmap().isNull());
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
     // The rest of the set-up is skipped: no percentage line, no grid header.
@@ -706,6 +710,56 @@ class WizardTest : public QObject {
     QSignalSpy knocked(&first, &SingleInstance::Notified);
     QVERIFY(second.NotifyRunningInstance());
     QTRY_COMPARE(knocked.count(), 1);
+  }
+
+  // The boxes as a seller meets them: Chinese buttons that answer to their
+  // plain letters, the technical detail folded away, and a box asked for
+  // before the window is on screen centred on the screen.
+  void MessageBoxes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Y") << "您确定要退出数据包工具吗?"
+                       << "您确定要退出数据包工具吗?"
+                       << "" << int(Qt::Key_Y) << int(QMessageBox::Yes);
+    QTest::newRow("N") << "数据包已经存在是否覆盖"
+                       << "数据包已经存在是否覆盖"
+                       << "" << int(Qt::Key_N) << int(QMessageBox::No);
+    QTest::newRow("detail") << "程序出现异常，内容：磁盘空间不足，文件没有写完。详细信息：No space left on device"
+                            << "程序出现异常，内容：磁盘空间不足，文件没有写完。"
+                            << "No space left on device" << int(Qt::Key_Y) << int(QMessageBox::Yes);
+    QTest::newRow("detail on its own line") << "无法连接到服务器，对方拒绝了连接。\n详细信息：Failed to connect"
+                                            << "无法连接到服务器，对方拒绝了连接。"
+                                            << "Failed to connect" << int(Qt::Key_N) << int(QMessageBox::No);
+  }
+  void MessageBoxes() {
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(QString, details);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QDialog owner;
+    const auto box = Dialogs::MakeMessageBox(&owner, text, QStringLiteral("提示信息"), QMessageBox::Question,
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QCOMPARE(box->text(), message);
+    QCOMPARE(box->detailedText(), details);
+    QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
+    QVERIFY(box->parentWidget() == nullptr);  // the owner is not on screen yet
+    box->setObjectName(QStringLiteral("box"));
+    QPoint centre;
+    test::WhenModal("box", [&](QWidget& shown) {
+      centre = shown.geometry().center();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    });
+    QCOMPARE(box->exec(), answer);
+    QVERIFY((centre - box->screen()->availableGeometry().center()).manhattanLength() < 40);
+    // What the tests read is what the box shows.
+    Dialogs::Message(&owner, text, QStringLiteral("提示信息"), QMessageBox::Question);
+    QCOMPARE(Dialogs::Messages().back().text, message);
+    QCOMPARE(Dialogs::Messages().back().details, details);
   }
 
   void CloseAsksFirst() {
