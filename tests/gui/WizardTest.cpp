@@ -573,6 +573,9 @@ class WizardTest : public QObject {
     test::TempDir dir;
     std::filesystem::copy_file(KESTRUM_DEMO_DIR "/shop.csv", dir / "shop.csv");
     std::filesystem::copy(KESTRUM_DEMO_DIR "/shop", dir / "shop");
+    // Several files, so that each file's own progress starts again at 0.
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+      test::WriteFile(dir / "shop" / name, std::string(300000, name[0]));
     RunTables tables;
     tables.csvFileName = (dir / "shop.csv").string();
     Wizard w(tables, Setup());
@@ -580,11 +583,17 @@ class WizardTest : public QObject {
     w.SwitchToPage(TabSheet1);
     const QString archive = QString::fromStdString((dir / "out.zip").string());
 
+    // The bar goes over the whole export once, never back.
+    QList<int> shown;
+    connect(Named<QProgressBar>(w.frmConfirmDir, "ProgressBar1"), &QProgressBar::valueChanged,
+            [&](int value) { shown << value; });
     Dialogs::SetNextFileName(archive);
     w.btnCreatePackage->click();
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("制作数据包成功完成。"));
     QVERIFY(QFileInfo(archive).size() > 0);
     QVERIFY(!w.frmConfirmDir->isVisible());
+    QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(QDebug::toString(shown)));
+    QCOMPARE(shown.back(), 100);
 
     // An existing archive: No asks for the place again, and a cancel ends it.
     Dialogs::SetNextFileName(archive);
