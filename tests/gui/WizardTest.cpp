@@ -612,11 +612,28 @@ class WizardTest : public QObject {
   }
 
   void MovesThePackage() {
-    const auto m = StartDemoMove();
+    // While the move runs, its start line heads the log above each item's lines.
+    const QString startLine = QStringLiteral("正在搬家...（图片较多或网络繁忙等情况会影响搬家速度，请耐心等待）");
+    int itemsShown = 0, itemsUnderTheLine = 0;
+    auto m = std::make_unique<MovingWizard>();
+    m->csv = MakeDemoPackage(m->dir);
+    m->w = std::make_unique<Wizard>(m->tables, Setup());
     Wizard& w = *m->w;
+    connect(w.memo1, &QTextEdit::textChanged, [&] {
+      const QString log = w.memo1->toPlainText();
+      if (!w.IsMoving() || !log.contains(QStringLiteral("宝贝("))) return;
+      ++itemsShown;
+      itemsUnderTheLine += log.startsWith(startLine + u'\n') ? 1 : 0;
+    });
+    w.show();
+    LoginAndLoad(w, m->csv);
+    w.btnNext->click();  // "开始搬家"
     const std::string& csv = m->csv;
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageMoving));
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QVERIFY(itemsShown > 0);
+    QCOMPARE(itemsUnderTheLine, itemsShown);
+    QVERIFY(!w.memo1->toPlainText().contains(startLine));  // the move has ended
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
     QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
     QCOMPARE(w.lblstatus->text(), QStringLiteral("(处理百分比:100%)"));

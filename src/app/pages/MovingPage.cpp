@@ -1,13 +1,13 @@
 #include "app/pages/MovingPage.h"
 
-#include <algorithm>
-
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "app/Dialogs.h"
 #include "app/ScreenText.h"
@@ -17,12 +17,12 @@
 #include "app/pages/PageParts.h"
 #include "moving/HttpPhotoService.h"
 #include "moving/MoveWorker.h"
-#include "package/PackageFormat.h"
-#include "platform/SettingsStore.h"
-#include "output/RememberedLogin.h"
-#include "output/MoveReport.h"
 #include "moving/MovingTexts.h"
 #include "moving/Repair.h"
+#include "output/MoveReport.h"
+#include "output/RememberedLogin.h"
+#include "package/PackageFormat.h"
+#include "platform/SettingsStore.h"
 
 namespace kestrum::app {
 namespace {
@@ -96,7 +96,27 @@ void MovingPage::UseBarButtons(QPushButton* repairButton, QPushButton* nextButto
 }
 
 void MovingPage::ShowStartLine() {
+  // Every item clears the log at once: a line only added to it would never be seen.
+  startLine_ = true;
+  memo1->setTextColor(Qt::black);
   memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+}
+
+void MovingPage::RestartLog() {
+  memo1->clear();
+  if (!startLine_) return;
+  memo1->setTextColor(Qt::black);
+  memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+}
+
+void MovingPage::DropStartLine() {
+  if (!startLine_) return;
+  startLine_ = false;
+  QTextCursor top(memo1->document());
+  top.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  if (top.selectedText() != ToScreen(text::GbkText(texts::kMovingStartedLine))) return;
+  top.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);  // and the line break after it
+  top.removeSelectedText();
 }
 
 void MovingPage::UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile) {
@@ -126,7 +146,7 @@ void MovingPage::StartMove() {
       [this, worker = worker_.get()] {
         if (worker->Run().end != RunEnd::Stopped) WriteReport();
       },
-      [] {});
+      [this] { DropStartLine(); });
 }
 
 void MovingPage::StopMove() {
@@ -219,7 +239,7 @@ void MovingPage::SetVisible(MovingControl control, bool visible) {
 }
 
 void MovingPage::ClearLog() {
-  memo1->clear();
+  RestartLog();
 }
 
 void MovingPage::SelectRow(int row) {
@@ -237,7 +257,7 @@ void MovingPage::SetStatusCell(const GridCell& cell) {
 }
 
 void MovingPage::ShowDisplayStep(const DisplayStep& step) {
-  memo1->clear();
+  RestartLog();
   for (const LogLine& line : step.log) AddLogLine(memo1, line);
   if (step.cell) SetStatusCell(*step.cell);
   if (step.totals) Label5->setText(ToScreen(*step.totals));

@@ -41,7 +41,8 @@ class MovingPage : public QWidget, public MovingView {
   // The window's buttons the move switches; before a move starts.
   void UseBarButtons(QPushButton* repairButton, QPushButton* nextButton);
 
-  // The line that opens a move started from the album page.
+  // The line that opens a move started from the album page; it heads the
+  // log until that move ends.
   void ShowStartLine();
   // Each run takes its number of items in flight from this settings file,
   // and writes the report of every picture to reportFile (none when empty).
@@ -73,6 +74,9 @@ class MovingPage : public QWidget, public MovingView {
   MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
   QWidget* Control(MovingControl control);
   void WriteReport() const;
+  // Empties the log for the next item, keeping the start line while its move runs.
+  void RestartLog();
+  void DropStartLine();
   void TrackSettled(int row, const std::string& cellText);
 
   RunTables& tables_;
@@ -82,6 +86,7 @@ class MovingPage : public QWidget, public MovingView {
   std::filesystem::path reportFile_;
   std::vector<bool> settled_;  // per grid row: its cell shows a settled item
   int settledCount_ = 0;
+  bool startLine_ = false;
   QPushButton* btnrestart = nullptr;
   QPushButton* btnNext = nullptr;
   QTableWidget* BaobeiGrid;
