@@ -103,7 +103,8 @@ void TfrmMain::BuildBottomBar() {
 
 void TfrmMain::FormCreate() {
   StartUpdateCheck();
-  loginView_ = std::make_unique<WizardLoginView>(this, *ui_, [this] { LoginDoneMessage(); });
+  loginView_ = std::make_unique<WizardLoginView>(
+      this, *ui_, [this] { LoginDoneMessage(); }, [this] { ShowLoginBusy(false); });
   login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);
   try {
     // Field by field, as the window fills them: a bad password setting still
@@ -166,7 +167,10 @@ void TfrmMain::FormShow() {
 void TfrmMain::SwitchToPage(int index) {
   // A login still in flight counts only while its page is shown: its answer
   // must not take the wizard back, nor change the session under a move.
-  if (index != tabpageLoginKestrum && login_) login_->CancelPending();
+  if (index != tabpageLoginKestrum && login_) {
+    login_->CancelPending();
+    ShowLoginBusy(false);
+  }
   PageControl->setCurrentIndex(index);
   UpdateButtons();
 }
@@ -250,9 +254,22 @@ void TfrmMain::LoginNext() {
     return;
   }
   login_->Start(loginPage_->UserName().Bytes(), loginPage_->Password().Bytes());
+  ShowLoginBusy(true);
+}
+
+void TfrmMain::ShowLoginBusy(bool busy) {
+  if (busy == loginBusy_) return;
+  loginBusy_ = busy;
+  btnNext->setEnabled(!busy);
+  if (busy)
+    setCursor(Qt::BusyCursor);
+  else
+    unsetCursor();
+  loginPage_->ShowLoginRunning(busy);
 }
 
 void TfrmMain::LoginDoneMessage() {
+  ShowLoginBusy(false);
   if (PageControl->currentIndex() != tabpageLoginKestrum) return;  // an answer that came too late
   {
     // The list shows the albums of the account that logged in last.

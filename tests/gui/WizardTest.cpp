@@ -277,6 +277,32 @@ class WizardTest : public QObject {
     QCOMPARE(tables.websiteList.size(), size_t(1));
     QCOMPARE(tables.csvFileName, std::filesystem::path("/tmp/shop.csv"));
     QCOMPARE(Dialogs::Messages().size(), shownBefore);
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);  // the login was given up with its page
+  }
+
+  // While a login waits for the service the page says so, the cursor is
+  // busy and Next cannot start another; its answer ends all three.
+  void LoginShowsThatItRuns() {
+    test::HeldLoginService service;
+    RunTables tables;
+    Wizard w(tables, Setup(service.Url()));
+    w.show();
+    auto* running = Named<QLabel>(&w, "lblLoginRunning");
+    QVERIFY(!running->isVisible());
+    w.edtUser->setText(QStringLiteral("demo"));
+    w.btnNext->click();
+    QVERIFY(running->isVisible());
+    QCOMPARE(running->text(), QStringLiteral("正在登录，请稍候..."));
+    QCOMPARE(w.cursor().shape(), Qt::BusyCursor);
+    QVERIFY(!w.btnNext->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Return);  // Enter starts no second login
+    service.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(w.PageControl->currentIndex(), int(tabpageLoginTaobao), 10000);
+    QCOMPARE(tables.sessionId, std::string("S1"));
+    QVERIFY(w.btnNext->isEnabled());
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    w.SwitchToPage(tabpageLoginKestrum);
+    QVERIFY(!running->isVisible());
   }
 
   // Qt's own buttons and dialogs speak Chinese; the login labels lead to
@@ -532,6 +558,8 @@ class WizardTest : public QObject {
     QCOMPARE(Dialogs::Messages().back().caption, QStringLiteral("错误"));
     QCOMPARE(Dialogs::Messages().back().icon, QMessageBox::Critical);
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
+    QVERIFY(w.btnNext->isEnabled());  // the login has ended: another may start
+    QVERIFY(!Named<QLabel>(&w, "lblLoginRunning")->isVisible());
     QVERIFY(tables.sessionId.empty());
     const RememberedLogin stored = ReadRememberedLogin(platform::SettingsStore(*home_ / "kestrummove.conf"));
     QCOMPARE(stored.password, std::string("wrong"));
