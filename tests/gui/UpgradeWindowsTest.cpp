@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -59,12 +61,34 @@ using test::ProgressWindow;
 using test::Utf8;
 using test::WhenModal;
 
-// The controls whose text does not fit where it stands, or which stand
-// outside their parent.
+// The controls whose text does not fit where it stands, which stand outside
+// their parent, or which are drawn over a group's title or over each other.
 QStringList Clipped(QWidget& window) {
   QStringList clipped;
+  auto shown = [&](QWidget* w) { return w->isVisibleTo(&window); };
+  for (QGroupBox* group : window.findChildren<QGroupBox*>()) {
+    if (!shown(group)) continue;
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    const QList<QWidget*> lines = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (!shown(lines[i])) continue;
+      if (lines[i]->geometry().intersects(title)) clipped << lines[i]->objectName() + QStringLiteral(" over the title");
+      for (qsizetype j = i + 1; j < lines.size(); ++j)
+        if (shown(lines[j]) && lines[i]->geometry().intersects(lines[j]->geometry()))
+          clipped << lines[i]->objectName() + QStringLiteral(" over ") + lines[j]->objectName();
+    }
+  }
+  if (auto* heading = window.findChild<QLabel*>(QStringLiteral("WizardTitle")))
+    for (const char* below : {"LCurrentFile", "LAllFiles", "AfterNote"})
+      if (auto* w = window.findChild<QWidget*>(QLatin1String(below));
+          w != nullptr && shown(w) && w->geometry().intersects(heading->geometry()))
+        clipped << QStringLiteral("WizardTitle over ") + QLatin1String(below);
   for (QWidget* w : window.findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(&window)) continue;
+    if (!shown(w)) continue;
     const QString name = w->objectName();
     if (!w->parentWidget()->rect().contains(w->geometry())) clipped << name + QStringLiteral(" outside");
     if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->text().isEmpty()) {
@@ -175,7 +199,9 @@ class UpgradeWindowsTest : public QObject {
     windows.ShowProgressWindow(host);
     QWidget* w = ProgressWindow();
     QVERIFY(w != nullptr);
-    QCOMPARE(w->size(), QSize(463, 281));
+    // The designed size, taller where the font needs it.
+    QCOMPARE(w->width(), 463);
+    QVERIFY(w->height() >= 281);
     QCOMPARE(w->windowTitle(), Msg(0));
     QCOMPARE(Child<QLabel>(*w, "WizardTitle")->text(), Msg(1));
     QCOMPARE(Child<QLabel>(*w, "LEstimatedTime")->text(), Msg(22));
@@ -189,8 +215,9 @@ class UpgradeWindowsTest : public QObject {
     QVERIFY(!finish->isEnabled());
     QCOMPARE(finish->text(), Msg(18));
     // English needs no room beyond the standard places.
-    QCOMPARE(finish->geometry(), QRect(296, 248, 75, 25));
-    QCOMPARE(cancel->geometry(), QRect(380, 248, 75, 25));
+    QCOMPARE(QRect(finish->x(), 0, finish->width(), 0), QRect(296, 0, 75, 0));
+    QCOMPARE(QRect(cancel->x(), 0, cancel->width(), 0), QRect(380, 0, 75, 0));
+    QCOMPARE(cancel->geometry().bottom(), w->height() - 9);
     QVERIFY(cancel->isEnabled());
 
     Download download(windows, host, file.Url());
@@ -371,11 +398,17 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(geometry(hidden, "FileURL"), QRect());
     QCOMPARE(geometry(hidden, "LDownloadingFileFrom"), QRect());
     QCOMPARE(geometry(hidden, "LFileSize").top(), geometry(plain, "LDownloadingFileFrom").top());
-    QCOMPARE(geometry(hidden, "LTransferRate").top(), geometry(hidden, "LFileSize").top() + 16);
-    QCOMPARE(geometry(hidden, "LEstimatedTime").top(), geometry(hidden, "LTransferRate").top() + 16);
-    QCOMPARE(geometry(hidden, "ProgressCurrentFile").top(), geometry(hidden, "LEstimatedTime").top() + 20);
+    // 16 and 20 pixels apart at the designed font; more where the lines are taller.
+    const int line = geometry(plain, "LTransferRate").top() - geometry(plain, "LFileSize").top();
+    QVERIFY(line >= 16);
+    QCOMPARE(geometry(hidden, "LTransferRate").top(), geometry(hidden, "LFileSize").top() + line);
+    QCOMPARE(geometry(hidden, "LEstimatedTime").top(), geometry(hidden, "LTransferRate").top() + line);
+    QCOMPARE(geometry(hidden, "ProgressCurrentFile").top(), geometry(hidden, "LEstimatedTime").top() + line + 4);
+    // The group moves 10 down and loses the address lines (30 at the designed font).
     const QRect group = geometry(plain, "LCurrentFile");
-    QCOMPARE(geometry(hidden, "LCurrentFile"), group.adjusted(0, 10, 0, -20));
+    const int addressLines = geometry(plain, "LFileSize").top() - geometry(plain, "LDownloadingFileFrom").top();
+    QVERIFY(addressLines >= 30);
+    QCOMPARE(geometry(hidden, "LCurrentFile"), group.adjusted(0, 10, 0, 10 - addressLines));
   }
 
   void OwnPicture() {
@@ -473,13 +506,47 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(download.http.HTTPPassword, std::string(ok ? "s3cret" : ""));
   }
 
-  // Every language fits: longer texts wrap or widen the window.
+  // The counts read Chinese; an address too long for its line is cut in the
+  // middle, whole in the tooltip and whole again when taken to be copied.
+  void AddressAndCountsAsShown() {
+    upgrader::SelectLanguage(TauAutoUpgraderLanguage::wlChineseSimplified);
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    const std::string url = "http://updates.example.invalid/" + std::string(200, 'x') + "/kestrum-mover.tar.gz";
+    windows.UpdateProgress({url, 1, 2, 3276800, 512.0, 4, 62, 31});
+    QCOMPARE(Child<QLabel>(*w, "AllDownloading")->text(), QStringLiteral("当前正在下载:第 1 个，共 2 个"));
+    auto* address = Child<QLineEdit>(*w, "FileURL");
+    QVERIFY2(address->text().startsWith(QStringLiteral("http://updates.")), qPrintable(address->text()));
+    QVERIFY2(address->text().endsWith(QStringLiteral("kestrum-mover.tar.gz")), qPrintable(address->text()));
+    QVERIFY(address->text().contains(QChar(0x2026)));
+    QVERIFY(address->fontMetrics().horizontalAdvance(address->text()) <= address->width());
+    QCOMPARE(address->toolTip(), Utf8(url));
+    address->setFocus();
+    QTRY_COMPARE(address->text(), Utf8(url));
+    address->selectAll();
+    QCOMPARE(address->selectedText(), Utf8(url));
+    windows.CloseProgressWindow();
+  }
+
+  // Every language fits, at the standard font size and at 125% and 150%.
   void NoClipping_data() {
     QTest::addColumn<int>("language");
-    for (int v = 1; v <= upgrader::kLanguageCount; ++v) QTest::newRow(QByteArray::number(v).constData()) << v;
+    QTest::addColumn<int>("scale");
+    for (const int scale : {100, 125, 150})
+      for (int v = 1; v <= upgrader::kLanguageCount; ++v)
+        QTest::newRow(QByteArray::number(v).append(" at ").append(QByteArray::number(scale)).append('%').constData())
+            << v << scale;
   }
   void NoClipping() {
     QFETCH(int, language);
+    QFETCH(int, scale);
+    const QFont standard = QApplication::font();
+    QFont scaled = standard;
+    scaled.setPointSizeF(standard.pointSizeF() * scale / 100);
+    QApplication::setFont(scaled);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(standard); });
     Host host;
     host.wizard.SetLanguage(static_cast<TauAutoUpgraderLanguage>(language));
     host.login.HTTPUsername = "maker";
