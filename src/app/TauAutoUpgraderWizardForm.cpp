@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "app/ApplicationTitle.h"
+#include "app/ChineseFonts.h"
 #include "app/Dialogs.h"
 #include "app/UpgradeFormParts.h"
 #include "upgrader/UpgradeWindows.h"
@@ -71,7 +72,7 @@ TauAutoUpgraderWizardForm::TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHos
   Image1->setPixmap(UpgradePicture());
 
   WizardTitle = MakeLabel(this, "WizardTitle", 136, 10);
-  QFont titleFont(QStringLiteral("Times New Roman"));
+  QFont titleFont = WithSimplifiedChinese(QFont(QStringLiteral("Times New Roman")));
   titleFont.setPixelSize(19);
   titleFont.setBold(true);
   titleFont.setItalic(true);

@@ -135,6 +135,12 @@ void TfrmMain::StartUpdateCheck() {
   upgradeBox_ = std::make_unique<QtUpgraderMessageBox>(this);
   upgradeWindows_ = std::make_unique<QtUpgradeWindows>();
   upgrader_ = std::make_unique<upgrader::TauAutoUpgrader>(*ui_);
+  // Its windows speak as the rest of the program, whatever the system's
+  // language, unless the seller's system is set to Traditional Chinese.
+  const auto own = upgrader::LanguageFromLocale(upgrader::SystemLocale());
+  upgrader_->Wizard.SetLanguage(own == upgrader::TauAutoUpgraderLanguage::wlChineseTraditional
+                                    ? own
+                                    : upgrader::TauAutoUpgraderLanguage::wlChineseSimplified);
   upgrader_->VersionControl = upgrader::TauAutoUpgraderVersionControl::byNumber;
   upgrader_->VersionNumber = setup_.versionNumber;
   upgrader_->VersionDate = "05/10/2013";

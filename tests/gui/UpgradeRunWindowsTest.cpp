@@ -469,6 +469,39 @@ class UpgradeRunWindowsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(app::tabpageLoginTaobao), 10000);
   }
 
+  // The wizard's upgrade windows speak as the rest of it whatever the
+  // system's language, unless that is Traditional Chinese.
+  void WizardSpeaksChineseWhateverTheLocale_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("English") << QByteArray("en_US.UTF-8") << QStringLiteral("Kestrum数据包工具升级程序");
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << QStringLiteral("Kestrum数据包工具升级程序");
+    QTest::newRow("Traditional Chinese") << QByteArray("zh_TW.UTF-8") << Utf8(upgrader::StringUtf8(42050));
+  }
+  void WizardSpeaksChineseWhateverTheLocale() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, title);
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    const auto restore = qScopeGuard([&] { qputenv("LC_ALL", before); });
+    PublishOwnFile();
+    test::TempDir home;
+    app::WizardSetup setup;
+    setup.config.serviceUrl = standIn_->Url();
+    setup.settingsFile = home / "kestrummove.conf";
+    setup.checkForUpdates = true;
+    QString shown;
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
+      shown = w.windowTitle();
+      Child<QPushButton>(w, "LaterBtn")->click();
+    });
+    RunTables tables;
+    app::TfrmMain wizard(tables, setup);
+    wizard.show();
+    QTRY_VERIFY(!shown.isEmpty());
+    QCOMPARE(shown, title);
+  }
+
   // Yes in the wizard: the file comes in, Finish hands over to the
   // replacement program and the wizard closes without asking whether to quit.
   void WizardInstallsTheRelease() {

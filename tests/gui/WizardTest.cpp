@@ -2,16 +2,19 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "TestSupport.h"
 #include "UpgradeWindowsSupport.h"
 #include "app/ApplicationTitle.h"
+#include "app/ChineseFonts.h"
 #include "app/Dialogs.h"
 #include "app/PagePictures.h"
 #include "app/QtTranslations.h"
@@ -303,6 +307,23 @@ class WizardTest : public QObject {
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     w.SwitchToPage(tabpageLoginKestrum);
     QVERIFY(!running->isVisible());
+  }
+
+  // Chinese text is drawn from a Simplified Chinese face whatever the
+  // system's language: 骨 and 直 have other shapes in the Japanese one.
+  void ChineseTextTakesASimplifiedChineseFace() {
+    const QFont standard = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(standard); });
+    PreferSimplifiedChineseFonts(*qApp);
+    for (const QFont& font : {QApplication::font(), WithSimplifiedChinese(QFont(QStringLiteral("Times New Roman")))}) {
+      QTextLayout layout(QStringLiteral("骨直"), font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      QVERIFY(!runs.isEmpty());
+      for (const QGlyphRun& run : runs) QCOMPARE(run.rawFont().familyName(), QStringLiteral("Noto Sans CJK SC"));
+    }
   }
 
   // Qt's own buttons and dialogs speak Chinese; the login labels lead to
