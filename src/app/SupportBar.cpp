@@ -19,8 +19,10 @@ SupportBar::SupportBar(const platform::Configuration& config, QWidget* parent) :
   Label26 = MakeLink(this, QStringLiteral("搬家教程及常见问题"), 12, 6, 150, 22, "Label26");
   ImageWangWang = MakeLabel(this, QString(), 170, 4, 78, 22, "ImageWangWang");
   ImageWangWang->setCursor(Qt::PointingHandCursor);
+  ImageWangWang->setToolTip(QStringLiteral("阿里旺旺客服的在线状态，点击与客服交谈"));
   ImageQQ = MakeLabel(this, QString(), 256, 2, 74, 25, "ImageQQ");
   ImageQQ->setCursor(Qt::PointingHandCursor);
+  ImageQQ->setToolTip(QStringLiteral("QQ客服的在线状态，点击与客服交谈"));
   connect(Label26, &QLabel::linkActivated, this, [this] { OpenPage(TutorialPageUrl(config_)); });
   ImageWangWang->installEventFilter(this);
   ImageQQ->installEventFilter(this);

@@ -593,6 +593,9 @@ class WizardTest : public QObject {
     w.show();
     QVERIFY(!w.ImageWangWang->pixmap().isNull());
     QVERIFY(!w.ImageQQ->pixmap().isNull());
+    // The coloured pictures say what they are.
+    QVERIFY(w.ImageWangWang->toolTip().startsWith(QStringLiteral("阿里旺旺客服的在线状态")));
+    QVERIFY(w.ImageQQ->toolTip().startsWith(QStringLiteral("QQ客服的在线状态")));
     QTest::mouseClick(w.ImageQQ, Qt::LeftButton);
     QVERIFY(Dialogs::OpenedUrls().back().startsWith(QStringLiteral("tencent://Message/?Uin=")));
     Q_EMIT w.Label26->linkActivated(QStringLiteral("#"));
@@ -716,6 +719,17 @@ class WizardTest : public QObject {
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("出错"));
     QCOMPARE(w.BaobeiGrid->item(0, 1)->foreground().color(), QColor(255, 0, 0));
     QVERIFY(w.btnrestart->isVisible());
+    // Selected, the row still shows its status in red.
+    w.BaobeiGrid->selectRow(0);
+    const QRect cell = w.BaobeiGrid->visualItemRect(w.BaobeiGrid->item(0, 1));
+    const QImage shown = w.BaobeiGrid->viewport()->grab(cell).toImage();
+    bool red = false;
+    for (int y = 0; y < shown.height() && !red; ++y)
+      for (int x = 0; x < shown.width() && !red; ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        red = c.red() > 200 && c.green() < 90 && c.blue() < 90;
+      }
+    QVERIFY(red);
 
     Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
     w.btnrestart->click();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -39,6 +40,22 @@ QColor ColourOf(TextColour colour) {
   return QColor(0, 0, 0);
 }
 
+// A selected row keeps the status colours readable: a pale selection, and
+// each cell's own text colour instead of the selection's.
+class KeepCellColours : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    option->palette.setBrush(QPalette::HighlightedText,
+                             foreground.isValid() ? foreground.value<QBrush>() : option->palette.text());
+    option->palette.setColor(QPalette::Highlight, QColor(0xcc, 0xe4, 0xf7));
+  }
+};
+
 void AddLogLine(QTextEdit* log, const LogLine& line) {
   QString text = ToScreen(line.text);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -66,6 +83,7 @@ MovingPage::MovingPage(RunTables& tables, UiCaller& ui, std::string serviceUrl, 
   BaobeiGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   BaobeiGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   BaobeiGrid->verticalHeader()->hide();
+  BaobeiGrid->setItemDelegate(new KeepCellColours(BaobeiGrid));
   MakeLabel(this, QStringLiteral("处理结果:"), 8, 264, 100, 20, "Label1");
   memo1 = new QTextEdit(this);
   memo1->setObjectName(QStringLiteral("memo1"));
