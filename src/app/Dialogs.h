@@ -2,6 +2,7 @@
 // Every modal question the wizard asks goes through here, so tests can
 // answer message boxes and file dialogs from a script instead of a person.
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,10 @@ class Dialogs {
                                              QMessageBox::Icon icon,
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+  // The open or save dialog those show (the save one never asks to overwrite).
+  static std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, QFileDialog::AcceptMode mode,
+                                                     const QString& filter, const QString& defaultSuffix,
+                                                     const QString& initialPath);
   // An empty text when the user cancels.
   static QString OpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix);
   static QString SaveFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix,
@@ -45,8 +50,12 @@ class Dialogs {
   // put into that layer too. Call it before the window is shown.
   static void InFrontOfStayOnTop(QWidget& window);
 
-  // Opens a page with the desktop's handler; the result is not reported.
-  static void OpenUrl(const QString& url);
+  // Opens a page with the desktop's handler. Where nothing can open it, a
+  // box says so: `fallback` (by default, that the page cannot be opened)
+  // and `toCopy` (by default, the address) on a line of its own to copy.
+  static void OpenUrl(const QString& url, const QString& fallback = QString(), const QString& toCopy = QString());
+  // That box: the sentence, and the text whole on one line, selected.
+  static std::unique_ptr<QMessageBox> MakeCopyBox(QWidget* owner, const QString& sentence, const QString& toCopy);
 
   // Test hooks: queued answers are used, in order, instead of showing
   // anything; every message box is recorded.

@@ -42,7 +42,13 @@ void SupportBar::LoadStatusPictures() {
 bool SupportBar::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     if (watched == ImageWangWang) OpenPage(WangwangChatPageUrl(config_));
-    if (watched == ImageQQ) OpenPage(QqChatLink(config_));
+    if (watched == ImageQQ) {
+      const std::string link = QqChatLink(config_);
+      Dialogs::OpenUrl(QString::fromStdString(link),
+                       QStringLiteral("这台电脑上没有能打开QQ对话的程序（没有安装QQ）。"
+                                      "请在QQ里添加客服的QQ号，与客服交谈："),
+                       QString::fromStdString(config_.qqNumber));
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -19,6 +19,7 @@
 #include "LoopbackUpdateFile.h"
 #include "UpgradeWindowsSupport.h"
 #include "app/ApplicationTitle.h"
+#include "app/ChineseFonts.h"
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
 #include "app/UiCaller.h"
@@ -581,6 +582,7 @@ class UpgradeWindowsTest : public QObject {
     const QString dir = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
     if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
     upgrader::SelectLanguage(TauAutoUpgraderLanguage::wlChineseSimplified);
+    app::PreferSimplifiedChineseFonts(*qApp);  // as the program does
     auto save = [&](QWidget& widget, const char* name) {
       QCoreApplication::processEvents();
       QVERIFY(widget.grab().save(QDir(dir).filePath(QLatin1String(name))));

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
@@ -450,6 +451,8 @@ class WizardTest : public QObject {
   void Screenshots() {
     const QString dir = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
     if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
+    InstallQtTranslations(*QCoreApplication::instance());  // as the program does
+    PreferSimplifiedChineseFonts(*qApp);
     auto save = [&](QWidget& widget, const char* name) {
       QCoreApplication::processEvents();
       QVERIFY(widget.grab().save(QDir(dir).filePath(QLatin1String(name))));
@@ -484,6 +487,71 @@ class WizardTest : public QObject {
     w.frmConfirmDir->ShowPercent(QStringLiteral("正在生成数据包..."), 42);
     w.frmConfirmDir->show();
     save(*w.frmConfirmDir, "7-progress.png");
+    w.frmConfirmDir->hide();
+
+    {
+      test::HeldLoginService service;
+      RunTables otherTables;
+      Wizard loggingIn(otherTables, Setup(service.Url()));
+      loggingIn.show();
+      loggingIn.edtUser->setText(QStringLiteral("demo"));
+      loggingIn.edtPass->setText(QStringLiteral("demo"));
+      loggingIn.btnNext->click();
+      save(loggingIn, "12-login-running.png");
+      service.Release();
+      QTRY_COMPARE_WITH_TIMEOUT(loggingIn.PageControl->currentIndex(), int(tabpageLoginTaobao), 10000);
+    }
+
+    auto saveBox = [&](QMessageBox& box, const char* name) {
+      box.show();
+      QCoreApplication::processEvents();
+      save(box, name);
+      box.close();
+    };
+    const auto failed =
+        Dialogs::MakeMessageBox(&w,
+                                QStringLiteral("程序出现异常，内容：磁盘空间不足，文件没有写完。详细信息：Cannot write "
+                                               "/media/usb/数据包.zip: No space left on device"),
+                                w.windowTitle(), QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::NoButton);
+    for (QAbstractButton* button : failed->buttons())
+      if (failed->buttonRole(button) == QMessageBox::ActionRole) button->click();  // the details unfolded
+    saveBox(*failed, "13-error-details.png");
+
+    // Asked for before the window is on screen, the box stands in the
+    // middle of the screen.
+    QDialog unshown;
+    const auto startUp = Dialogs::MakeMessageBox(
+        &unshown,
+        QStringLiteral("无法连接到服务器，对方拒绝了连接。详细信息：Failed to connect to 127.0.0.1 port 18080"),
+        ApplicationTitle(), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
+    w.hide();
+    startUp->show();
+    QTest::qWait(200);
+    const QPixmap screen = startUp->screen()->grabWindow(0);
+    QVERIFY(screen.scaledToWidth(screen.width() / 2, Qt::SmoothTransformation)
+                .save(QDir(dir).filePath(QStringLiteral("14-start-up-error.png"))));
+    startUp->close();
+    w.show();
+
+    const auto link =
+        Dialogs::MakeCopyBox(&w, QStringLiteral("无法打开网页，请在浏览器中打开："),
+                             QString::fromStdString(standIn_->Url()) + QStringLiteral("/tool/zazeverovoz3#001"));
+    saveBox(*link, "15-link-fallback.png");
+    {
+      const auto dialog = Dialogs::MakeFileDialog(&w, QFileDialog::AcceptOpen, QStringLiteral("csv (*.csv)"),
+                                                  QStringLiteral("csv"), QString());
+      dialog->setDirectory(QString::fromStdString(work.path().string()));
+      dialog->show();
+      auto* files = Named<QTreeView>(dialog.get(), "treeView");
+      QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) >= 2);
+      QTest::qWait(200);
+      save(*dialog, "17-open-file.png");
+      dialog->close();
+    }
+    const auto qq = Dialogs::MakeCopyBox(
+        &w, QStringLiteral("这台电脑上没有能打开QQ对话的程序（没有安装QQ）。请在QQ里添加客服的QQ号，与客服交谈："),
+        QStringLiteral("10000"));
+    saveBox(*qq, "16-qq-fallback.png");
   }
 
   void RepairDialogResults_data() {
@@ -849,6 +917,60 @@ class WizardTest : public QObject {
     Dialogs::Message(&owner, text, QStringLiteral("提示信息"), QMessageBox::Question);
     QCOMPARE(Dialogs::Messages().back().text, message);
     QCOMPARE(Dialogs::Messages().back().details, details);
+  }
+
+  // Where nothing can open a link, the box gives the address (or the QQ
+  // number) whole on a line of its own, selected, to be copied.
+  void LinkFallbackBox() {
+    const QString url = QStringLiteral("http://127.0.0.1:18080/tool/zazeverovoz3?from=") + QString(150, u'a');
+    const auto box = Dialogs::MakeCopyBox(nullptr, QStringLiteral("无法打开网页，请在浏览器中打开："), url);
+    QCOMPARE(box->text(), QStringLiteral("无法打开网页，请在浏览器中打开："));
+    auto* line = Named<QLineEdit>(box.get(), "toCopy");
+    QCOMPARE(line->text(), url);
+    QVERIFY(line->isReadOnly());
+    QCOMPARE(line->selectedText(), url);
+    box->show();
+    const QLabel* message = Named<QLabel>(box.get(), "qt_msgbox_label");
+    QVERIFY(line->isVisible());
+    QVERIFY(line->geometry().top() > message->geometry().bottom());
+    box->close();
+  }
+
+  // The file dialog as the seller meets it: every word Chinese, the size,
+  // type and date columns as wide as what they show.
+  void FileDialogInChinese() {
+    InstallQtTranslations(*QCoreApplication::instance());
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "shop");
+    test::WriteFile(dir / "shop.csv", "x");
+    const auto dialog = Dialogs::MakeFileDialog(nullptr, QFileDialog::AcceptOpen, QStringLiteral("csv (*.csv)"),
+                                                QStringLiteral("csv"), QString());
+    dialog->setDirectory(QString::fromStdString(dir.path().string()));
+    dialog->show();
+    auto* files = Named<QTreeView>(dialog.get(), "treeView");
+    QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 2);
+    const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (int column = 0; column < 4; ++column) {
+      const QString title = files->model()->headerData(column, Qt::Horizontal).toString();
+      QVERIFY2(title.contains(chinese), qPrintable(title));
+    }
+    for (int row = 0; row < 2; ++row) {
+      const QModelIndex name = files->model()->index(row, 0, files->rootIndex());
+      const QString type = files->model()->index(row, 2, files->rootIndex()).data().toString();
+      if (name.data().toString() == QLatin1String("shop")) QCOMPARE(type, QStringLiteral("文件夹"));
+      QVERIFY2(type.contains(chinese), qPrintable(type));
+      const QString date = files->model()->index(row, 3, files->rootIndex()).data().toString();
+      QVERIFY2(!date.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(date));
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(files);
+    for (int row = 0; row < 2; ++row)
+      for (int column = 1; column < 4; ++column) {
+        const QModelIndex cell = files->model()->index(row, column, files->rootIndex());
+        QTRY_VERIFY2(files->columnWidth(column) >= files->itemDelegate()->sizeHint(option, cell).width(),
+                     qPrintable(cell.data().toString()));
+      }
+    dialog->close();
   }
 
   void CloseAsksFirst() {
