@@ -21,7 +21,8 @@ constexpr int kEditWidth = 157;
 TauAutoUpgraderPasswordForm::TauAutoUpgraderPasswordForm(upgrader::UpgradeWindowsHost& upgrader, QWidget* owner)
     : QDialog(owner), upgrader_(upgrader) {
   setObjectName(QStringLiteral("TauAutoUpgraderPasswordForm"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
   setModal(true);
   resize(kClientWidth, 141);
 

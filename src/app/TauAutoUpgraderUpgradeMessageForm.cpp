@@ -21,8 +21,8 @@ TauAutoUpgraderUpgradeMessageForm::TauAutoUpgraderUpgradeMessageForm(QWidget* ow
   setObjectName(QStringLiteral("TauAutoUpgraderUpgradeMessageForm"));
   // On top of the user's work and taking the keyboard, so Enter, Esc, Y and L
   // answer it rather than the window behind.
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowStaysOnTopHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   resize(kClientWidth, 119);
 
   const MessageFormParts parts = MakeMessageFormParts(this, UpgradeIcon::Question, "Icon");

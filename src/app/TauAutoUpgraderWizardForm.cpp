@@ -54,7 +54,8 @@ void SetLine(QLabel* label, const QString& text) {
 }  // namespace
 
 TauAutoUpgraderWizardForm::TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHost& upgrader)
-    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
       upgrader_(upgrader) {
   setObjectName(QStringLiteral("TauAutoUpgraderWizardForm"));
   setAttribute(Qt::WA_DeleteOnClose);

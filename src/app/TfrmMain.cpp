@@ -37,8 +37,10 @@ TfrmMain::TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent)
     : QDialog(parent), tables_(tables), setup_(std::move(setup)), ui_(std::make_unique<UiCaller>(this)) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Kestrum数据包工具V") + QString::fromStdString(setup_.versionNumber));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  // Only the close box: without CustomizeWindowHint the desktop adds
+  // minimise and maximise to a window whose pages have a fixed layout.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(797, 483);
   frmConfirmDir = new TfrmConfirmDir(this);
   BuildPages();

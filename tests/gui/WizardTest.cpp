@@ -191,6 +191,10 @@ class WizardTest : public QObject {
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Kestrum数据包工具V3.0.4"));
     QCOMPARE(w.size(), QSize(797, 483));
+    // The close box alone: the desktop offers no minimise or maximise.
+    QVERIFY(w.windowFlags().testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMinMaxButtonsHint));
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
     QVERIFY(!w.btnPrevious->isVisible());
     QVERIFY(!w.btnrestart->isVisible());
@@ -891,6 +895,19 @@ class WizardTest : public QObject {
                                             << "无法连接到服务器，对方拒绝了连接。"
                                             << "Failed to connect" << int(Qt::Key_N) << int(QMessageBox::No);
   }
+  // A box with a short text is still wide enough for its title.
+  void MessageBoxesFitTheirTitles() {
+    QDialog owner;
+    const QString caption = QStringLiteral("Kestrum数据包工具V3.0.4 - 数据包不完整");
+    const auto box = Dialogs::MakeMessageBox(&owner, QStringLiteral("完成。"), caption, QMessageBox::NoIcon,
+                                             QMessageBox::Ok, QMessageBox::NoButton);
+    box->show();
+    QCoreApplication::processEvents();
+    QVERIFY2(box->width() > box->fontMetrics().horizontalAdvance(caption) + 60,
+             qPrintable(QString::number(box->width())));
+    box->close();
+  }
+
   void MessageBoxes() {
     QFETCH(QString, text);
     QFETCH(QString, message);
