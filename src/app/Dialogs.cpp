@@ -137,9 +137,9 @@ std::unique_ptr<QFileDialog> Dialogs::MakeFileDialog(QWidget* owner, QFileDialog
   dialog->setOption(QFileDialog::DontConfirmOverwrite);  // the wizard asks its own question
   dialog->setNameFilter(filter);
   dialog->setDefaultSuffix(defaultSuffix);
-  if (!initialPath.isEmpty()) dialog->selectFile(initialPath);
   dialog->setViewMode(QFileDialog::Detail);
   dialog->setProxyModel(new ChineseDates(dialog.get()));
+  if (!initialPath.isEmpty()) dialog->selectFile(initialPath);
   // The size, type and date columns as wide as what they show; the name takes the rest.
   if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
     QHeaderView* header = files->header();
