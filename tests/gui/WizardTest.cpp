@@ -988,6 +988,10 @@ class WizardTest : public QObject {
                      qPrintable(cell.data().toString()));
       }
     dialog->close();
+    // The save dialog starts from the name it is given.
+    const auto save = Dialogs::MakeFileDialog(nullptr, QFileDialog::AcceptSave, QStringLiteral("zip (*.zip)"),
+                                              QStringLiteral("zip"), QStringLiteral("数据包"));
+    QCOMPARE(Named<QLineEdit>(save.get(), "fileNameEdit")->text(), QStringLiteral("数据包"));
   }
 
   void CloseAsksFirst() {
