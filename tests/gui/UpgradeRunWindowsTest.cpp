@@ -438,47 +438,17 @@ class UpgradeRunWindowsTest : public QObject {
   }
 
   // The wizard checks at start-up: a newer signed release is offered with its
-  // message, and Later leaves the wizard as it was.
-  void WizardOffersTheRelease() {
-    PublishOwnFile();
-    test::TempDir home;
-    app::WizardSetup setup;
-    setup.config.serviceUrl = standIn_->Url();
-    setup.settingsFile = home / "kestrummove.conf";
-    setup.checkForUpdates = true;
-    QString text;
-    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
-      text = Child<QLabel>(w, "Label1")->text();
-      Child<QPushButton>(w, "LaterBtn")->click();
-    });
-    RunTables tables;
-    app::TfrmMain wizard(tables, setup);
-    wizard.show();
-    QTRY_VERIFY(!text.isEmpty());
-    QVERIFY(text.contains(QStringLiteral("\n\nFaster moving.\n\n")));
-    QTest::qWait(50);
-    QVERIFY(ProgressWindow() == nullptr);
-    QCOMPARE(Dialogs::Messages().size(), size_t{0});
-
-    // The login goes through as without the check.
-    auto* pages = Child<QStackedWidget>(wizard, "PageControl");
-    QCOMPARE(pages->currentIndex(), int(app::tabpageLoginKestrum));
-    Child<QLineEdit>(wizard, "edtUser")->setText(QStringLiteral("demo"));
-    Child<QLineEdit>(wizard, "edtPass")->setText(QStringLiteral("demo"));
-    Child<QPushButton>(wizard, "btnNext")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(app::tabpageLoginTaobao), 10000);
-  }
-
-  // The wizard's upgrade windows speak as the rest of it whatever the
-  // system's language, unless that is Traditional Chinese.
-  void WizardSpeaksChineseWhateverTheLocale_data() {
+  // message, and Later leaves the wizard as it was. The question speaks as
+  // the rest of the wizard whatever the system's language, unless that is
+  // Traditional Chinese.
+  void WizardOffersTheRelease_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QString>("title");
     QTest::newRow("English") << QByteArray("en_US.UTF-8") << QStringLiteral("Kestrum数据包工具升级程序");
     QTest::newRow("German") << QByteArray("de_DE.UTF-8") << QStringLiteral("Kestrum数据包工具升级程序");
     QTest::newRow("Traditional Chinese") << QByteArray("zh_TW.UTF-8") << Utf8(upgrader::StringUtf8(42050));
   }
-  void WizardSpeaksChineseWhateverTheLocale() {
+  void WizardOffersTheRelease() {
     QFETCH(QByteArray, locale);
     QFETCH(QString, title);
     const QByteArray before = qgetenv("LC_ALL");
@@ -490,16 +460,29 @@ class UpgradeRunWindowsTest : public QObject {
     setup.config.serviceUrl = standIn_->Url();
     setup.settingsFile = home / "kestrummove.conf";
     setup.checkForUpdates = true;
-    QString shown;
+    QString text, shownTitle;
     WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
-      shown = w.windowTitle();
+      text = Child<QLabel>(w, "Label1")->text();
+      shownTitle = w.windowTitle();
       Child<QPushButton>(w, "LaterBtn")->click();
     });
     RunTables tables;
     app::TfrmMain wizard(tables, setup);
     wizard.show();
-    QTRY_VERIFY(!shown.isEmpty());
-    QCOMPARE(shown, title);
+    QTRY_VERIFY(!text.isEmpty());
+    QVERIFY(text.contains(QStringLiteral("\n\nFaster moving.\n\n")));
+    QCOMPARE(shownTitle, title);
+    QTest::qWait(50);
+    QVERIFY(ProgressWindow() == nullptr);
+    QCOMPARE(Dialogs::Messages().size(), size_t{0});
+
+    // The login goes through as without the check.
+    auto* pages = Child<QStackedWidget>(wizard, "PageControl");
+    QCOMPARE(pages->currentIndex(), int(app::tabpageLoginKestrum));
+    Child<QLineEdit>(wizard, "edtUser")->setText(QStringLiteral("demo"));
+    Child<QLineEdit>(wizard, "edtPass")->setText(QStringLiteral("demo"));
+    Child<QPushButton>(wizard, "btnNext")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(app::tabpageLoginTaobao), 10000);
   }
 
   // Yes in the wizard: the file comes in, Finish hands over to the
