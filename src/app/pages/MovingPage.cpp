@@ -1,14 +1,15 @@
 #include "app/pages/MovingPage.h"
 
-#include <algorithm>
-
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "app/Dialogs.h"
 #include "app/ScreenText.h"
@@ -18,13 +19,13 @@
 #include "app/pages/PageParts.h"
 #include "moving/HttpPhotoService.h"
 #include "moving/MoveWorker.h"
-#include "package/PackageFormat.h"
-#include "platform/SettingsStore.h"
-#include "output/RememberedLogin.h"
-#include "output/MoveReport.h"
 #include "moving/MovingTexts.h"
 #include "moving/Repair.h"
+#include "output/MoveReport.h"
+#include "output/RememberedLogin.h"
+#include "package/PackageFormat.h"
 #include "package/PackageLock.h"
+#include "platform/SettingsStore.h"
 
 namespace kestrum::app {
 namespace {
@@ -40,6 +41,22 @@ QColor ColourOf(TextColour colour) {
   }
   return QColor(0, 0, 0);
 }
+
+// A selected row keeps the status colours readable: a pale selection, and
+// each cell's own text colour instead of the selection's.
+class KeepCellColours : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    option->palette.setBrush(QPalette::HighlightedText,
+                             foreground.isValid() ? foreground.value<QBrush>() : option->palette.text());
+    option->palette.setColor(QPalette::Highlight, QColor(0xcc, 0xe4, 0xf7));
+  }
+};
 
 void AddLogLine(QTextEdit* log, const LogLine& line) {
   QString text = ToScreen(line.text);
@@ -68,6 +85,7 @@ MovingPage::MovingPage(RunTables& tables, UiCaller& ui, std::string serviceUrl, 
   BaobeiGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   BaobeiGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   BaobeiGrid->verticalHeader()->hide();
+  BaobeiGrid->setItemDelegate(new KeepCellColours(BaobeiGrid));
   MakeLabel(this, QStringLiteral("处理结果:"), 8, 264, 100, 20, "Label1");
   memo1 = new QTextEdit(this);
   memo1->setObjectName(QStringLiteral("memo1"));
@@ -98,7 +116,27 @@ void MovingPage::UseBarButtons(QPushButton* repairButton, QPushButton* nextButto
 }
 
 void MovingPage::ShowStartLine() {
+  // Every item clears the log at once: a line only added to it would never be seen.
+  startLine_ = true;
+  memo1->setTextColor(Qt::black);
   memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+}
+
+void MovingPage::RestartLog() {
+  memo1->clear();
+  if (!startLine_) return;
+  memo1->setTextColor(Qt::black);
+  memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+}
+
+void MovingPage::DropStartLine() {
+  if (!startLine_) return;
+  startLine_ = false;
+  QTextCursor top(memo1->document());
+  top.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  if (top.selectedText() != ToScreen(text::GbkText(texts::kMovingStartedLine))) return;
+  top.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);  // and the line break after it
+  top.removeSelectedText();
 }
 
 void MovingPage::UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile) {
@@ -153,7 +191,10 @@ void MovingPage::StartMove() {
       [this, worker = worker_.get()] {
         if (worker->Run().end != RunEnd::Stopped) WriteReport();
       },
-      [this] { GiveBackButtons(); });
+      [this] {
+        DropStartLine();
+        GiveBackButtons();
+      });
 }
 
 void MovingPage::GiveBackButtons() {
@@ -280,7 +321,7 @@ void MovingPage::SetVisible(MovingControl control, bool visible) {
 }
 
 void MovingPage::ClearLog() {
-  memo1->clear();
+  RestartLog();
 }
 
 void MovingPage::SelectRow(int row) {
@@ -298,7 +339,7 @@ void MovingPage::SetStatusCell(const GridCell& cell) {
 }
 
 void MovingPage::ShowDisplayStep(const DisplayStep& step) {
-  memo1->clear();
+  RestartLog();
   for (const LogLine& line : step.log) AddLogLine(memo1, line);
   if (step.cell) SetStatusCell(*step.cell);
   if (step.totals) Label5->setText(ToScreen(*step.totals));

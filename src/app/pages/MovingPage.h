@@ -44,7 +44,8 @@ class MovingPage : public QWidget, public MovingView {
   // The window's buttons the move switches; before a move starts.
   void UseBarButtons(QPushButton* repairButton, QPushButton* nextButton);
 
-  // The line that opens a move started from the album page.
+  // The line that opens a move started from the album page; it heads the
+  // log until that move ends.
   void ShowStartLine();
   // Each run takes its number of items in flight from this settings file,
   // and writes the report of every picture to reportFile (none when empty).
@@ -78,6 +79,9 @@ class MovingPage : public QWidget, public MovingView {
   void WriteReport() const;
   // Enables the buttons the run gave back while it was still ending.
   void GiveBackButtons();
+  // Empties the log for the next item, keeping the start line while its move runs.
+  void RestartLog();
+  void DropStartLine();
   void TrackSettled(int row, const std::string& cellText);
 
   RunTables& tables_;
@@ -90,6 +94,7 @@ class MovingPage : public QWidget, public MovingView {
   std::set<QWidget*> held_;  // buttons to enable once the run has ended
   bool repairing_ = false;
   std::optional<PackageLock> packageLock_;  // held from a run's start to its end
+  bool startLine_ = false;
   QPushButton* btnrestart = nullptr;
   QPushButton* btnNext = nullptr;
   QTableWidget* BaobeiGrid;
