@@ -81,7 +81,7 @@ if [ "$update" = 1 ]; then
   # Signed with the key pair the build made, which the build trusts.
   printf '#version=3.0.5\r\n#url=%s\r\n#sha2561=%s\r\n#message={%s\r\n%s}\r\n' \
     "$url/update/kestrum-mover" "$(sha256sum "$work/update/kestrum-mover" | cut -d' ' -f1)" \
-    "Kestrum mover 3.0.5 (demo release)." "It only says so in its window title." >"$work/update/updateinfo.inf"
+    "Kestrum数据包工具 3.0.5（演示版本）。" "新版本只在窗口标题中显示新的版本号。" >"$work/update/updateinfo.inf"
   minisign -S -s build/update-key/kestrum-update.key -m "$work/update/updateinfo.inf" \
     -t "Kestrum mover 3.0.5" </dev/null >/dev/null
   echo "== release 3.0.5 published at $url/update/updateinfo.inf (signed)"
@@ -90,7 +90,7 @@ fi
 
 if [ "$headless" = 0 ]; then
   echo "== opening the wizard: log in as demo / demo, choose $work/shop.csv"
-  [ "$update" = 1 ] && echo "   it offers release 3.0.5 first: choose Update, then Finish; it starts again as V3.0.5"
+  [ "$update" = 1 ] && echo "   it offers release 3.0.5 first: choose [Y]是, then [O]确定; it starts again as V3.0.5"
   KESTRUM_SERVICE_URL=$url "$mover"
   # The upgraded wizard runs on after the first one has ended; the service
   # stays up while it does.

@@ -6,8 +6,9 @@ class QCoreApplication;
 
 namespace kestrum::app {
 
-// Loads Qt's Chinese translations from where the system keeps them; false
-// when none could be found (the stock texts then stay English).
+// Loads Qt's Chinese translations from where the system keeps them, with the
+// few texts they lack, and makes dates and numbers Chinese; false when Qt's
+// translations could not be found (most stock texts then stay English).
 bool InstallQtTranslations(QCoreApplication& app);
 
 }  // namespace kestrum::app

@@ -19,8 +19,10 @@ SupportBar::SupportBar(const platform::Configuration& config, QWidget* parent) :
   Label26 = MakeLink(this, QStringLiteral("搬家教程及常见问题"), 12, 6, 150, 22, "Label26");
   ImageWangWang = MakeLabel(this, QString(), 170, 4, 78, 22, "ImageWangWang");
   ImageWangWang->setCursor(Qt::PointingHandCursor);
+  ImageWangWang->setToolTip(QStringLiteral("阿里旺旺客服的在线状态，点击与客服交谈"));
   ImageQQ = MakeLabel(this, QString(), 256, 2, 74, 25, "ImageQQ");
   ImageQQ->setCursor(Qt::PointingHandCursor);
+  ImageQQ->setToolTip(QStringLiteral("QQ客服的在线状态，点击与客服交谈"));
   connect(Label26, &QLabel::linkActivated, this, [this] { OpenPage(TutorialPageUrl(config_)); });
   ImageWangWang->installEventFilter(this);
   ImageQQ->installEventFilter(this);
@@ -40,7 +42,13 @@ void SupportBar::LoadStatusPictures() {
 bool SupportBar::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     if (watched == ImageWangWang) OpenPage(WangwangChatPageUrl(config_));
-    if (watched == ImageQQ) OpenPage(QqChatLink(config_));
+    if (watched == ImageQQ) {
+      const std::string link = QqChatLink(config_);
+      Dialogs::OpenUrl(QString::fromStdString(link),
+                       QStringLiteral("这台电脑上没有能打开QQ对话的程序（没有安装QQ）。"
+                                      "请在QQ里添加客服的QQ号，与客服交谈："),
+                       QString::fromStdString(config_.qqNumber));
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -1,10 +1,12 @@
 #include "app/TauAutoUpgraderPasswordForm.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/Dialogs.h"
 #include "app/UpgradeFormParts.h"
 #include "upgrader/UpgradeWindows.h"
 
@@ -19,7 +21,8 @@ constexpr int kEditWidth = 157;
 TauAutoUpgraderPasswordForm::TauAutoUpgraderPasswordForm(upgrader::UpgradeWindowsHost& upgrader, QWidget* owner)
     : QDialog(owner), upgrader_(upgrader) {
   setObjectName(QStringLiteral("TauAutoUpgraderPasswordForm"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
   setModal(true);
   resize(kClientWidth, 141);
 
@@ -83,7 +86,13 @@ void TauAutoUpgraderPasswordForm::Prepare() {
 
 bool TauAutoUpgraderPasswordForm::Ask() {
   // Shown in place, not through Dialogs: tests type into the real fields.
+  // Asked for during a download, it must not open under the progress window.
+  Dialogs::InFrontOfStayOnTop(*this);
   return exec() == QDialog::Accepted;
+}
+
+void TauAutoUpgraderPasswordForm::keyPressEvent(QKeyEvent* event) {
+  if (!PressMarkedButton(*this, *event)) QDialog::keyPressEvent(event);
 }
 
 void TauAutoUpgraderPasswordForm::OKBtnClick() {

@@ -23,6 +23,9 @@ class TauAutoUpgraderPasswordForm : public QDialog {
   // Modal. True for OKBtn, which has stored both fields into the upgrader.
   bool Ask();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void OKBtnClick();
 

@@ -1,5 +1,6 @@
 #include "app/TauAutoUpgraderUpgradeMessageForm.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -18,10 +19,10 @@ constexpr int kPanelHeight = 45;
 
 TauAutoUpgraderUpgradeMessageForm::TauAutoUpgraderUpgradeMessageForm(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("TauAutoUpgraderUpgradeMessageForm"));
-  // On top of the user's work, but it must not take the keyboard from it.
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowStaysOnTopHint);
-  setAttribute(Qt::WA_ShowWithoutActivating);
+  // On top of the user's work and taking the keyboard, so Enter, Esc, Y and L
+  // answer it rather than the window behind.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   resize(kClientWidth, 119);
 
   const MessageFormParts parts = MakeMessageFormParts(this, UpgradeIcon::Question, "Icon");
@@ -66,7 +67,12 @@ void TauAutoUpgraderUpgradeMessageForm::Prepare(const std::string& message) {
 bool TauAutoUpgraderUpgradeMessageForm::Ask() {
   // Shown in place, not through Dialogs: tests answer with the window's own
   // keys and buttons.
+  YesBtn->setFocus();
   return exec() == QDialog::Accepted;
+}
+
+void TauAutoUpgraderUpgradeMessageForm::keyPressEvent(QKeyEvent* event) {
+  if (!PressMarkedButton(*this, *event)) QDialog::keyPressEvent(event);
 }
 
 }  // namespace kestrum::app

@@ -20,6 +20,9 @@ class TauAutoUpgraderUpgradeMessageForm : public QDialog {
   // Runs it modally: true for YesBtn; LaterBtn, Esc and the close box say no.
   bool Ask();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QLabel* Icon;
   QLabel* Label1;

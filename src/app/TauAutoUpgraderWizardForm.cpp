@@ -11,16 +11,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <initializer_list>
 
 #include "app/ApplicationTitle.h"
+#include "app/ChineseFonts.h"
 #include "app/Dialogs.h"
 #include "app/UpgradeFormParts.h"
 #include "upgrader/UpgradeWindows.h"
 
 namespace kestrum::app {
 namespace {
+
+constexpr int kGroupWidth = 319;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top) {
   auto* label = new QLabel(parent);
@@ -49,7 +54,8 @@ void SetLine(QLabel* label, const QString& text) {
 }  // namespace
 
 TauAutoUpgraderWizardForm::TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHost& upgrader)
-    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
       upgrader_(upgrader) {
   setObjectName(QStringLiteral("TauAutoUpgraderWizardForm"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -67,7 +73,7 @@ TauAutoUpgraderWizardForm::TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHos
   Image1->setPixmap(UpgradePicture());
 
   WizardTitle = MakeLabel(this, "WizardTitle", 136, 10);
-  QFont titleFont(QStringLiteral("Times New Roman"));
+  QFont titleFont = WithSimplifiedChinese(QFont(QStringLiteral("Times New Roman")));
   titleFont.setPixelSize(19);
   titleFont.setBold(true);
   titleFont.setItalic(true);
@@ -89,6 +95,7 @@ TauAutoUpgraderWizardForm::TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHos
   // Selectable and copyable, never typed over.
   FileURL->setReadOnly(true);
   FileURL->setTextMargins(0, 0, 0, 0);
+  FileURL->installEventFilter(this);
   FileURL->setStyleSheet(
       QStringLiteral("QLineEdit { background: palette(window); color: palette(highlight); "
                      "padding: 0px; margin: 0px; }"));
@@ -134,20 +141,11 @@ void TauAutoUpgraderWizardForm::Prepare() {
   SetLine(AboutLabel, name);
   SetLine(AboutShadow, name);
 
-  if (settings.StayOnTop) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-  }
+  if (settings.StayOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
-  if (settings.HideFileLocation && !FileURL->isHidden()) {  // once, when the window is reused
+  if (settings.HideFileLocation) {
     FileURL->hide();
     LDownloadingFileFrom->hide();
-    LFileSize->move(LFileSize->x(), LDownloadingFileFrom->y());
-    LTransferRate->move(LTransferRate->x(), LFileSize->y() + 16);
-    LEstimatedTime->move(LEstimatedTime->x(), LTransferRate->y() + 16);
-    ProgressCurrentFile->move(ProgressCurrentFile->x(), LEstimatedTime->y() + 20);
-    LCurrentFile->setGeometry(LCurrentFile->x(), LCurrentFile->y() + 10, LCurrentFile->width(),
-                              LCurrentFile->height() - 30);
   }
 
   if (!settings.Pic118x218.empty()) {
@@ -165,45 +163,130 @@ void TauAutoUpgraderWizardForm::Prepare() {
   SetLine(WizardTitle, UpgradeMessage(2));
   const int finishedTitleWidth = WizardTitle->width();
   SetLine(WizardTitle, UpgradeMessage(1));
-  Widen(std::max(WizardTitle->width(), finishedTitleWidth) - LCurrentFile->width());
   LCurrentFile->setTitle(u' ' + UpgradeMessage(3) + u' ');
   LAllFiles->setTitle(u' ' + UpgradeMessage(4) + u' ');
   SetLine(LDownloadingFileFrom, UpgradeMessage(5));
   CancelBtn->setText(UpgradeMessage(17));
+  LayOut(std::max({kGroupWidth, WizardTitle->width(), finishedTitleWidth, WidestLine() + 12}));
 
-  // The buttons keep their right edges; a long text widens them leftwards.
-  // FinishBtn is made wide enough for both of its texts.
-  const int cancelWidth = FitButtonWidth(CancelBtn, 75);
-  CancelBtn->setGeometry(width() - 8 - cancelWidth, 248, cancelWidth, 25);
-  FinishBtn->setText(UpgradeMessage(16));
-  const int okWidth = FitButtonWidth(FinishBtn, 75);
-  FinishBtn->setText(UpgradeMessage(18));
-  const int finishWidth = FitButtonWidth(FinishBtn, okWidth);
-  FinishBtn->setGeometry(CancelBtn->x() - 9 - finishWidth, 248, finishWidth, 25);
   // A window without an owner is not centred by Qt itself.
   if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr && !isVisible())
     move(screen->availableGeometry().center() - rect().center());
   show();
+  activateWindow();
 }
 
-void TauAutoUpgraderWizardForm::Widen(int extra) {
-  if (extra <= 0) return;
-  setFixedWidth(width() + extra);
-  for (QWidget* w : std::initializer_list<QWidget*>{AfterNote, LCurrentFile, LAllFiles, FileURL, ProgressCurrentFile,
-                                                    ProgressAllFiles, Bevel1})
-    w->resize(w->width() + extra, w->height());
+// The lines of the groups change as the files come in; the groups are made
+// wide enough for the longest they can reasonably get, so the window keeps
+// its size.
+int TauAutoUpgraderWizardForm::WidestLine() const {
+  const upgrader::UpgradeProgressTexts longest = upgrader::FormatProgress(
+      {std::string(), 99, 99, 100'000'000'000ull, 999999.9, 999 * 3600 + 59 * 60 + 59, 100, 100});
+  int widest = 0;
+  for (const std::string& text : {longest.AllDownloading, longest.FileSize, longest.TransferRate, longest.EstimatedTime,
+                                  upgrader::Message(5), upgrader::Message(22)})
+    widest = std::max(widest, fontMetrics().horizontalAdvance(FromUtf8(text)));
+  return widest;
+}
+
+// The designed places hold at the designed font (lines 13 pixels high, 16
+// apart); taller lines, as Chinese glyphs or a larger scale make them, spread
+// the lines and the groups, and the window grows down with them, so that no
+// text overlaps a frame or another line.
+void TauAutoUpgraderWizardForm::LayOut(int groupWidth) {
+  // Measured on texts of the language shown, whose glyphs may come from
+  // another font than the window's.
+  const int textHeight = std::max({13, LDownloadingFileFrom->sizeHint().height(), LEstimatedTime->sizeHint().height()});
+  const int line = std::max(16, textHeight + 3);
+  const int urlHeight = std::max(13, FileURL->fontMetrics().height() + 2);
+  auto contentsTop = [](QGroupBox* group) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect contents =
+        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
+    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    return std::max({14, contents.top(), label.bottom() + 2});
+  };
+
+  // The heading in its large font, then the groups below it.
+  const int groupTop = std::max(34, WizardTitle->geometry().bottom() + 1);
+  const bool hidden = FileURL->isHidden();
+
+  LCurrentFile->setGeometry(136, groupTop, groupWidth, 125);
+  int y = contentsTop(LCurrentFile);
+  const int firstLine = y;
+  LDownloadingFileFrom->move(6, y);
+  FileURL->setGeometry(10, y + std::max(14, textHeight + 1), groupWidth - 18, urlHeight);
+  const int addressLines = FileURL->y() - y + std::max(16, urlHeight + 3);
+  y = hidden ? firstLine : y + addressLines;
+  for (QLabel* label : {LFileSize, LTransferRate, LEstimatedTime}) {
+    label->move(6, y);
+    y += line;
+  }
+  ProgressCurrentFile->setGeometry(6, y + 4, groupWidth - 12, 22);
+  const int currentHeight = ProgressCurrentFile->geometry().bottom() + 1 + 7;
+  // Without the address the group is as much lower, and 10 pixels further down.
+  const int plainHeight = hidden ? currentHeight + addressLines : currentHeight;
+  LCurrentFile->setGeometry(136, groupTop + (hidden ? 10 : 0), groupWidth, currentHeight);
+
+  const int allTop = groupTop + plainHeight + 3;
+  LAllFiles->setGeometry(136, allTop, groupWidth, 67);
+  AllDownloading->move(6, contentsTop(LAllFiles) + 2);
+  ProgressAllFiles->setGeometry(6, AllDownloading->y() + line + 6, groupWidth - 12, 22);
+  LAllFiles->setFixedHeight(ProgressAllFiles->geometry().bottom() + 1 + 7);
+
+  AfterNote->setGeometry(136, groupTop + 10, groupWidth, AfterNote->height());
+  const int bevelTop = std::max(238, LAllFiles->geometry().bottom() + 1 + 9);
+  const int windowWidth = 136 + groupWidth + 8;
+  Bevel1->setGeometry(10, bevelTop, windowWidth - 16, 2);
+  // The name sits on the line, as if engraved into it.
+  AboutShadow->move(31, bevelTop - 4);
+  AboutLabel->move(30, bevelTop - 5);
+
+  // The buttons keep their right edges; a long text widens them leftwards.
+  // FinishBtn is made wide enough for both of its texts.
+  const int buttonTop = bevelTop + 10;
+  const int buttonHeight = std::max(25, CancelBtn->sizeHint().height());
+  const int cancelWidth = FitButtonWidth(CancelBtn, 75);
+  CancelBtn->setGeometry(windowWidth - 8 - cancelWidth, buttonTop, cancelWidth, buttonHeight);
+  FinishBtn->setText(UpgradeMessage(16));
+  const int okWidth = FitButtonWidth(FinishBtn, 75);
+  FinishBtn->setText(UpgradeMessage(18));
+  const int finishWidth = FitButtonWidth(FinishBtn, okWidth);
+  FinishBtn->setGeometry(CancelBtn->x() - 9 - finishWidth, buttonTop, finishWidth, buttonHeight);
+  setFixedSize(windowWidth, std::max(281, buttonTop + buttonHeight + 8));
 }
 
 void TauAutoUpgraderWizardForm::UpdateProgress(const upgrader::UpgradeProgress& progress) {
   const upgrader::UpgradeProgressTexts texts = upgrader::FormatProgress(progress);
-  FileURL->setText(FromUtf8(progress.FileURL));
-  FileURL->setCursorPosition(0);
+  fileUrl_ = FromUtf8(progress.FileURL);
+  FileURL->setToolTip(fileUrl_);
+  ShowFileUrl();
   SetLine(AllDownloading, FromUtf8(texts.AllDownloading));
   SetLine(LFileSize, FromUtf8(texts.FileSize));
   SetLine(LTransferRate, FromUtf8(texts.TransferRate));
   SetLine(LEstimatedTime, FromUtf8(texts.EstimatedTime));
   ProgressCurrentFile->setValue(std::clamp(progress.PercentCurrentFile, 0, 100));
   ProgressAllFiles->setValue(std::clamp(progress.PercentAllFiles, 0, 100));
+}
+
+// Too long for its line, the address shows its start and its file name with
+// "…" between; taken into the keyboard to be selected and copied, it is whole.
+void TauAutoUpgraderWizardForm::ShowFileUrl() {
+  const QString shown = FileURL->hasFocus()
+                            ? fileUrl_
+                            : FileURL->fontMetrics().elidedText(fileUrl_, Qt::ElideMiddle, FileURL->width() - 4);
+  if (FileURL->text() == shown) return;
+  FileURL->setText(shown);
+  FileURL->setCursorPosition(0);
+}
+
+bool TauAutoUpgraderWizardForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FileURL && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) ShowFileUrl();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TauAutoUpgraderWizardForm::ShowFinishedState() {
@@ -215,6 +298,8 @@ void TauAutoUpgraderWizardForm::ShowFinishedState() {
   CancelBtn->setEnabled(false);
   FinishBtn->setText(UpgradeMessage(16));
   FinishBtn->setEnabled(true);
+  // The seller's Enter must reach FinishBtn, not the main window behind.
+  activateWindow();
   FinishBtn->setFocus();
 }
 
@@ -258,6 +343,7 @@ void TauAutoUpgraderWizardForm::closeEvent(QCloseEvent* event) {
 }
 
 void TauAutoUpgraderWizardForm::keyPressEvent(QKeyEvent* event) {
+  if (PressMarkedButton(*this, *event)) return;
   // Enter presses the focused button, else CancelBtn; Esc presses CancelBtn.
   // A disabled button does nothing.
   QPushButton* target = nullptr;

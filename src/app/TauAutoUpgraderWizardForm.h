@@ -34,16 +34,20 @@ class TauAutoUpgraderWizardForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FinishBtnClick();
   void CancelBtnClick();
-  // Makes room for a long heading: the window, the groups and the lines in
-  // them grow by `extra` pixels to the right.
-  void Widen(int extra);
+  // Places everything for the font and the texts; the groups are
+  // groupWidth wide.
+  void LayOut(int groupWidth);
+  int WidestLine() const;
+  void ShowFileUrl();
 
   upgrader::UpgradeWindowsHost& upgrader_;
   enum class Closing { Ask, Finish, Dismiss } closing_ = Closing::Ask;
+  QString fileUrl_;  // whole, whatever the line shows
 
   QFrame* Panel1;
   QLabel* Image1;

@@ -8,7 +8,8 @@ namespace kestrum::app {
 TfrmConfirmDir::TfrmConfirmDir(QWidget* owner) : QDialog(owner) {
   setObjectName("frmConfirmDir");
   setWindowTitle(QStringLiteral("进度"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowTitleHint);
   setModal(false);
   setFixedSize(776, 90);
 

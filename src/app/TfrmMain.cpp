@@ -37,8 +37,10 @@ TfrmMain::TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent)
     : QDialog(parent), tables_(tables), setup_(std::move(setup)), ui_(std::make_unique<UiCaller>(this)) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Kestrum数据包工具V") + QString::fromStdString(setup_.versionNumber));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  // Only the close box: without CustomizeWindowHint the desktop adds
+  // minimise and maximise to a window whose pages have a fixed layout.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(797, 483);
   frmConfirmDir = new TfrmConfirmDir(this);
   BuildPages();
@@ -103,7 +105,8 @@ void TfrmMain::BuildBottomBar() {
 
 void TfrmMain::FormCreate() {
   StartUpdateCheck();
-  loginView_ = std::make_unique<WizardLoginView>(this, *ui_, [this] { LoginDoneMessage(); });
+  loginView_ = std::make_unique<WizardLoginView>(
+      this, *ui_, [this] { LoginDoneMessage(); }, [this] { ShowLoginBusy(false); });
   login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);
   try {
     // Field by field, as the window fills them: a bad password setting still
@@ -134,6 +137,12 @@ void TfrmMain::StartUpdateCheck() {
   upgradeBox_ = std::make_unique<QtUpgraderMessageBox>(this);
   upgradeWindows_ = std::make_unique<QtUpgradeWindows>();
   upgrader_ = std::make_unique<upgrader::TauAutoUpgrader>(*ui_);
+  // Its windows speak as the rest of the program, whatever the system's
+  // language, unless the seller's system is set to Traditional Chinese.
+  const auto own = upgrader::LanguageFromLocale(upgrader::SystemLocale());
+  upgrader_->Wizard.SetLanguage(own == upgrader::TauAutoUpgraderLanguage::wlChineseTraditional
+                                    ? own
+                                    : upgrader::TauAutoUpgraderLanguage::wlChineseSimplified);
   upgrader_->VersionControl = upgrader::TauAutoUpgraderVersionControl::byNumber;
   upgrader_->VersionNumber = setup_.versionNumber;
   upgrader_->VersionDate = "05/10/2013";
@@ -166,7 +175,10 @@ void TfrmMain::FormShow() {
 void TfrmMain::SwitchToPage(int index) {
   // A login still in flight counts only while its page is shown: its answer
   // must not take the wizard back, nor change the session under a move.
-  if (index != tabpageLoginKestrum && login_) login_->CancelPending();
+  if (index != tabpageLoginKestrum && login_) {
+    login_->CancelPending();
+    ShowLoginBusy(false);
+  }
   PageControl->setCurrentIndex(index);
   UpdateButtons();
 }
@@ -250,9 +262,22 @@ void TfrmMain::LoginNext() {
     return;
   }
   login_->Start(loginPage_->UserName().Bytes(), loginPage_->Password().Bytes());
+  ShowLoginBusy(true);
+}
+
+void TfrmMain::ShowLoginBusy(bool busy) {
+  if (busy == loginBusy_) return;
+  loginBusy_ = busy;
+  btnNext->setEnabled(!busy);
+  if (busy)
+    setCursor(Qt::BusyCursor);
+  else
+    unsetCursor();
+  loginPage_->ShowLoginRunning(busy);
 }
 
 void TfrmMain::LoginDoneMessage() {
+  ShowLoginBusy(false);
   if (PageControl->currentIndex() != tabpageLoginKestrum) return;  // an answer that came too late
   {
     // The list shows the albums of the account that logged in last.
@@ -270,7 +295,9 @@ void TfrmMain::OnLoadStarted() {
 
 void TfrmMain::OnLoadFinished(bool ok) {
   if (!ok) {
-    Dialogs::Message(this, QStringLiteral("csv文件格式不合法!"), ApplicationTitle(), QMessageBox::NoIcon);
+    const QString& failure = packagePage_->LoadFailure();
+    Dialogs::Message(this, failure.isEmpty() ? QStringLiteral("csv文件格式不合法!") : failure, ApplicationTitle(),
+                     QMessageBox::NoIcon);
     return;
   }
   movingPage_->FillGrid();

@@ -100,6 +100,8 @@ class TfrmMain : public QDialog {
   void btnNextClick();
   void btnPreviousClick();
   void LoginNext();
+  // While a login runs: a busy sign, and no Next that could start another.
+  void ShowLoginBusy(bool busy);
   void SelectNext();
   void OnLoadStarted();
   void OnLoadFinished(bool ok);
@@ -115,6 +117,7 @@ class TfrmMain : public QDialog {
   std::unique_ptr<upgrader::TauAutoUpgrader> upgrader_;
   bool shown_ = false;
   bool closingForUpgrade_ = false;
+  bool loginBusy_ = false;
 
   QStackedWidget* PageControl;
   LoginPage* loginPage_;

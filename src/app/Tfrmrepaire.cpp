@@ -9,7 +9,8 @@ namespace kestrum::app {
 Tfrmrepaire::Tfrmrepaire(QWidget* owner) : QDialog(owner) {
   setObjectName("frmrepaire");
   setWindowTitle(QStringLiteral("修复错误"));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
   setModal(true);
   setFixedSize(520, 300);
   setAutoFillBackground(true);

@@ -1,7 +1,11 @@
 #include "app/UpgradeFormParts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
-
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -121,6 +125,22 @@ int ButtonTextWidth(const QPushButton* button) {
 
 int FitButtonWidth(QPushButton* button, int width) {
   return std::max(width, ButtonTextWidth(button));
+}
+
+bool PressMarkedButton(QWidget& window, const QKeyEvent& event) {
+  if (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) return false;
+  if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) return false;
+  const int key = event.key();
+  if (key < Qt::Key_0 || key > Qt::Key_Z) return false;
+  for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+    if (!button->isVisible() || !button->isEnabled()) continue;
+    const QKeySequence mark = QKeySequence::mnemonic(button->text());
+    if (!mark.isEmpty() && mark[0].key() == key) {
+      button->click();
+      return true;
+    }
+  }
+  return false;
 }
 
 MessageFormParts MakeMessageFormParts(QWidget* form, UpgradeIcon kind, const char* iconName) {

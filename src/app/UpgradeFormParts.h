@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -35,5 +36,10 @@ MessageFormParts MakeMessageFormParts(QWidget* form, UpgradeIcon kind, const cha
 int ButtonTextWidth(const QPushButton* button);
 // At least `width` wide, wider when the text needs it.
 int FitButtonWidth(QPushButton* button, int width);
+
+// A plain letter presses the button it is marked on ("[&Y]是" answers to Y),
+// as in a Windows dialog, unless the keyboard is in a text field. True when a
+// button took the key.
+bool PressMarkedButton(QWidget& window, const QKeyEvent& event);
 
 }  // namespace kestrum::app

@@ -7,7 +7,8 @@
 namespace kestrum::app {
 
 void WizardLoginView::ShowLoginError(const std::string& message) {
-  ui_.RunAndWait([owner = owner_, text = ToScreen(text::GbkText(message))] {
+  ui_.RunAndWait([owner = owner_, failed = failed_, text = ToScreen(text::GbkText(message))] {
+    failed();
     Dialogs::Message(owner, text, QStringLiteral("错误"), QMessageBox::Critical);
   });
 }

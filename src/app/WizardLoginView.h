@@ -16,9 +16,10 @@ namespace kestrum::app {
 
 class WizardLoginView : public LoginView {
  public:
-  // loggedIn runs on the UI thread.
-  WizardLoginView(QWidget* owner, platform::UiDispatcher& ui, std::function<void()> loggedIn)
-      : owner_(owner), ui_(ui), loggedIn_(std::move(loggedIn)) {}
+  // loggedIn, and failed before the error box, run on the UI thread.
+  WizardLoginView(QWidget* owner, platform::UiDispatcher& ui, std::function<void()> loggedIn,
+                  std::function<void()> failed)
+      : owner_(owner), ui_(ui), loggedIn_(std::move(loggedIn)), failed_(std::move(failed)) {}
 
   void ShowLoginError(const std::string& message) override;
   void LoginDone() override;
@@ -27,6 +28,7 @@ class WizardLoginView : public LoginView {
   QWidget* owner_;
   platform::UiDispatcher& ui_;
   std::function<void()> loggedIn_;
+  std::function<void()> failed_;
 };
 
 }  // namespace kestrum::app

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/SingleInstance.h"
+#include "app/ChineseFonts.h"
 #include "app/QtTranslations.h"
+#include "app/SingleInstance.h"
 #include "app/TfrmMain.h"
 #include "platform/SettingsStore.h"
 #include "upgrader/AutoUpgrader.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   app.setApplicationName(QStringLiteral("kestrum-mover"));
   app.setDesktopFileName(QStringLiteral("com.kestrum.Mover"));
   kestrum::app::InstallQtTranslations(app);
+  kestrum::app::PreferSimplifiedChineseFonts(app);
 
   kestrum::app::SingleInstance instance(QStringLiteral("kestrumvipdownload"));
   if (!instance.Acquire()) {

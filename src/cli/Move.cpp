@@ -27,6 +27,7 @@
 #include "moving/Repair.h"
 #include "output/MoveReport.h"
 #include "package/PackageLoader.h"
+#include "package/PackageLock.h"
 #include "platform/Configuration.h"
 #include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
@@ -169,6 +170,14 @@ int Move(const Args& args) {
   if (!std::filesystem::is_regular_file(platform::PathFromUtf8(a.package), ec)) {
     std::fprintf(stderr, "kestrum-cli: cannot open '%s': No such file\n", a.package.c_str());
     return kExitFailure;
+  }
+
+  // One move or repair per package at a time, in this program or another.
+  const std::optional<PackageLock> lock = PackageLock::Try(a.package);
+  if (!lock) {
+    std::fprintf(stderr, "kestrum-cli: another move or repair is working on '%s'; the package was left alone\n",
+                 a.package.c_str());
+    return kExitNotWritable;
   }
 
   RunTables tables;

@@ -54,13 +54,20 @@ AnalysisOutcome HttpPhotoService::Analyse(const AnalysisRequest& request) {
   // every remaining item off as one without pictures.
   ErrorObject error = ParseErrorReply(reply.text);
   if (IsStopCode(error.code)) return AnalysisOutcome::Stop(std::move(error.code), std::move(error.message));
+  // An error element that reads as "000" is an error like any other: the
+  // item fails with it, rather than passing for one without pictures.
+  if (error.code == kUnreadableReplyCode && WholeReplyFault(reply.text) != ReplyFault::NotXml) {
+    if (error.message != reply.text) return AnalysisOutcome::Error(std::move(error.code), std::move(error.message));
+    return AnalysisOutcome::Error(std::move(error.code),
+                                  UnreadableReplyReason(reply.text, {false, {}, ReplyFault::UnreadableError}));
+  }
   // Any other error of the service (an album it does not know, say) fails
   // the item with the service's word instead of passing it off as empty.
   if (!error.code.empty() && error.code != kUnreadableReplyCode)
     return AnalysisOutcome::Error(std::move(error.code), std::move(error.message));
-  // A reply that arrived but cannot be read ("Service busy", an empty body)
-  // is no network failure: the item fails at once with the reason, and the
-  // repair can ask again.
+  // A reply that arrived but cannot be read ("Service busy", an empty body, a
+  // portal's page, half a list) is no network failure: the item fails at once
+  // with the reason, and the repair can ask again.
   AnalysisList list = ReadAnalysisList(reply.text);
   if (!list.ok)
     return AnalysisOutcome::Error(std::string(kUnreadableReplyCode), UnreadableReplyReason(reply.text, list));

@@ -18,7 +18,8 @@ bool LoginCallback(int resultCode, std::string_view text, RunTables& tables, Log
   }
   const ReplyRead read = ParseLoginReply(text, tables);
   if (!read.ok) {
-    failure = read.message;
+    // A portal's page or half a document is named as such, with its start.
+    failure = read.fault == ReplyFault::MissingValue ? read.message : UnreadableReplyReason(text, read);
     return false;
   }
   view.LoginDone();

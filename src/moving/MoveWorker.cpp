@@ -31,20 +31,22 @@ TransferOutcome Guarded(Request&& request) {
   }
 }
 
-// Why a local picture is not sent, or nullptr when it may be.
-const std::string* LocalRefusalText(const imageStru& image, const LocalPicture& local) {
-  if (!image.inSentDescription) return &texts::kLocalFileNotListed;
+// Why a local picture is not sent, or nullopt when it may be.
+std::optional<std::string> LocalRefusalText(const imageStru& image, const LocalPicture& local) {
+  if (!image.inSentDescription) return texts::kLocalFileNotListed;
   switch (OpenLocalPicture(local.file).refusal()) {
     case LocalRefusal::None:
-      return nullptr;
+      return std::nullopt;
     case LocalRefusal::Missing:
-      return &texts::kLocalFileMissing;
+      return texts::kLocalFileMissing;
     case LocalRefusal::NotRegular:
-      return &texts::kLocalFileNotRegular;
+      return texts::kLocalFileNotRegular;
     case LocalRefusal::TooLarge:
-      return &texts::kLocalFileTooLarge;
+      return texts::kLocalFileTooLarge;
+    case LocalRefusal::NotPicture:
+      return texts::kLocalFileNotPicture + text::GbkFromUtf8(local.file.string());
   }
-  return &texts::kLocalFileMissing;
+  return texts::kLocalFileMissing;
 }
 
 void MarkNetworkFailure(baobeiStru& item) {
@@ -334,9 +336,14 @@ void MoveWorker::RunSeveral(RunResult& result, int jobs) {
         failure = pass->failure;
         wind_.Request();
       }
-      if (pass->end == PassEnd::Whole && !stop_.Requested()) {
+      if (pass->end == PassEnd::Cut && !pass->failure && !stop_.Requested() && result.end == RunEnd::StopCode) {
+        // Cut short by the stop code like the item that met it: settled the same way.
+        ++result.passes;
+        SettleHeldBack(item, result);
+      } else if (pass->end == PassEnd::Whole && !stop_.Requested()) {
         if (result.end == RunEnd::StopCode) {
-          ++result.passes;  // a pass that was under way when the stop code came
+          ++result.passes;                                       // a pass that was under way when the stop code came
+          if (item.status == "0") SettleHeldBack(item, result);  // it cannot be taken up again in this run
         } else if (AfterPass(item, pass->networkPasses, result) == Next::Retry) {
           pass->item = item;
           pass->pause = NetworkPause(options_, pass->networkPasses);
@@ -384,10 +391,10 @@ MoveWorker::Next MoveWorker::AfterPass(baobeiStru& item, int& networkPasses, Run
     // Items still in flight start nothing more while the box is up.
     wind_.Request();
     view_.ShowMessage(ErrorBox(text::GbkText(item.errorMsg)));
-    Show(Shown::State, item);
     result.end = RunEnd::StopCode;
     result.stopCode = item.errorCode;
     result.stopMessage = item.errorMsg;
+    SettleHeldBack(item, result);
     return Next::End;
   }
 
@@ -408,6 +415,24 @@ MoveWorker::Next MoveWorker::AfterPass(baobeiStru& item, int& networkPasses, Run
     saveFailureShown_ = saveFailureShown_ || result.saveFailures > 0;
   }
   return retry ? Next::Retry : Next::Go;
+}
+
+void MoveWorker::SettleHeldBack(baobeiStru& item, const RunResult& result) {
+  // The item is settled as failed, never left "处理中": with its pictures'
+  // results when it has some (those not sent fail with the stop's reason),
+  // else with the service's message. The repair may then take it up again.
+  item.errorCode = result.stopCode;
+  item.errorMsg = result.stopMessage;
+  if (item.images.empty()) return Show(Shown::SettledAsFailed, item);
+  for (auto& image : item.images) {
+    if (image.status != 0) continue;
+    image.status = 2;
+    image.code = result.stopCode;
+    image.errorMsg = result.stopMessage;
+  }
+  item.errorCode.clear();
+  item.errorMsg.clear();
+  Show(Shown::State, item);
 }
 
 MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& screen) {
@@ -434,7 +459,7 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
     if (IsLocalPicture(image.url)) {
       image.isLocal = 1;
       const LocalPicture local = LocalPictureFor(image.url);
-      if (const std::string* refusal = LocalRefusalText(image, local)) {
+      if (const std::optional<std::string> refusal = LocalRefusalText(image, local)) {
         image.status = 2;  // nothing read, nothing sent
         image.errorMsg = *refusal;
       } else {
@@ -454,6 +479,14 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
       } else if (IsStopCode(outcome->code)) {
         item.errorCode = outcome->code;
         item.errorMsg = outcome->message;
+        // This picture and the unsent ones behind it fail with the stop's
+        // reason, so the item settles as what it is: partly moved.
+        for (auto* p = &image; p != item.images.data() + item.images.size(); ++p) {
+          if (p != &image && p->status != 0) continue;
+          p->status = 2;
+          p->code = outcome->code;
+          p->errorMsg = outcome->message;
+        }
         return PassEnd::Whole;
       } else if (!outcome->code.empty()) {
         image.status = 2;

@@ -120,6 +120,8 @@ class MoveWorker {
   PassEnd MoveBaobeiImages(baobeiStru& item, PassScreen& screen);
   // What follows a whole pass: the stop code, the network rule, the saves.
   Next AfterPass(baobeiStru& item, int& networkPasses, RunResult& result);
+  // Settles an item a stop code ended: the one that met it, or one in flight.
+  void SettleHeldBack(baobeiStru& item, const RunResult& result);
   void Show(Shown what, baobeiStru& item);
   void Present(const DisplayStep& step);
   void Save(RunResult& result, bool report);

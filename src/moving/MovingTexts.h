@@ -10,6 +10,7 @@ extern const std::string kLocalFileMissing;     // "本地文件不存在"
 extern const std::string kLocalFileNotListed;  // "本地文件不在宝贝描述中，未上传。"
 extern const std::string kLocalFileNotRegular;  // "本地文件不是普通文件，未上传。"
 extern const std::string kLocalFileTooLarge;  // "本地文件超过64MB，未上传。"
+extern const std::string kLocalFileNotPicture;  // "不是图片文件：", the path follows
 extern const std::string kPackageNotWritable;  // "数据包无法写入，搬家没有开始："
 extern const std::string kNewAddressRefused;  // "服务返回的新地址无效："
 extern const std::string kNetworkErrorCode;     // "10060"

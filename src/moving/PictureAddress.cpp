@@ -38,6 +38,12 @@ LocalPicture LocalPictureFor(std::string_view url) {
   return {platform::PathFromUtf8(NamesDrive(rest) ? onDisk : "/" + onDisk), std::string(rest)};
 }
 
+bool StartsLikePicture(std::string_view head) {
+  auto starts = [&](std::string_view magic, size_t at = 0) { return head.substr(at, magic.size()) == magic; };
+  return starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1A\n") || starts("GIF87a") || starts("GIF89a") ||
+         starts("BM") || (starts("RIFF") && starts("WEBP", 8));
+}
+
 OpenedPicture::~OpenedPicture() {
   if (fd_ >= 0) platform::CloseFile(fd_);
 }
@@ -57,6 +63,11 @@ OpenedPicture OpenLocalPicture(const std::filesystem::path& file) {
     refusal = LocalRefusal::NotRegular;
   else if (st.size > kMaxLocalPictureBytes)
     refusal = LocalRefusal::TooLarge;
+  if (refusal == LocalRefusal::None) {
+    char head[12];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got < 0 || !StartsLikePicture({head, static_cast<size_t>(got)})) refusal = LocalRefusal::NotPicture;
+  }
   if (refusal != LocalRefusal::None) {
     platform::CloseFile(fd);
     return OpenedPicture(-1, 0, refusal);

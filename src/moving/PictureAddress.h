@@ -20,11 +20,16 @@ bool IsLocalPicture(std::string_view url);
 LocalPicture LocalPictureFor(std::string_view url);
 
 // A local picture is sent only when it is a regular file (a link to one
-// counts) outside /proc and /sys, of at most this size; anything else could
-// hang the read, leak what the system holds, or fill the memory.
+// counts) outside /proc and /sys, of at most this size, that starts like a
+// JPEG, PNG, GIF, BMP or WebP picture; anything else could hang the read,
+// leak what the system holds (a key, a password list named by a package from
+// someone else), or fill the memory.
 inline constexpr uint64_t kMaxLocalPictureBytes = uint64_t{64} << 20;
 
-enum class LocalRefusal { None, Missing, NotRegular, TooLarge };
+enum class LocalRefusal { None, Missing, NotRegular, TooLarge, NotPicture };
+
+// True when the bytes start like a JPEG, PNG, GIF, BMP or WebP picture.
+bool StartsLikePicture(std::string_view head);
 
 // An open local picture, positioned at its start; closed with the object.
 class OpenedPicture {
@@ -44,7 +49,8 @@ class OpenedPicture {
   LocalRefusal refusal_ = LocalRefusal::Missing;
 };
 
-// Opens without blocking (a FIFO never holds it up) and checks the rules above.
+// Opens without blocking (a FIFO never holds it up) and checks the rules
+// above; of the content only the first bytes are read.
 OpenedPicture OpenLocalPicture(const std::filesystem::path& file);
 
 // Every occurrence of `from`, exact and case-sensitive, from left to right;

@@ -5,7 +5,9 @@
 #include "moving/DisplayStep.h"
 #include "moving/MovingTexts.h"
 #include "moving/PictureAddress.h"
+#include "moving/ServiceReplies.h"
 #include "package/PackageFormat.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -21,12 +23,23 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
     item.errorCode.clear();
     item.errorMsg.clear();
     if (item.status != "1") {
+      bool keptBack = false;
       for (auto& image : item.images) {
         if (image.status != 2) continue;
+        // Not sent because a stop code ended the run: the picture itself
+        // never failed, so its address stays for a later retry.
+        if (IsStopCode(image.code)) {
+          keptBack = true;
+          continue;
+        }
         ReplaceAddress(item.description, image.url, tables.replaceImageUrl);
         image.status = 1;
         image.newUrl = tables.replaceImageUrl;
         image.removedByRepair = true;
+      }
+      if (keptBack) {
+        PresentDisplayStep(view, ShowBaobeiState(tables, item, false, &tally));  // stays "2"
+        continue;
       }
     }
     tally.Change(item.status, "1");
@@ -39,13 +52,20 @@ void DeleteFailedPictures(RunTables& tables, MovingView& view) {
     view.ShowMessage(ErrorBox(text::GbkText(texts::kSaveFailed + text::GbkFromUtf8(e.what()))));
     return;
   }
-  // With items still pending the repair button stays: its retry takes them up.
-  if (tally.other > 0) return;
+  // With items still pending or kept back the repair button stays: its retry takes them up.
+  if (tally.other > 0 || tally.failed > 0) return;
   view.SetVisible(MovingControl::RepairButton, false);
   view.ShowMessage(CompletionNoticeBox());
 }
 
-void PrepareRepairRun(RunTables& tables, MovingView& view) {
+bool PrepareRepairRun(RunTables& tables, MovingView& view) {
+  // As at a move's start: pictures must not move while their new addresses
+  // could never be saved. Nothing is reset then, so the seller can retry
+  // once the folder is writable again.
+  if (const auto problem = platform::ReplaceProblem(tables.csvFileName)) {
+    view.ShowMessage(ErrorBox(text::GbkText(texts::kPackageNotWritable + text::GbkFromUtf8(*problem))));
+    return false;
+  }
   for (auto& item : tables.baobeiList) {
     if (item.status == "1") continue;
     item.status = "0";
@@ -53,6 +73,7 @@ void PrepareRepairRun(RunTables& tables, MovingView& view) {
   }
   view.SetEnabled(MovingControl::RepairButton, false);
   view.SetEnabled(MovingControl::NextButton, false);
+  return true;
 }
 
 bool ApplyRepairChoice(RunTables& tables, MovingView& view, RepairChoice choice) {
@@ -61,8 +82,7 @@ bool ApplyRepairChoice(RunTables& tables, MovingView& view, RepairChoice choice)
       DeleteFailedPictures(tables, view);
       return false;
     case RepairChoice::Retry:
-      PrepareRepairRun(tables, view);
-      return true;
+      return PrepareRepairRun(tables, view);
     case RepairChoice::Cancel:
       break;
   }

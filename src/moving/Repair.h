@@ -17,14 +17,17 @@ enum class RepairChoice {
 // Replaces the failed pictures of every failed item by replaceImageUrl (an
 // empty one removes them), settles those items as done, shows each settled
 // item and writes the package. Items still at "0" (a run stopped before them)
-// stay pending. Only when none is pending is the repair button hidden and the
+// stay pending; pictures a stop code kept from being sent keep their address,
+// and their item stays failed. Only when none is pending is the repair button hidden and the
 // completion notice shown. When the write fails the seller sees why, and the
 // repair button stays so the write can be tried again; no notice then.
 void DeleteFailedPictures(RunTables& tables, MovingView& view);
 
 // Takes up every item not done again (status "0", one more repair) and
 // disables the repair and Next buttons; the caller then starts a new run.
-void PrepareRepairRun(RunTables& tables, MovingView& view);
+// When the package cannot be written the seller sees why, nothing changes
+// and the result is false: no run is to start.
+bool PrepareRepairRun(RunTables& tables, MovingView& view);
 
 // True when the caller is to start a new run of the worker.
 bool ApplyRepairChoice(RunTables& tables, MovingView& view, RepairChoice choice);

@@ -29,14 +29,38 @@ class ReplyDocument {
     const size_t first = utf8.find_first_not_of(" \t\r\n");
     if (first == std::string::npos || utf8[first] != '<') return;
     // A reply that breaks off keeps the nodes read before the fault.
-    doc_.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+        doc_.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8);
     root_ = doc_.document_element();
+    if (!root_) return;
+    fault_ = ReplyFault::None;
+    std::string name = root_.name();
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (name == "html") {
+      fault_ = ReplyFault::Foreign;  // a proxy's or a portal's page
+    } else if (!result && NeverCloses(utf8, root_.name())) {
+      fault_ = ReplyFault::Cut;
+    }
   }
   pugi::xml_node Root() const { return root_; }
+  // NotXml without a document element.
+  ReplyFault Fault() const { return fault_; }
 
  private:
+  // Broken somewhere: only a document whose element never closes was cut short.
+  static bool NeverCloses(const std::string& utf8, const std::string& root) {
+    const size_t start = utf8.find("<" + root);
+    if (start == std::string::npos) return false;
+    const size_t startEnd = utf8.find('>', start);
+    if (startEnd == std::string::npos) return true;
+    if (utf8[startEnd - 1] == '/') return false;
+    return utf8.find("</" + root, startEnd) == std::string::npos;
+  }
+
   pugi::xml_document doc_;
   pugi::xml_node root_;
+  ReplyFault fault_ = ReplyFault::NotXml;
 };
 
 pugi::xml_node ChildAt(pugi::xml_node node, size_t index) {
@@ -90,18 +114,39 @@ pugi::xml_node FirstDescendantNamed(pugi::xml_node root, const char* name) {
   return found;
 }
 
-ReplyRead Failed(std::string message) {
-  return {false, std::move(message)};
+ReplyRead Failed(std::string message, ReplyFault fault = ReplyFault::MissingValue) {
+  return {false, std::move(message), fault};
 }
 
 template <class Result>
-Result& MarkFailed(Result& result, std::string message) {
+Result& MarkFailed(Result& result, std::string message, ReplyFault fault = ReplyFault::MissingValue) {
   result.ok = false;
   result.message = std::move(message);
+  result.fault = fault;
   return result;
 }
 
 constexpr const char* kNotXml = "The reply is not an XML document.";
+constexpr const char* kForeign = "The reply is a web page, not the service's document.";
+constexpr const char* kCut = "The reply breaks off before its document ends.";
+
+// Refuses a page or a cut document as a whole; true when it may be read.
+template <class Result>
+bool Readable(const ReplyDocument& doc, Result& result) {
+  switch (doc.Fault()) {
+    case ReplyFault::NotXml:
+      MarkFailed(result, kNotXml, ReplyFault::NotXml);
+      return false;
+    case ReplyFault::Foreign:
+      MarkFailed(result, kForeign, ReplyFault::Foreign);
+      return false;
+    case ReplyFault::Cut:
+      MarkFailed(result, kCut, ReplyFault::Cut);
+      return false;
+    default:
+      return true;
+  }
+}
 
 constexpr size_t kReplyDetailBytes = 200;
 const std::string kEmptyReply =
@@ -109,10 +154,16 @@ const std::string kEmptyReply =
 const std::string kNoDocument =
     "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xB2\xBB\xCA\xC7\xBF\xC9\xD2\xD4\xB6\xC1\xC8\xA1\xB5\xC4\xCE\xC4\xB5\xB5"
     "\xA1\xA3";  // "服务的回复不是可以读取的文档。"
+const std::string kEmptyAddress =
+    "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xD3\xD0\xBF\xD5\xB5\xC4\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7\xA1"
+    "\xA3";  // "服务的回复中有空的图片地址。"
 const std::string
-    kEmptyAddress =
-        "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xD3\xD0\xBF\xD5\xB5\xC4\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7\xA1"
-        "\xA3";  // "服务的回复中有空的图片地址。"
+    kCutReply =
+        "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xCD\xBE\xB6\xCF\xBF\xAA\xA3\xAC\xB2\xBB\xCD\xEA\xD5\xFB\xA1"
+        "\xA3";  // "服务的回复中途断开，不完整。"
+const std::string kUnreadableError =
+    "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xB5\xC4\xB4\xED\xCE\xF3\xD0\xC5\xCF\xA2\xCE\xDE\xB7\xA8\xB6\xC1"
+    "\xC8\xA1\xA1\xA3";  // "服务的回复中的错误信息无法读取。"
 
 }  // namespace
 
@@ -142,8 +193,9 @@ ErrorObject ParseErrorReply(std::string_view text) {
 
 ReplyRead ParseLoginReply(std::string_view text, RunTables& tables) {
   ReplyDocument doc(text);
+  ReplyRead read;
+  if (!Readable(doc, read)) return read;
   const pugi::xml_node root = doc.Root();
-  if (!root) return Failed(kNotXml);
 
   std::optional<std::string> session = ValueOf(ChildAt(root, 0));
   if (!session) return Failed("The login reply has no session.");
@@ -169,32 +221,19 @@ ReplyRead ParseLoginReply(std::string_view text, RunTables& tables) {
   return {};
 }
 
+ReplyFault WholeReplyFault(std::string_view text) {
+  return ReplyDocument(text).Fault();
+}
+
 bool IsForeignOrCutReply(std::string_view text) {
-  const std::string utf8 = text::Utf8FromGbk(text);
-  const size_t first = utf8.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos || utf8[first] != '<') return false;
-  pugi::xml_document doc;
-  const pugi::xml_parse_result result = doc.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8);
-  const pugi::xml_node root = doc.document_element();
-  if (!root) return false;
-  std::string name = root.name();
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (name == "html") return true;  // a proxy's or a portal's page
-  if (result) return false;
-  // Broken somewhere: only a document whose element never closes was cut short.
-  const size_t start = utf8.find("<" + std::string(root.name()));
-  if (start == std::string::npos) return false;
-  const size_t startEnd = utf8.find('>', start);
-  if (startEnd == std::string::npos) return true;
-  if (utf8[startEnd - 1] == '/') return false;
-  return utf8.find("</" + std::string(root.name()), startEnd) == std::string::npos;
+  const ReplyFault fault = WholeReplyFault(text);
+  return fault == ReplyFault::Foreign || fault == ReplyFault::Cut;
 }
 
 AnalysisList ReadAnalysisList(std::string_view text) {
   AnalysisList list;
   ReplyDocument doc(text);
-  if (!doc.Root()) return MarkFailed(list, kNotXml);
+  if (!Readable(doc, list)) return list;
   ForEachDescendant(doc.Root(), [&](pugi::xml_node node) {
     if (!IsElementNamed(node, "image")) return true;
     std::optional<std::string> address = ValueOf(node);
@@ -213,13 +252,29 @@ std::string UnreadableReplyReason(std::string_view text, const ReplyRead& read) 
   // Enough of the reply to tell a proxy's notice from a broken service, not a whole page.
   std::string detail(text.substr(0, text::GbkCutPoint(text, kReplyDetailBytes)));
   if (detail.size() < text.size()) detail += "...";
-  return platform::WithDetail(read.message == kNotXml ? kNoDocument : kEmptyAddress, detail);
+  const std::string* sentence = &kEmptyAddress;
+  switch (read.fault) {
+    case ReplyFault::NotXml:
+    case ReplyFault::Foreign:
+      sentence = &kNoDocument;
+      break;
+    case ReplyFault::Cut:
+      sentence = &kCutReply;
+      break;
+    case ReplyFault::UnreadableError:
+      sentence = &kUnreadableError;
+      break;
+    case ReplyFault::None:
+    case ReplyFault::MissingValue:
+      break;
+  }
+  return platform::WithDetail(*sentence, detail);
 }
 
 NewAddress ReadNewAddress(std::string_view text) {
   NewAddress result;
   ReplyDocument doc(text);
-  if (!doc.Root()) return MarkFailed(result, kNotXml);
+  if (!doc.Root()) return MarkFailed(result, kNotXml, ReplyFault::NotXml);
   const pugi::xml_node image = FirstDescendantNamed(doc.Root(), "image");
   if (!image) return result;
   result.address = ValueOf(image);

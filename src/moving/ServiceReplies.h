@@ -34,17 +34,30 @@ std::string ReadReplyText(std::string_view body);
 // Never fails: an unreadable reply becomes code "000" with the text as message.
 ErrorObject ParseErrorReply(std::string_view text);
 
+// Why a delivered reply could not be used.
+enum class ReplyFault {
+  None,
+  NotXml,           // no document element: plain text, an empty body
+  Foreign,          // a page whose document element is html: a portal's or a proxy's
+  Cut,              // the document breaks off before its document element closes
+  UnreadableError,  // an error element that lacks its code or its message
+  MissingValue,     // a node the reader needs is missing or has no value
+};
+
 struct ReplyRead {
   bool ok = true;
   std::string message;  // why reading failed
+  ReplyFault fault = ReplyFault::None;
 };
 
 // Sets sessionId, replaces websiteList by the reply's albums once they are
 // all read, and sets replaceImageUrl. Stops at the first missing node with ok
-// false and a message; what was stored before it stays in tables.
+// false and a message; what was stored before it stays in tables. A page or a
+// cut document is refused before anything is stored.
 ReplyRead ParseLoginReply(std::string_view text, RunTables& tables);
 
-// The values of every element named "image", in document order.
+// The values of every element named "image", in document order. A page or a
+// cut document gives no list: what a cut one lists is not all there is.
 struct AnalysisList : ReplyRead {
   std::vector<std::string> addresses;
 };
@@ -53,6 +66,9 @@ AnalysisList ReadAnalysisList(std::string_view text);
 // A reply with no error element that is still not the service's answer: an
 // HTML page (any letter case) or a document whose element never closes.
 bool IsForeignOrCutReply(std::string_view text);
+
+// Foreign, Cut, NotXml or None for the reply as a whole.
+ReplyFault WholeReplyFault(std::string_view text);
 
 // Why a delivered reply that `read` could not use is no answer, in the
 // seller's words, followed by the start of the reply as the detail (GBK).

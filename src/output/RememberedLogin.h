@@ -35,7 +35,9 @@ void WriteRememberedLogin(const platform::SettingsStore& store, const Remembered
 // How many items a move has in flight at once: the "jobs" value beside the
 // login, read when a move starts. 1 (one at a time) when it is missing, is no
 // whole number from 1 to kMaxJobs, or the store cannot be read: a bad value
-// must not keep the seller from moving.
-int ReadMoveJobs(const platform::SettingsStore& store);
+// must not keep the seller from moving. A damaged settings file is kept
+// aside by the store; then, with `damagedCopy`, the name of that copy is put
+// there so the seller can be told (the next read starts afresh, so once).
+int ReadMoveJobs(const platform::SettingsStore& store, std::string* damagedCopy = nullptr);
 
 }  // namespace kestrum

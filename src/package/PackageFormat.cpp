@@ -33,6 +33,90 @@ bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
 }
 
+// Trims the head lines and the column line: a NUL is no blank there, it is
+// kept as read.
+std::string_view TrimLine(std::string_view s) {
+  auto blank = [](char c) { return c != '\0' && IsBlank(c); };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A lone UTF-16 surrogate is no character, in GB18030 either. The working
+// text keeps it as a four-byte sequence GB18030 leaves unassigned (from
+// 84 32 81 30, beyond U+FFFF's 84 31 A4 39), which no character converts to,
+// and the package gets the same code unit back when it is written.
+constexpr uint16_t kFirstSurrogate = 0xD800, kLastSurrogate = 0xDFFF;
+
+void AppendLoneSurrogate(std::string& out, uint16_t unit) {
+  const unsigned s = unit - kFirstSurrogate;  // 0 to 2047
+  out += '\x84';
+  out += static_cast<char>(0x32 + s / 1260);
+  out += static_cast<char>(0x81 + s % 1260 / 10);
+  out += static_cast<char>(0x30 + s % 10);
+}
+
+// The lone surrogate of the four bytes at `at`, or 0.
+uint16_t LoneSurrogateAt(std::string_view text, size_t at) {
+  if (at + 4 > text.size() || text[at] != '\x84') return 0;
+  const auto b1 = static_cast<unsigned char>(text[at + 1]), b2 = static_cast<unsigned char>(text[at + 2]),
+             b3 = static_cast<unsigned char>(text[at + 3]);
+  if (b1 < 0x32 || b1 > 0x33 || b2 < 0x81 || b2 > 0xFE || b3 < 0x30 || b3 > 0x39) return 0;
+  const unsigned s = (b1 - 0x32) * 1260 + (b2 - 0x81) * 10 + (b3 - 0x30);
+  return s <= kLastSurrogate - kFirstSurrogate ? static_cast<uint16_t>(kFirstSurrogate + s) : 0;
+}
+
+std::string GbkKeepingLoneSurrogates(std::string_view utf16le) {
+  const size_t units = utf16le.size() / 2;
+  auto unitAt = [&](size_t k) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(utf16le[2 * k]) |
+                                 static_cast<unsigned char>(utf16le[2 * k + 1]) << 8);
+  };
+  std::string out;
+  size_t runStart = 0;  // in units
+  for (size_t k = 0; k < units; ++k) {
+    // A surrogate's high byte is D8 to DF: one test per unit on the way.
+    if ((static_cast<unsigned char>(utf16le[2 * k + 1]) & 0xF8) != 0xD8) continue;
+    const uint16_t u = unitAt(k);
+    if (u < 0xDC00 && k + 1 < units && unitAt(k + 1) >= 0xDC00 && unitAt(k + 1) <= kLastSurrogate) {
+      ++k;  // a pair: a character like any other
+      continue;
+    }
+    if (runStart == 0 && out.empty()) out.reserve(utf16le.size());
+    out += text::GbkFromUtf16Le(utf16le.substr(2 * runStart, 2 * (k - runStart)));
+    AppendLoneSurrogate(out, u);
+    runStart = k + 1;
+  }
+  if (runStart == 0) return text::GbkFromUtf16Le(utf16le);
+  out += text::GbkFromUtf16Le(utf16le.substr(2 * runStart));
+  return out;
+}
+
+std::string Utf16KeepingLoneSurrogates(std::string_view gbk) {
+  if (gbk.find("\x84\x32") == std::string_view::npos && gbk.find("\x84\x33") == std::string_view::npos)
+    return text::Utf16LeFromGbk(gbk);
+  std::string out;
+  size_t runStart = 0;
+  for (size_t i = 0; i < gbk.size();) {
+    const auto b = static_cast<unsigned char>(gbk[i]);
+    if (b < 0x81 || i + 1 >= gbk.size()) {
+      ++i;
+    } else if (gbk[i + 1] >= '0' && gbk[i + 1] <= '9') {
+      if (const uint16_t unit = LoneSurrogateAt(gbk, i)) {
+        out += text::Utf16LeFromGbk(gbk.substr(runStart, i - runStart));
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
+        runStart = i + 4;
+      }
+      i += 4;
+    } else {
+      i += 2;
+    }
+  }
+  out += text::Utf16LeFromGbk(gbk.substr(std::min(runStart, gbk.size())));
+  return out;
+}
+
 size_t LineLengthWithBreak(std::string_view text) {
   const size_t lf = text.find('\n');
   return lf == std::string_view::npos ? 0 : lf + 1;
@@ -67,7 +151,7 @@ std::string ReadPackageText(const std::filesystem::path& path, size_t maxFileByt
   if (!map) throw fail(mapErr);
   const std::string_view bytes(map, size);
   std::string text;
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') text = text::GbkFromUtf16Le(bytes.substr(2));
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') text = GbkKeepingLoneSurrogates(bytes.substr(2));
   if (text.empty()) text.assign(bytes);
   platform::UnmapFile(map, size);
   return text;
@@ -129,7 +213,7 @@ bool ParseHeader(std::string_view& text, RunTables& tables) {
       break;
     }
     // Joining and trimming the whole as lines come: a blank line adds nothing.
-    const std::string_view trimmed = Trim(line);
+    const std::string_view trimmed = TrimLine(line);
     if (!trimmed.empty()) {
       if (!head.empty()) head += "\r\n";
       head += trimmed;
@@ -144,7 +228,7 @@ bool ParseHeader(std::string_view& text, RunTables& tables) {
     tables.csvColumns->clear();
   else
     tables.csvColumns.emplace();
-  SplitText(Trim(columnLine), tables.csvSeparator, *tables.csvColumns);
+  SplitText(TrimLine(columnLine), tables.csvSeparator, *tables.csvColumns);
   return true;
 }
 
@@ -165,7 +249,7 @@ void SkipLineBreak(std::string_view& text) {
     text.remove_prefix(1);
 }
 
-std::string_view ReadField(std::string_view& text, char separator) {
+std::string_view ReadField(std::string_view& text, char separator, QuoteFault* fault) {
   if (text.empty()) return {};
   const char first = text[0];
   if (first == '\r' || first == '\n') {
@@ -181,6 +265,7 @@ std::string_view ReadField(std::string_view& text, char separator) {
   size_t e = n;  // length of the field
   if (first == '"') {
     // Ends at the first quote not followed by another; a doubled quote belongs to the field.
+    bool closed = false;
     for (size_t i = 1; i < n;) {
       const void* q = std::memchr(text.data() + i, '"', n - i);
       if (!q) break;
@@ -190,7 +275,14 @@ std::string_view ReadField(std::string_view& text, char separator) {
         continue;
       }
       e = i + 1;
+      closed = true;
       break;
+    }
+    if (fault) {
+      if (!closed)
+        *fault = {QuoteFault::Kind::Unclosed, 0};
+      else if (e < n && text[e] != separator && text[e] != '\r' && text[e] != '\n')
+        *fault = {QuoteFault::Kind::CharacterAfterQuote, e};
     }
   } else {
     for (size_t i = 1; i < n; ++i) {
@@ -238,7 +330,7 @@ int RoundedPercent(size_t done, size_t total) {
   return static_cast<int>(std::nearbyintl(percent));
 }
 
-void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report) {
+void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report, QuoteFault* fault) {
   std::vector<baobeiStru>& list = tables.baobeiList;
   list.clear();
   const std::vector<std::string> noColumns;
@@ -266,6 +358,7 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
     return true;
   };
 
+  const char* const start = text.data();
   long i = 0;
   bool due = true;
   while (!text.empty() && n > 0) {
@@ -277,7 +370,12 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
       due = false;
     }
     if (i == 0) SkipLineBreak(text);
-    const std::string_view field = ReadField(text, separator);
+    const std::string_view before = text;
+    const std::string_view field = ReadField(text, separator, fault);
+    if (fault && fault->kind != QuoteFault::Kind::None) {
+      fault->at += static_cast<size_t>(before.data() - start);
+      return;
+    }
     baobeiStru& item = list.back();
     if (i == t) item.title.assign(field);
     if (i == d) {
@@ -301,6 +399,43 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
   // A record cut short by the end of the file counts only from 20 fields on.
   if (i > 0 && i < 20) list.pop_back();
   tables.baobeiCount = static_cast<int32_t>(list.size());
+}
+
+namespace {
+
+// "数据包格式错误：第", "行第", "列，", in UTF-8 as what() is.
+std::string FormatErrorText(QuoteFault::Kind kind, size_t line, size_t column) {
+  const char* what = kind == QuoteFault::Kind::Unclosed ? "引号没有结束" : "引号后应为分隔符";
+  return "数据包格式错误：第" + std::to_string(line) + "行第" + std::to_string(column) + "列，" + what;
+}
+
+}  // namespace
+
+PackageFormatError::PackageFormatError(QuoteFault::Kind kind, size_t line, size_t column)
+    : std::runtime_error(FormatErrorText(kind, line, column)), kind(kind), line(line), column(column) {}
+
+std::pair<size_t, size_t> LineAndColumn(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  size_t line = 1, lineStart = 0;
+  for (size_t k = 0; k < offset; ++k) {
+    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 >= text.size() || text[k + 1] != '\n'))) {
+      ++line;
+      lineStart = k + 1;
+    }
+  }
+  // A character is one byte below 0x81, four bytes for GB18030's (a digit
+  // second), two bytes otherwise.
+  size_t column = 1;
+  for (size_t k = lineStart; k < offset; ++column) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if (b < 0x81 || k + 1 >= text.size())
+      k += 1;
+    else if (text[k + 1] >= '0' && text[k + 1] <= '9')
+      k += 4;
+    else
+      k += 2;
+  }
+  return {line, column};
 }
 
 void SavePackage(const RunTables& tables) {
@@ -338,7 +473,7 @@ void WriteUnicodeText(const std::filesystem::path& path, std::string_view text, 
   if (withBom) writer.Write("\xFF\xFE");
   while (!text.empty()) {
     const size_t cut = text::GbkCutPoint(text, kPiece);
-    writer.Write(text::Utf16LeFromGbk(text.substr(0, cut)));
+    writer.Write(Utf16KeepingLoneSurrogates(text.substr(0, cut)));
     text.remove_prefix(cut);
   }
   writer.Commit();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,11 +39,39 @@ std::string StripPictureReferences(std::string text);
 bool ParseHeader(std::string_view& text, RunTables& tables);
 void SplitText(std::string_view text, std::string_view separator, std::vector<std::string>& list);
 void SkipLineBreak(std::string_view& text);
-std::string_view ReadField(std::string_view& text, char separator);
+
+// A quoted field that cannot be read without losing a byte: its closing quote
+// is followed by something other than the separator or a line break (which
+// the reader would swallow), or it never closes (and the short record it ends
+// would be dropped). `at` counts bytes from the start of the text as handed to
+// the reader: the character behind the quote, or the opening quote.
+struct QuoteFault {
+  enum class Kind { None, CharacterAfterQuote, Unclosed };
+  Kind kind = Kind::None;
+  size_t at = 0;
+};
+
+std::string_view ReadField(std::string_view& text, char separator, QuoteFault* fault = nullptr);
 
 // Receives the whole percentage of the text consumed, before each field.
 using PercentFn = std::function<void(int percent)>;
-void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report = {});
+// With `fault`, the first quote fault is stored there and reading stops.
+void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report = {},
+                  QuoteFault* fault = nullptr);
+
+// A package refused at load because reading it would lose bytes. what() is
+// the seller's sentence in UTF-8, "数据包格式错误：第N行第M列，..." with the
+// line and the column (characters, from 1) in the file.
+class PackageFormatError : public std::runtime_error {
+ public:
+  PackageFormatError(QuoteFault::Kind kind, size_t line, size_t column);
+  QuoteFault::Kind kind;
+  size_t line, column;
+};
+
+// Line and column (from 1, characters of the working text) of a byte offset;
+// CR LF, a lone CR and a lone LF each end a line.
+std::pair<size_t, size_t> LineAndColumn(std::string_view text, size_t offset);
 
 // Rewrites tables.csvFileName with the current descriptions; does nothing
 // when no header was ever parsed. Throws when the file cannot be written.

@@ -34,6 +34,16 @@ void Reply(httplib::Response& res, const std::string& document) {
   res.set_content(document, kXml);
 }
 
+// The good document, or what the account is set to get instead.
+void Answer(httplib::Response& res, FaultyReply fault, const std::string& document, std::string_view entry) {
+  if (fault == FaultyReply::Page) {
+    res.status = 200;
+    res.set_content(FaultyReplyBody(fault, document, entry), kHtml);
+    return;
+  }
+  Reply(res, FaultyReplyBody(fault, document, entry));
+}
+
 void Error(httplib::Response& res, const char* code, const std::string& message) {
   Reply(res, ErrorReply(code, message));
 }
@@ -298,7 +308,7 @@ void PhotoService::Login(const httplib::Request& req, httplib::Response& res) {
   std::vector<ReplyAlbum> albums;
   for (const auto& a : account->albums) albums.push_back({a.name, a.id});
   Log("login " + account->user);
-  Reply(res, LoginReply(id, albums, ReplaceImageUrl()));
+  Answer(res, account->faultyLogin, LoginReply(id, albums, ReplaceImageUrl()), "album");
 }
 
 void PhotoService::Analysis(const httplib::Request& req, httplib::Response& res) {
@@ -339,7 +349,7 @@ void PhotoService::Analysis(const httplib::Request& req, httplib::Response& res)
       for (const auto& pattern : album->pictures) inAlbum = inAlbum || GlobMatch(pattern, address);
     if (inAlbum) pictures.push_back(std::move(address));
   }
-  Reply(res, AnalysisReply(pictures));
+  Answer(res, caller.account->faultyAnalysis, AnalysisReply(pictures), "image");
 }
 
 void PhotoService::Download(const httplib::Request& req, httplib::Response& res) {

@@ -88,4 +88,33 @@ std::string ErrorReply(std::string_view code, std::string_view message) {
   return out;
 }
 
+std::string FaultyReplyBody(FaultyReply kind, const std::string& document, std::string_view entry) {
+  switch (kind) {
+    case FaultyReply::None:
+      break;
+    case FaultyReply::Page:
+      return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>登录</title></head>"
+             "<body><p>Please sign in to use this network.</p></body></html>\n";
+    case FaultyReply::CutMidList: {
+      // Behind the first entry, or halfway when the list is empty.
+      const std::string close = "</" + std::string(entry) + ">";
+      const size_t at = document.find(close);
+      return document.substr(0, at == std::string::npos ? document.size() / 2 : at + close.size());
+    }
+    case FaultyReply::CutInElement: {
+      // The last element's closing tag is the one before the document element's.
+      const size_t last = document.rfind("</");
+      const size_t closing = last == 0 || last == std::string::npos ? last : document.rfind("</", last - 1);
+      const size_t open = closing == std::string::npos ? closing : document.rfind('>', closing);
+      if (open == std::string::npos) return document.substr(0, document.size() / 2);
+      return document.substr(0, open + 1 + (closing - open - 1) / 2);
+    }
+    case FaultyReply::Error000:
+      return ErrorReply("000", "服务暂时不可用。");
+    case FaultyReply::EmptyError:
+      return std::string(kDeclaration) + "<result><error/></result>";
+  }
+  return document;
+}
+
 }  // namespace kestrum::service

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "service/ServiceConfig.h"
+
 namespace kestrum::service {
 
 struct ReplyAlbum {
@@ -26,5 +28,9 @@ std::string AnalysisReply(const std::vector<std::string>& addresses);
 std::string TransferReply(std::string_view newAddress);
 // <result><error><code/><message/></error></result>
 std::string ErrorReply(std::string_view code, std::string_view message);
+
+// The faulty body that stands in for a good reply document; for Page an HTML
+// page. The list's entries are the elements named entry.
+std::string FaultyReplyBody(FaultyReply kind, const std::string& document, std::string_view entry);
 
 }  // namespace kestrum::service

@@ -83,10 +83,23 @@ AlbumConfig ReadAlbum(const json& j, const std::string& where) {
   return album;
 }
 
+FaultyReply ReadFaultyReply(const json& j, const char* key, const std::string& where) {
+  const std::string kind = Text(j, key, where, false, "none");
+  static const std::pair<const char*, FaultyReply> kKinds[] = {{"none", FaultyReply::None},
+                                                               {"page", FaultyReply::Page},
+                                                               {"cutMidList", FaultyReply::CutMidList},
+                                                               {"cutInElement", FaultyReply::CutInElement},
+                                                               {"error000", FaultyReply::Error000},
+                                                               {"emptyError", FaultyReply::EmptyError}};
+  for (const auto& [name, value] : kKinds)
+    if (kind == name) return value;
+  Fail(where, std::string("\"") + key + "\" must be one of none, page, cutMidList, cutInElement, error000, emptyError");
+}
+
 AccountConfig ReadAccount(const json& j, const std::string& where) {
   CheckKeys(j, where,
             {"user", "password", "suspended", "suspendAfterTransfers", "sessionSeconds", "sessionTransfers",
-             "quotaBytes", "quotaPictures", "albums"});
+             "quotaBytes", "quotaPictures", "albums", "faultyReplies"});
   AccountConfig account;
   account.user = Text(j, "user", where, true);
   if (account.user.empty()) Fail(where, "\"user\" must not be empty");
@@ -97,6 +110,12 @@ AccountConfig ReadAccount(const json& j, const std::string& where) {
   account.sessionTransfers = Count(j, "sessionTransfers", where, 0);
   account.quotaBytes = Count(j, "quotaBytes", where, 0);
   account.quotaPictures = Count(j, "quotaPictures", where, 0);
+  if (auto it = j.find("faultyReplies"); it != j.end()) {
+    const std::string inner = where + ".faultyReplies";
+    CheckKeys(*it, inner, {"login", "analysis"});
+    account.faultyLogin = ReadFaultyReply(*it, "login", inner);
+    account.faultyAnalysis = ReadFaultyReply(*it, "analysis", inner);
+  }
   if (auto it = j.find("albums"); it != j.end()) {
     if (!it->is_array()) Fail(where, "\"albums\" must be a list");
     std::set<std::string> ids;

@@ -19,6 +19,17 @@ struct AlbumConfig {
   std::vector<std::string> pictures;
 };
 
+// What the stand-in answers instead of a good reply, to try clients against
+// what a portal, a proxy or a broken service hands back.
+enum class FaultyReply {
+  None,
+  Page,          // an HTML page with status 200
+  CutMidList,    // the document cut behind the first entry of its list
+  CutInElement,  // the document cut halfway through the value of its last element
+  Error000,      // an error element whose code is "000"
+  EmptyError,    // an error element without code or message
+};
+
 struct AccountConfig {
   std::string user;      // UTF-8, compared exactly
   std::string password;  // UTF-8, compared exactly; may be empty
@@ -29,6 +40,8 @@ struct AccountConfig {
   uint64_t quotaBytes = 0;             // 0: no limit
   uint64_t quotaPictures = 0;          // 0: no limit
   std::vector<AlbumConfig> albums;
+  FaultyReply faultyLogin = FaultyReply::None;
+  FaultyReply faultyAnalysis = FaultyReply::None;
 };
 
 struct StaticFolderConfig {

@@ -11,6 +11,7 @@
 
 #include "CliRunner.h"
 #include "StandIn.h"
+#include "package/PackageLock.h"
 
 namespace kestrum::test {
 namespace {
@@ -240,9 +241,12 @@ TEST(CliMove, RepairAfterAStopCode) {
        before,
        4,
        {{kNew1 + kRemoved + kRemoved, kNew2 + kNewSummer + kLocal}},
-       {failures, "删除错误图片\n宝贝(t1)，商品图片共3张 完成:3 出错:0\n共2个宝贝 完成:1 出错:0"},
+       // The local picture the stop code held back keeps its address, and its item stays failed.
+       {failures, "删除错误图片\n宝贝(t1)，商品图片共3张 完成:3 出错:0\n共2个宝贝 完成:1 出错:1",
+        "宝贝(t2)，商品图片共3张 完成:2 出错:1\n"},
        "图片空间已满，请清理后再试。 (30019)"},
-      // The retry ends on the stop code again; the totals no longer count the item it reset.
+      // The retry ends on the stop code again, at the first item, which is
+      // settled as failed again; the second, reset and never reached, is pending.
       {"retry",
        "full",
        {"--repair", "retry"},
@@ -250,10 +254,27 @@ TEST(CliMove, RepairAfterAStopCode) {
        4,
        {{kNew1 + kGone + kGone2, kNew2 + kNewSummer + kLocal}},
        {failures,
-        "修复错误图片\n[错误] 图片空间已满，请清理后再试。\n宝贝(t1) 分析图片地址失败\n"
-        "图片空间已满，请清理后再试。\n共2个宝贝 完成:0 出错:0"},
+        "修复错误图片\n[错误] 图片空间已满，请清理后再试。\n宝贝(t1)，商品图片共3张 完成:1 出错:2\n"
+        "图片({src}/gone.jpg)出现错误,错误为:图片空间已满，请清理后再试。\n"
+        "图片({src}/gone-2.jpg)出现错误,错误为:图片获取失败。\n",
+        "共2个宝贝 完成:0 出错:1"},
        "图片空间已满，请清理后再试。 (30019)"},
   });
+}
+
+// While another move or repair works on the package (the wizard, another
+// script), the tool leaves it alone.
+TEST(CliMove, APackageInUseIsLeftAlone) {
+  StandIn standIn;
+  standIn.WritePackage({kSpring1});
+  const std::string before = ReadFile(standIn.Package());
+  const std::optional<PackageLock> held = PackageLock::Try(standIn.Package());
+  ASSERT_TRUE(held);
+  const CliResult r = RunCli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret",
+                              "--repair", "retry", standIn.Package().string()});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("another move or repair is working on"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(standIn.Package()), before);
 }
 
 // The password need not be on the command line, where every user sees it.

@@ -438,17 +438,32 @@ class UpgradeRunWindowsTest : public QObject {
   }
 
   // The wizard checks at start-up: a newer signed release is offered with its
-  // message, and Later leaves the wizard as it was.
+  // message, and Later leaves the wizard as it was. The question speaks as
+  // the rest of the wizard whatever the system's language, unless that is
+  // Traditional Chinese.
+  void WizardOffersTheRelease_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("English") << QByteArray("en_US.UTF-8") << QStringLiteral("Kestrum数据包工具升级程序");
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << QStringLiteral("Kestrum数据包工具升级程序");
+    QTest::newRow("Traditional Chinese") << QByteArray("zh_TW.UTF-8") << Utf8(upgrader::StringUtf8(42050));
+  }
   void WizardOffersTheRelease() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, title);
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    const auto restore = qScopeGuard([&] { qputenv("LC_ALL", before); });
     PublishOwnFile();
     test::TempDir home;
     app::WizardSetup setup;
     setup.config.serviceUrl = standIn_->Url();
     setup.settingsFile = home / "kestrummove.conf";
     setup.checkForUpdates = true;
-    QString text;
+    QString text, shownTitle;
     WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
       text = Child<QLabel>(w, "Label1")->text();
+      shownTitle = w.windowTitle();
       Child<QPushButton>(w, "LaterBtn")->click();
     });
     RunTables tables;
@@ -456,6 +471,7 @@ class UpgradeRunWindowsTest : public QObject {
     wizard.show();
     QTRY_VERIFY(!text.isEmpty());
     QVERIFY(text.contains(QStringLiteral("\n\nFaster moving.\n\n")));
+    QCOMPARE(shownTitle, title);
     QTest::qWait(50);
     QVERIFY(ProgressWindow() == nullptr);
     QCOMPARE(Dialogs::Messages().size(), size_t{0});

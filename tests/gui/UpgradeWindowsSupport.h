@@ -43,10 +43,13 @@ T* Child(QWidget& window, const char* name) {
 }
 
 // Answers a window the way a test row says: "Enter" (pressed on `enterOn`,
-// the window itself when none), "Esc", "close" (the close box), or the
-// object name of the button to click.
+// the window itself when none), "Esc", "close" (the close box), "key X" (the
+// plain letter X, on the focused control), or the object name of the button
+// to click.
 inline void AnswerBy(QWidget& window, const QString& how, QWidget* enterOn = nullptr) {
-  if (how == QLatin1String("Enter"))
+  if (how.startsWith(QLatin1String("key ")))
+    QTest::keyClick(QApplication::focusWidget(), how.back().toLatin1());
+  else if (how == QLatin1String("Enter"))
     QTest::keyClick(enterOn != nullptr ? enterOn : &window, Qt::Key_Return);
   else if (how == QLatin1String("Esc"))
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -62,7 +65,9 @@ inline void AddQuestionAnswerRows() {
   QTest::addColumn<bool>("yes");
   QTest::newRow("YesBtn") << "YesBtn" << true;
   QTest::newRow("Enter") << "Enter" << true;
+  QTest::newRow("plain Y") << "key Y" << true;
   QTest::newRow("LaterBtn") << "LaterBtn" << false;
+  QTest::newRow("plain L") << "key L" << false;
   QTest::newRow("Esc") << "Esc" << false;
   QTest::newRow("close box") << "close" << false;
 }

@@ -2,12 +2,15 @@
 // uses, offscreen.
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -16,6 +19,7 @@
 #include "LoopbackUpdateFile.h"
 #include "UpgradeWindowsSupport.h"
 #include "app/ApplicationTitle.h"
+#include "app/ChineseFonts.h"
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
 #include "app/UiCaller.h"
@@ -58,12 +62,34 @@ using test::ProgressWindow;
 using test::Utf8;
 using test::WhenModal;
 
-// The controls whose text does not fit where it stands, or which stand
-// outside their parent.
+// The controls whose text does not fit where it stands, which stand outside
+// their parent, or which are drawn over a group's title or over each other.
 QStringList Clipped(QWidget& window) {
   QStringList clipped;
+  auto shown = [&](QWidget* w) { return w->isVisibleTo(&window); };
+  for (QGroupBox* group : window.findChildren<QGroupBox*>()) {
+    if (!shown(group)) continue;
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    const QList<QWidget*> lines = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (!shown(lines[i])) continue;
+      if (lines[i]->geometry().intersects(title)) clipped << lines[i]->objectName() + QStringLiteral(" over the title");
+      for (qsizetype j = i + 1; j < lines.size(); ++j)
+        if (shown(lines[j]) && lines[i]->geometry().intersects(lines[j]->geometry()))
+          clipped << lines[i]->objectName() + QStringLiteral(" over ") + lines[j]->objectName();
+    }
+  }
+  if (auto* heading = window.findChild<QLabel*>(QStringLiteral("WizardTitle")))
+    for (const char* below : {"LCurrentFile", "LAllFiles", "AfterNote"})
+      if (auto* w = window.findChild<QWidget*>(QLatin1String(below));
+          w != nullptr && shown(w) && w->geometry().intersects(heading->geometry()))
+        clipped << QStringLiteral("WizardTitle over ") + QLatin1String(below);
   for (QWidget* w : window.findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(&window)) continue;
+    if (!shown(w)) continue;
     const QString name = w->objectName();
     if (!w->parentWidget()->rect().contains(w->geometry())) clipped << name + QStringLiteral(" outside");
     if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->text().isEmpty()) {
@@ -174,7 +200,9 @@ class UpgradeWindowsTest : public QObject {
     windows.ShowProgressWindow(host);
     QWidget* w = ProgressWindow();
     QVERIFY(w != nullptr);
-    QCOMPARE(w->size(), QSize(463, 281));
+    // The designed size, taller where the font needs it.
+    QCOMPARE(w->width(), 463);
+    QVERIFY(w->height() >= 281);
     QCOMPARE(w->windowTitle(), Msg(0));
     QCOMPARE(Child<QLabel>(*w, "WizardTitle")->text(), Msg(1));
     QCOMPARE(Child<QLabel>(*w, "LEstimatedTime")->text(), Msg(22));
@@ -188,8 +216,9 @@ class UpgradeWindowsTest : public QObject {
     QVERIFY(!finish->isEnabled());
     QCOMPARE(finish->text(), Msg(18));
     // English needs no room beyond the standard places.
-    QCOMPARE(finish->geometry(), QRect(296, 248, 75, 25));
-    QCOMPARE(cancel->geometry(), QRect(380, 248, 75, 25));
+    QCOMPARE(QRect(finish->x(), 0, finish->width(), 0), QRect(296, 0, 75, 0));
+    QCOMPARE(QRect(cancel->x(), 0, cancel->width(), 0), QRect(380, 0, 75, 0));
+    QCOMPARE(cancel->geometry().bottom(), w->height() - 9);
     QVERIFY(cancel->isEnabled());
 
     Download download(windows, host, file.Url());
@@ -295,6 +324,66 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(host.completions, 0);
   }
 
+  // Whatever opens while the progress window stays on top opens in front of
+  // it and takes the keyboard: the password dialog, and a question the main
+  // window asks (it answers to a plain Y).
+  void WindowsOpenInFrontOfTheProgressWindow() {
+    QDialog main;
+    main.show();
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* progress = ProgressWindow();
+    QVERIFY(progress->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    bool passwordInFront = false;
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      passwordInFront = QApplication::activeWindow() == &w && (w.windowFlags() & Qt::WindowStaysOnTopHint);
+      Child<QPushButton>(w, "CancelBtn")->click();
+    });
+    QVERIFY(!windows.ShowPasswordDialog(host));
+    QVERIFY(passwordInFront);
+
+    const auto box =
+        Dialogs::MakeMessageBox(&main, QStringLiteral("您确定要退出数据包工具吗?"), QStringLiteral("提示信息"),
+                                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    box->setObjectName(QStringLiteral("question"));
+    bool boxInFront = false;
+    WhenModal("question", [&](QWidget& w) {
+      boxInFront = QApplication::activeWindow() == &w && (w.windowFlags() & Qt::WindowStaysOnTopHint);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y);
+    });
+    QCOMPARE(box->exec(), int(QMessageBox::Yes));
+    QVERIFY(boxInFront);
+    QCOMPARE(box->parentWidget(), &main);
+    windows.CloseProgressWindow();
+  }
+
+  // The seller works in the main window while the files come in; when the
+  // run is finished, Enter presses FinishBtn rather than a button behind.
+  void FinishedStateTakesTheKeyboard() {
+    QDialog main;
+    auto* next = new QPushButton(QStringLiteral("下一步"), &main);
+    next->setDefault(true);
+    QSignalSpy pressed(next, &QPushButton::clicked);
+    main.show();
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), w);
+    main.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+
+    windows.ShowFinishedState();
+    QTRY_COMPARE(QApplication::activeWindow(), w);
+    QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(*w, "FinishBtn"));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    QTRY_VERIFY(!windows.ProgressWindowOpen());
+    QCOMPARE(host.completions, 1);
+    QCOMPARE(pressed.count(), 0);
+  }
+
   void HideFileLocation() {
     Host plain, hidden;
     hidden.wizard.HideFileLocation = true;
@@ -310,11 +399,17 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(geometry(hidden, "FileURL"), QRect());
     QCOMPARE(geometry(hidden, "LDownloadingFileFrom"), QRect());
     QCOMPARE(geometry(hidden, "LFileSize").top(), geometry(plain, "LDownloadingFileFrom").top());
-    QCOMPARE(geometry(hidden, "LTransferRate").top(), geometry(hidden, "LFileSize").top() + 16);
-    QCOMPARE(geometry(hidden, "LEstimatedTime").top(), geometry(hidden, "LTransferRate").top() + 16);
-    QCOMPARE(geometry(hidden, "ProgressCurrentFile").top(), geometry(hidden, "LEstimatedTime").top() + 20);
+    // 16 and 20 pixels apart at the designed font; more where the lines are taller.
+    const int line = geometry(plain, "LTransferRate").top() - geometry(plain, "LFileSize").top();
+    QVERIFY(line >= 16);
+    QCOMPARE(geometry(hidden, "LTransferRate").top(), geometry(hidden, "LFileSize").top() + line);
+    QCOMPARE(geometry(hidden, "LEstimatedTime").top(), geometry(hidden, "LTransferRate").top() + line);
+    QCOMPARE(geometry(hidden, "ProgressCurrentFile").top(), geometry(hidden, "LEstimatedTime").top() + line + 4);
+    // The group moves 10 down and loses the address lines (30 at the designed font).
     const QRect group = geometry(plain, "LCurrentFile");
-    QCOMPARE(geometry(hidden, "LCurrentFile"), group.adjusted(0, 10, 0, -20));
+    const int addressLines = geometry(plain, "LFileSize").top() - geometry(plain, "LDownloadingFileFrom").top();
+    QVERIFY(addressLines >= 30);
+    QCOMPARE(geometry(hidden, "LCurrentFile"), group.adjusted(0, 10, 0, 10 - addressLines));
   }
 
   void OwnPicture() {
@@ -412,13 +507,47 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(download.http.HTTPPassword, std::string(ok ? "s3cret" : ""));
   }
 
-  // Every language fits: longer texts wrap or widen the window.
+  // The counts read Chinese; an address too long for its line is cut in the
+  // middle, whole in the tooltip and whole again when taken to be copied.
+  void AddressAndCountsAsShown() {
+    upgrader::SelectLanguage(TauAutoUpgraderLanguage::wlChineseSimplified);
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    const std::string url = "http://updates.example.invalid/" + std::string(200, 'x') + "/kestrum-mover.tar.gz";
+    windows.UpdateProgress({url, 1, 2, 3276800, 512.0, 4, 62, 31});
+    QCOMPARE(Child<QLabel>(*w, "AllDownloading")->text(), QStringLiteral("当前正在下载:第 1 个，共 2 个"));
+    auto* address = Child<QLineEdit>(*w, "FileURL");
+    QVERIFY2(address->text().startsWith(QStringLiteral("http://updates.")), qPrintable(address->text()));
+    QVERIFY2(address->text().endsWith(QStringLiteral("kestrum-mover.tar.gz")), qPrintable(address->text()));
+    QVERIFY(address->text().contains(QChar(0x2026)));
+    QVERIFY(address->fontMetrics().horizontalAdvance(address->text()) <= address->width());
+    QCOMPARE(address->toolTip(), Utf8(url));
+    address->setFocus();
+    QTRY_COMPARE(address->text(), Utf8(url));
+    address->selectAll();
+    QCOMPARE(address->selectedText(), Utf8(url));
+    windows.CloseProgressWindow();
+  }
+
+  // Every language fits, at the standard font size and at 125% and 150%.
   void NoClipping_data() {
     QTest::addColumn<int>("language");
-    for (int v = 1; v <= upgrader::kLanguageCount; ++v) QTest::newRow(QByteArray::number(v).constData()) << v;
+    QTest::addColumn<int>("scale");
+    for (const int scale : {100, 125, 150})
+      for (int v = 1; v <= upgrader::kLanguageCount; ++v)
+        QTest::newRow(QByteArray::number(v).append(" at ").append(QByteArray::number(scale)).append('%').constData())
+            << v << scale;
   }
   void NoClipping() {
     QFETCH(int, language);
+    QFETCH(int, scale);
+    const QFont standard = QApplication::font();
+    QFont scaled = standard;
+    scaled.setPointSizeF(standard.pointSizeF() * scale / 100);
+    QApplication::setFont(scaled);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(standard); });
     Host host;
     host.wizard.SetLanguage(static_cast<TauAutoUpgraderLanguage>(language));
     host.login.HTTPUsername = "maker";
@@ -453,6 +582,7 @@ class UpgradeWindowsTest : public QObject {
     const QString dir = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
     if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
     upgrader::SelectLanguage(TauAutoUpgraderLanguage::wlChineseSimplified);
+    app::PreferSimplifiedChineseFonts(*qApp);  // as the program does
     auto save = [&](QWidget& widget, const char* name) {
       QCoreApplication::processEvents();
       QVERIFY(widget.grab().save(QDir(dir).filePath(QLatin1String(name))));

@@ -2,31 +2,40 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QRegularExpression>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
 #include "HeldLoginService.h"
+#include "HeldLoopbackServer.h"
 #include "TestSupport.h"
+#include "UpgradeWindowsSupport.h"
 #include "app/ApplicationTitle.h"
+#include "app/ChineseFonts.h"
 #include "app/Dialogs.h"
 #include "app/PagePictures.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/TfrmConfirmDir.h"
-#include "app/QtTranslations.h"
 #include "app/TfrmMain.h"
 #include "app/Tfrmrepaire.h"
+#include "app/pages/MovingPage.h"
 #include "output/RememberedLogin.h"
 #include "package/PackageFormat.h"
 #include "package/PackageLoader.h"
@@ -185,6 +194,10 @@ class WizardTest : public QObject {
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Kestrum数据包工具V3.0.4"));
     QCOMPARE(w.size(), QSize(797, 483));
+    // The close box alone: the desktop offers no minimise or maximise.
+    QVERIFY(w.windowFlags().testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMinMaxButtonsHint));
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
     QVERIFY(!w.btnPrevious->isVisible());
     QVERIFY(!w.btnrestart->isVisible());
@@ -276,6 +289,49 @@ class WizardTest : public QObject {
     QCOMPARE(tables.websiteList.size(), size_t(1));
     QCOMPARE(tables.csvFileName, std::filesystem::path("/tmp/shop.csv"));
     QCOMPARE(Dialogs::Messages().size(), shownBefore);
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);  // the login was given up with its page
+  }
+
+  // While a login waits for the service the page says so, the cursor is
+  // busy and Next cannot start another; its answer ends all three.
+  void LoginShowsThatItRuns() {
+    test::HeldLoginService service;
+    RunTables tables;
+    Wizard w(tables, Setup(service.Url()));
+    w.show();
+    auto* running = Named<QLabel>(&w, "lblLoginRunning");
+    QVERIFY(!running->isVisible());
+    w.edtUser->setText(QStringLiteral("demo"));
+    w.btnNext->click();
+    QVERIFY(running->isVisible());
+    QCOMPARE(running->text(), QStringLiteral("正在登录，请稍候..."));
+    QCOMPARE(w.cursor().shape(), Qt::BusyCursor);
+    QVERIFY(!w.btnNext->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Return);  // Enter starts no second login
+    service.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(w.PageControl->currentIndex(), int(tabpageLoginTaobao), 10000);
+    QCOMPARE(tables.sessionId, std::string("S1"));
+    QVERIFY(w.btnNext->isEnabled());
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    w.SwitchToPage(tabpageLoginKestrum);
+    QVERIFY(!running->isVisible());
+  }
+
+  // Chinese text is drawn from a Simplified Chinese face whatever the
+  // system's language: 骨 and 直 have other shapes in the Japanese one.
+  void ChineseTextTakesASimplifiedChineseFace() {
+    const QFont standard = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(standard); });
+    PreferSimplifiedChineseFonts(*qApp);
+    for (const QFont& font : {QApplication::font(), WithSimplifiedChinese(QFont(QStringLiteral("Times New Roman")))}) {
+      QTextLayout layout(QStringLiteral("骨直"), font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      QVERIFY(!runs.isEmpty());
+      for (const QGlyphRun& run : runs) QCOMPARE(run.rawFont().familyName(), QStringLiteral("Noto Sans CJK SC"));
+    }
   }
 
   // Qt's own buttons and dialogs speak Chinese; the login labels lead to
@@ -342,9 +398,23 @@ class WizardTest : public QObject {
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
   }
 
+  void ABadPackageKeepsTheButtonsDisabled_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no column line") << QByteArray("no column line\r\n") << QStringLiteral("csv文件格式不合法!");
+    // A byte behind a closing quote would be lost: the seller learns where.
+    const std::string columns =
+        test::G("编号\t宝贝名称\t宝贝描述\t价格\t备注_padding_so_the_line_is_longer_than_eighty_bytes\r\n");
+    QTest::newRow("stray character behind a quote")
+        << QByteArray::fromStdString(columns + test::G("1\t\"t\"尾\td\t2\tn\r\n"))
+        << QStringLiteral("数据包格式错误：第2行第6列，引号后应为分隔符");
+  }
+
   void ABadPackageKeepsTheButtonsDisabled() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
     test::TempDir dir;
-    test::WriteFile(dir / "bad.csv", "no column line\r\n");
+    test::WriteFile(dir / "bad.csv", file.toStdString());
     RunTables tables;
     Wizard w(tables, Setup());
     w.show();
@@ -352,10 +422,11 @@ class WizardTest : public QObject {
     Dialogs::SetNextFileName(QString::fromStdString((dir / "bad.csv").string()));
     w.btnSelectFile->click();
     WaitForLoad(w);
-    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("csv文件格式不合法!"));
+    QCOMPARE(Dialogs::Messages().back().text, message);
     QCOMPARE(Dialogs::Messages().back().caption, app::ApplicationTitle());
     QVERIFY(!w.btnNext->isEnabled());
     QVERIFY(!w.btnPrevious->isEnabled());
+    QCOMPARE(QByteArray::fromStdString(test::ReadFile(dir / "bad.csv")), file);
   }
 
   void CancellingTheOpenDialogChangesNothing() {
@@ -402,6 +473,8 @@ class WizardTest : public QObject {
   void Screenshots() {
     const QString dir = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
     if (dir.isEmpty()) QSKIP("KESTRUM_SCREENSHOT_DIR not set");
+    InstallQtTranslations(*QCoreApplication::instance());  // as the program does
+    PreferSimplifiedChineseFonts(*qApp);
     auto save = [&](QWidget& widget, const char* name) {
       QCoreApplication::processEvents();
       QVERIFY(widget.grab().save(QDir(dir).filePath(QLatin1String(name))));
@@ -436,6 +509,71 @@ class WizardTest : public QObject {
     w.frmConfirmDir->ShowPercent(QStringLiteral("正在生成数据包..."), 42);
     w.frmConfirmDir->show();
     save(*w.frmConfirmDir, "7-progress.png");
+    w.frmConfirmDir->hide();
+
+    {
+      test::HeldLoginService service;
+      RunTables otherTables;
+      Wizard loggingIn(otherTables, Setup(service.Url()));
+      loggingIn.show();
+      loggingIn.edtUser->setText(QStringLiteral("demo"));
+      loggingIn.edtPass->setText(QStringLiteral("demo"));
+      loggingIn.btnNext->click();
+      save(loggingIn, "12-login-running.png");
+      service.Release();
+      QTRY_COMPARE_WITH_TIMEOUT(loggingIn.PageControl->currentIndex(), int(tabpageLoginTaobao), 10000);
+    }
+
+    auto saveBox = [&](QMessageBox& box, const char* name) {
+      box.show();
+      QCoreApplication::processEvents();
+      save(box, name);
+      box.close();
+    };
+    const auto failed =
+        Dialogs::MakeMessageBox(&w,
+                                QStringLiteral("程序出现异常，内容：磁盘空间不足，文件没有写完。详细信息：Cannot write "
+                                               "/media/usb/数据包.zip: No space left on device"),
+                                w.windowTitle(), QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::NoButton);
+    for (QAbstractButton* button : failed->buttons())
+      if (failed->buttonRole(button) == QMessageBox::ActionRole) button->click();  // the details unfolded
+    saveBox(*failed, "13-error-details.png");
+
+    // Asked for before the window is on screen, the box stands in the
+    // middle of the screen.
+    QDialog unshown;
+    const auto startUp = Dialogs::MakeMessageBox(
+        &unshown,
+        QStringLiteral("无法连接到服务器，对方拒绝了连接。详细信息：Failed to connect to 127.0.0.1 port 18080"),
+        ApplicationTitle(), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
+    w.hide();
+    startUp->show();
+    QTest::qWait(200);
+    const QPixmap screen = startUp->screen()->grabWindow(0);
+    QVERIFY(screen.scaledToWidth(screen.width() / 2, Qt::SmoothTransformation)
+                .save(QDir(dir).filePath(QStringLiteral("14-start-up-error.png"))));
+    startUp->close();
+    w.show();
+
+    const auto link =
+        Dialogs::MakeCopyBox(&w, QStringLiteral("无法打开网页，请在浏览器中打开："),
+                             QString::fromStdString(standIn_->Url()) + QStringLiteral("/tool/zazeverovoz3#001"));
+    saveBox(*link, "15-link-fallback.png");
+    {
+      const auto dialog = Dialogs::MakeFileDialog(&w, QFileDialog::AcceptOpen, QStringLiteral("csv (*.csv)"),
+                                                  QStringLiteral("csv"), QString());
+      dialog->setDirectory(QString::fromStdString(work.path().string()));
+      dialog->show();
+      auto* files = Named<QTreeView>(dialog.get(), "treeView");
+      QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) >= 2);
+      QTest::qWait(200);
+      save(*dialog, "17-open-file.png");
+      dialog->close();
+    }
+    const auto qq = Dialogs::MakeCopyBox(
+        &w, QStringLiteral("这台电脑上没有能打开QQ对话的程序（没有安装QQ）。请在QQ里添加客服的QQ号，与客服交谈："),
+        QStringLiteral("10000"));
+    saveBox(*qq, "16-qq-fallback.png");
   }
 
   void RepairDialogResults_data() {
@@ -531,6 +669,8 @@ class WizardTest : public QObject {
     QCOMPARE(Dialogs::Messages().back().caption, QStringLiteral("错误"));
     QCOMPARE(Dialogs::Messages().back().icon, QMessageBox::Critical);
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
+    QVERIFY(w.btnNext->isEnabled());  // the login has ended: another may start
+    QVERIFY(!Named<QLabel>(&w, "lblLoginRunning")->isVisible());
     QVERIFY(tables.sessionId.empty());
     const RememberedLogin stored = ReadRememberedLogin(platform::SettingsStore(*home_ / "kestrummove.conf"));
     QCOMPARE(stored.password, std::string("wrong"));
@@ -543,6 +683,9 @@ class WizardTest : public QObject {
     w.show();
     QVERIFY(!w.ImageWangWang->pixmap().isNull());
     QVERIFY(!w.ImageQQ->pixmap().isNull());
+    // The coloured pictures say what they are.
+    QVERIFY(w.ImageWangWang->toolTip().startsWith(QStringLiteral("阿里旺旺客服的在线状态")));
+    QVERIFY(w.ImageQQ->toolTip().startsWith(QStringLiteral("QQ客服的在线状态")));
     QTest::mouseClick(w.ImageQQ, Qt::LeftButton);
     QVERIFY(Dialogs::OpenedUrls().back().startsWith(QStringLiteral("tencent://Message/?Uin=")));
     Q_EMIT w.Label26->linkActivated(QStringLiteral("#"));
@@ -559,6 +702,9 @@ class WizardTest : public QObject {
     w.show();
     QCOMPARE(Dialogs::Messages().size(), size_t(1));
     QCOMPARE(Dialogs::Messages().front().caption, app::ApplicationTitle());
+    // Chinese in the box, libcurl's English folded away under its details.
+    QCOMPARE(Dialogs::Messages().front().text, QStringLiteral("无法连接到服务器，对方拒绝了连接。"));
+    QVERIFY(!Dialogs::Messages().front().details.isEmpty());
     QVERIFY(w.ImageWangWang->pixmap().isNull());
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
     // The rest of the set-up is skipped: no percentage line, no grid header.
@@ -569,6 +715,9 @@ class WizardTest : public QObject {
     test::TempDir dir;
     std::filesystem::copy_file(KESTRUM_DEMO_DIR "/shop.csv", dir / "shop.csv");
     std::filesystem::copy(KESTRUM_DEMO_DIR "/shop", dir / "shop");
+    // Several files, so that each file's own progress starts again at 0.
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+      test::WriteFile(dir / "shop" / name, std::string(300000, name[0]));
     RunTables tables;
     tables.csvFileName = (dir / "shop.csv").string();
     Wizard w(tables, Setup());
@@ -576,11 +725,17 @@ class WizardTest : public QObject {
     w.SwitchToPage(TabSheet1);
     const QString archive = QString::fromStdString((dir / "out.zip").string());
 
+    // The bar goes over the whole export once, never back.
+    QList<int> shown;
+    connect(Named<QProgressBar>(w.frmConfirmDir, "ProgressBar1"), &QProgressBar::valueChanged,
+            [&](int value) { shown << value; });
     Dialogs::SetNextFileName(archive);
     w.btnCreatePackage->click();
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("制作数据包成功完成。"));
     QVERIFY(QFileInfo(archive).size() > 0);
     QVERIFY(!w.frmConfirmDir->isVisible());
+    QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(QDebug::toString(shown)));
+    QCOMPARE(shown.back(), 100);
 
     // An existing archive: No asks for the place again, and a cancel ends it.
     Dialogs::SetNextFileName(archive);
@@ -599,11 +754,28 @@ class WizardTest : public QObject {
   }
 
   void MovesThePackage() {
-    const auto m = StartDemoMove();
+    // While the move runs, its start line heads the log above each item's lines.
+    const QString startLine = QStringLiteral("正在搬家...（图片较多或网络繁忙等情况会影响搬家速度，请耐心等待）");
+    int itemsShown = 0, itemsUnderTheLine = 0;
+    auto m = std::make_unique<MovingWizard>();
+    m->csv = MakeDemoPackage(m->dir);
+    m->w = std::make_unique<Wizard>(m->tables, Setup());
     Wizard& w = *m->w;
+    connect(w.memo1, &QTextEdit::textChanged, [&] {
+      const QString log = w.memo1->toPlainText();
+      if (!w.IsMoving() || !log.contains(QStringLiteral("宝贝("))) return;
+      ++itemsShown;
+      itemsUnderTheLine += log.startsWith(startLine + u'\n') ? 1 : 0;
+    });
+    w.show();
+    LoginAndLoad(w, m->csv);
+    w.btnNext->click();  // "开始搬家"
     const std::string& csv = m->csv;
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageMoving));
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QVERIFY(itemsShown > 0);
+    QCOMPARE(itemsUnderTheLine, itemsShown);
+    QVERIFY(!w.memo1->toPlainText().contains(startLine));  // the move has ended
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
     QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
     QCOMPARE(w.lblstatus->text(), QStringLiteral("(处理百分比:100%)"));
@@ -637,16 +809,126 @@ class WizardTest : public QObject {
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("出错"));
     QCOMPARE(w.BaobeiGrid->item(0, 1)->foreground().color(), QColor(255, 0, 0));
     QVERIFY(w.btnrestart->isVisible());
+    // Selected, the row still shows its status in red.
+    w.BaobeiGrid->selectRow(0);
+    const QRect cell = w.BaobeiGrid->visualItemRect(w.BaobeiGrid->item(0, 1));
+    const QImage shown = w.BaobeiGrid->viewport()->grab(cell).toImage();
+    bool red = false;
+    for (int y = 0; y < shown.height() && !red; ++y)
+      for (int x = 0; x < shown.width() && !red; ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        red = c.red() > 200 && c.green() < 90 && c.blue() < 90;
+      }
+    QVERIFY(red);
 
+    w.BaobeiGrid->setCurrentCell(0, 0);  // the failed item is the one selected
     Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
     w.btnrestart->click();
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
+    QCOMPARE(w.BaobeiGrid->currentRow(), 0);  // the log stays on the selected item
+    QVERIFY2(w.memo1->toPlainText().startsWith(QStringLiteral("宝贝(春季新款碎花连衣裙)，商品图片共2张 完成:2 出错:0")),
+             qPrintable(w.memo1->toPlainText()));
     QVERIFY(!w.btnrestart->isVisible());
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
     RunTables reread;
     reread.csvFileName = csv;
     QVERIFY(LoadPackage(reread));
     QVERIFY(reread.baobeiList[0].description.find("missing.jpg") == std::string::npos);
+  }
+
+  // The repair and Next come back only once the move has wholly ended, its
+  // package and report written; a repair asked for while the repair's own
+  // run is under way is refused.
+  void OneRepairAtATimeAndOnlyAfterTheReport() {
+    std::atomic<int> transfers = 0;
+    test::HeldLoopbackServer service;
+    service.Routes().Post("/moving2/login", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<r><s>S1</s><l></l><u>http://held.test/removed.gif</u></r>", "text/xml");
+    });
+    service.Routes().Post("/moving/new/analysis", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<r><image>http://held.test/p.jpg</image></r>", "text/xml");
+    });
+    // The first picture fails; those of the repair's run wait to be let go.
+    const auto transfer = [&](const httplib::Request&, httplib::Response& res) {
+      const int n = ++transfers;
+      if (n > 3) service.WaitForRelease();
+      res.set_content(n == 1 ? "<r><error><c>20001</c><m>gone</m></error></r>" : "<r><image>http://new/p.jpg</image></r>",
+                      "text/xml");
+    };
+    service.Routes().Post("/moving/new/download", transfer);
+    service.Routes().Post("/moving/new/upload", transfer);
+    service.Start();
+
+    test::TempDir dir;
+    const std::string csv = MakeDemoPackage(dir);
+    RunTables tables;
+    Wizard w(tables, Setup(service.BaseUrl()));
+    w.show();
+    // Whenever the repair button comes back: is the run over, is its report there?
+    std::vector<std::pair<bool, bool>> enabledWhen;
+    const auto report = [&] {
+      const std::filesystem::path folder =
+          BackupFolder(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".source" &&
+            test::ReadFile(entry.path()) == std::filesystem::absolute(csv).lexically_normal().string())
+          return std::filesystem::path(entry.path()).replace_extension().string() + ".report.csv";
+      return std::string();
+    };
+    struct Filter : QObject {
+      std::function<void(QEvent*)> seen;
+      bool eventFilter(QObject*, QEvent* e) override {
+        seen(e);
+        return false;
+      }
+    } events;
+    events.seen = [&](QEvent* e) {
+      if (e->type() == QEvent::EnabledChange && w.btnrestart->isEnabled())
+        enabledWhen.emplace_back(w.IsMoving(), std::filesystem::exists(report()));
+    };
+    w.btnrestart->installEventFilter(&events);
+
+    LoginAndLoad(w, csv);
+    w.btnNext->click();  // "开始搬家"
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QVERIFY(w.btnrestart->isVisible() && w.btnrestart->isEnabled());
+    QCOMPARE(enabledWhen, (std::vector<std::pair<bool, bool>>{{false, true}}));
+
+    Dialogs::SetNextDialogResult(Tfrmrepaire::kRepair);
+    w.btnrestart->click();
+    QVERIFY(w.IsMoving());
+    QVERIFY(!w.btnrestart->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(transfers.load(), 4, 10000);  // the retry's picture is held
+    Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
+    Named<MovingPage>(&w, "tabpageMoving")->Repair();
+    QCOMPARE(Dialogs::UnusedScript().size(), 1);  // refused before its question
+    Dialogs::ResetForTests();
+    QCOMPARE(tables.baobeiList[0].status, std::string("0"));
+    service.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
+    for (const auto& [moving, reportThere] : enabledWhen) QVERIFY(!moving && reportThere);
+  }
+
+  // A settings file damaged since the window opened is kept aside when the
+  // move starts; the seller is told where, once, and the move goes on.
+  void ADamagedSettingsFileIsToldWhenTheMoveStarts() {
+    test::TempDir dir;
+    const std::string csv = MakeDemoPackage(dir);
+    RunTables tables;
+    Wizard w(tables, Setup());
+    w.show();
+    LoginAndLoad(w, csv);
+    test::WriteFile(*home_ / "kestrummove.conf", "{\"cut short");
+    w.btnNext->click();  // "开始搬家"
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    int told = 0;
+    for (const auto& m : Dialogs::Messages())
+      if (m.text.startsWith(QStringLiteral("设置文件已损坏，已另存为：") +
+                            QString::fromStdString((*home_ / "kestrummove.conf.damaged-").string())))
+        ++told;
+    QCOMPARE(told, 1);
+    QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
   }
 
   void ClosingStopsAMoveAtOnce() {
@@ -706,6 +988,127 @@ class WizardTest : public QObject {
     QSignalSpy knocked(&first, &SingleInstance::Notified);
     QVERIFY(second.NotifyRunningInstance());
     QTRY_COMPARE(knocked.count(), 1);
+  }
+
+  // The boxes as a seller meets them: Chinese buttons that answer to their
+  // plain letters, the technical detail folded away, and a box asked for
+  // before the window is on screen centred on the screen.
+  void MessageBoxes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Y") << "您确定要退出数据包工具吗?"
+                       << "您确定要退出数据包工具吗?"
+                       << "" << int(Qt::Key_Y) << int(QMessageBox::Yes);
+    QTest::newRow("N") << "数据包已经存在是否覆盖"
+                       << "数据包已经存在是否覆盖"
+                       << "" << int(Qt::Key_N) << int(QMessageBox::No);
+    QTest::newRow("detail") << "程序出现异常，内容：磁盘空间不足，文件没有写完。详细信息：No space left on device"
+                            << "程序出现异常，内容：磁盘空间不足，文件没有写完。"
+                            << "No space left on device" << int(Qt::Key_Y) << int(QMessageBox::Yes);
+    QTest::newRow("detail on its own line") << "无法连接到服务器，对方拒绝了连接。\n详细信息：Failed to connect"
+                                            << "无法连接到服务器，对方拒绝了连接。"
+                                            << "Failed to connect" << int(Qt::Key_N) << int(QMessageBox::No);
+  }
+  // A box with a short text is still wide enough for its title.
+  void MessageBoxesFitTheirTitles() {
+    QDialog owner;
+    const QString caption = QStringLiteral("Kestrum数据包工具V3.0.4 - 数据包不完整");
+    const auto box = Dialogs::MakeMessageBox(&owner, QStringLiteral("完成。"), caption, QMessageBox::NoIcon,
+                                             QMessageBox::Ok, QMessageBox::NoButton);
+    box->show();
+    QCoreApplication::processEvents();
+    QVERIFY2(box->width() > box->fontMetrics().horizontalAdvance(caption) + 60,
+             qPrintable(QString::number(box->width())));
+    box->close();
+  }
+
+  void MessageBoxes() {
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(QString, details);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QDialog owner;
+    const auto box = Dialogs::MakeMessageBox(&owner, text, QStringLiteral("提示信息"), QMessageBox::Question,
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QCOMPARE(box->text(), message);
+    QCOMPARE(box->detailedText(), details);
+    QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
+    QVERIFY(box->parentWidget() == nullptr);  // the owner is not on screen yet
+    box->setObjectName(QStringLiteral("box"));
+    QPoint centre;
+    test::WhenModal("box", [&](QWidget& shown) {
+      centre = shown.geometry().center();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    });
+    QCOMPARE(box->exec(), answer);
+    QVERIFY((centre - box->screen()->availableGeometry().center()).manhattanLength() < 40);
+    // What the tests read is what the box shows.
+    Dialogs::Message(&owner, text, QStringLiteral("提示信息"), QMessageBox::Question);
+    QCOMPARE(Dialogs::Messages().back().text, message);
+    QCOMPARE(Dialogs::Messages().back().details, details);
+  }
+
+  // Where nothing can open a link, the box gives the address (or the QQ
+  // number) whole on a line of its own, selected, to be copied.
+  void LinkFallbackBox() {
+    const QString url = QStringLiteral("http://127.0.0.1:18080/tool/zazeverovoz3?from=") + QString(150, u'a');
+    const auto box = Dialogs::MakeCopyBox(nullptr, QStringLiteral("无法打开网页，请在浏览器中打开："), url);
+    QCOMPARE(box->text(), QStringLiteral("无法打开网页，请在浏览器中打开："));
+    auto* line = Named<QLineEdit>(box.get(), "toCopy");
+    QCOMPARE(line->text(), url);
+    QVERIFY(line->isReadOnly());
+    QCOMPARE(line->selectedText(), url);
+    box->show();
+    const QLabel* message = Named<QLabel>(box.get(), "qt_msgbox_label");
+    QVERIFY(line->isVisible());
+    QVERIFY(line->geometry().top() > message->geometry().bottom());
+    box->close();
+  }
+
+  // The file dialog as the seller meets it: every word Chinese, the size,
+  // type and date columns as wide as what they show.
+  void FileDialogInChinese() {
+    InstallQtTranslations(*QCoreApplication::instance());
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "shop");
+    test::WriteFile(dir / "shop.csv", "x");
+    const auto dialog = Dialogs::MakeFileDialog(nullptr, QFileDialog::AcceptOpen, QStringLiteral("csv (*.csv)"),
+                                                QStringLiteral("csv"), QString());
+    dialog->setDirectory(QString::fromStdString(dir.path().string()));
+    dialog->show();
+    auto* files = Named<QTreeView>(dialog.get(), "treeView");
+    QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 2);
+    const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (int column = 0; column < 4; ++column) {
+      const QString title = files->model()->headerData(column, Qt::Horizontal).toString();
+      QVERIFY2(title.contains(chinese), qPrintable(title));
+    }
+    for (int row = 0; row < 2; ++row) {
+      const QModelIndex name = files->model()->index(row, 0, files->rootIndex());
+      const QString type = files->model()->index(row, 2, files->rootIndex()).data().toString();
+      if (name.data().toString() == QLatin1String("shop")) QCOMPARE(type, QStringLiteral("文件夹"));
+      QVERIFY2(type.contains(chinese), qPrintable(type));
+      const QString date = files->model()->index(row, 3, files->rootIndex()).data().toString();
+      QVERIFY2(!date.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(date));
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(files);
+    for (int row = 0; row < 2; ++row)
+      for (int column = 1; column < 4; ++column) {
+        const QModelIndex cell = files->model()->index(row, column, files->rootIndex());
+        QTRY_VERIFY2(files->columnWidth(column) >= files->itemDelegate()->sizeHint(option, cell).width(),
+                     qPrintable(cell.data().toString()));
+      }
+    dialog->close();
+    // The save dialog starts from the name it is given.
+    const auto save = Dialogs::MakeFileDialog(nullptr, QFileDialog::AcceptSave, QStringLiteral("zip (*.zip)"),
+                                              QStringLiteral("zip"), QStringLiteral("数据包"));
+    QCOMPARE(Named<QLineEdit>(save.get(), "fileNameEdit")->text(), QStringLiteral("数据包"));
   }
 
   void CloseAsksFirst() {

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <atomic>
 
 #include "app/AsyncTask.h"
 #include "app/Dialogs.h"
@@ -21,17 +20,19 @@ namespace {
 class ExportProgressWindow : public ExportProgress {
  public:
   ExportProgressWindow(platform::UiDispatcher& ui, TfrmConfirmDir* window) : ui_(ui), window_(window) {}
-  void FilePercentDone(int percent) override { Show(percent); }
-  void TotalPercentDone(int percent) override { Show(percent); }
-
- private:
-  void Show(int percent) {
-    if (percent == last_.exchange(percent)) return;
+  // One bar for the whole archive: a file's own percent would send it back
+  // to 0 at the start of every file.
+  void FilePercentDone(int) override {}
+  void TotalPercentDone(int percent) override {
+    if (percent <= last_) return;
+    last_ = percent;
     ui_.Post([w = window_, percent] { w->ShowPercent(QStringLiteral("正在生成数据包..."), percent); });
   }
+
+ private:
   platform::UiDispatcher& ui_;
   TfrmConfirmDir* window_;
-  std::atomic<int> last_{-1};
+  int last_ = 0;  // the export's own thread only
 };
 
 }  // namespace

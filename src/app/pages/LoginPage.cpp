@@ -36,6 +36,12 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   chkrember->setGeometry(520, 226, 200, 22);
   Label6 = MakeLink(this, QStringLiteral("注册帐号"), 728, 152, 64, 22, "Label6");
   connect(Label6, &QLabel::linkActivated, this, &LoginPage::RegisterClicked);
+  lblLoginRunning = MakeLabel(this, QStringLiteral("正在登录，请稍候..."), 520, 254, 260, 22, "lblLoginRunning");
+  lblLoginRunning->hide();
+}
+
+void LoginPage::ShowLoginRunning(bool running) {
+  lblLoginRunning->setVisible(running);
 }
 
 void LoginPage::ShowRemembered(const RememberedLogin& login) {

@@ -23,6 +23,8 @@ class LoginPage : public QWidget {
   text::GbkText Password() const;
   // What the login about to start leaves remembered.
   RememberedLogin ToRemember() const;
+  // The line under the fields that says a login is under way.
+  void ShowLoginRunning(bool running);
 
  Q_SIGNALS:
   void RegisterClicked();
@@ -32,6 +34,7 @@ class LoginPage : public QWidget {
   QLineEdit* edtPass;
   QCheckBox* chkrember;
   QLabel* Label6;
+  QLabel* lblLoginRunning;
 };
 
 }  // namespace kestrum::app

@@ -1,13 +1,15 @@
 #include "app/pages/MovingPage.h"
 
-#include <algorithm>
-
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "app/Dialogs.h"
 #include "app/ScreenText.h"
@@ -17,12 +19,13 @@
 #include "app/pages/PageParts.h"
 #include "moving/HttpPhotoService.h"
 #include "moving/MoveWorker.h"
-#include "package/PackageFormat.h"
-#include "platform/SettingsStore.h"
-#include "output/RememberedLogin.h"
-#include "output/MoveReport.h"
 #include "moving/MovingTexts.h"
 #include "moving/Repair.h"
+#include "output/MoveReport.h"
+#include "output/RememberedLogin.h"
+#include "package/PackageFormat.h"
+#include "package/PackageLock.h"
+#include "platform/SettingsStore.h"
 
 namespace kestrum::app {
 namespace {
@@ -38,6 +41,22 @@ QColor ColourOf(TextColour colour) {
   }
   return QColor(0, 0, 0);
 }
+
+// A selected row keeps the status colours readable: a pale selection, and
+// each cell's own text colour instead of the selection's.
+class KeepCellColours : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    option->palette.setBrush(QPalette::HighlightedText,
+                             foreground.isValid() ? foreground.value<QBrush>() : option->palette.text());
+    option->palette.setColor(QPalette::Highlight, QColor(0xcc, 0xe4, 0xf7));
+  }
+};
 
 void AddLogLine(QTextEdit* log, const LogLine& line) {
   QString text = ToScreen(line.text);
@@ -66,6 +85,7 @@ MovingPage::MovingPage(RunTables& tables, UiCaller& ui, std::string serviceUrl, 
   BaobeiGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   BaobeiGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   BaobeiGrid->verticalHeader()->hide();
+  BaobeiGrid->setItemDelegate(new KeepCellColours(BaobeiGrid));
   MakeLabel(this, QStringLiteral("处理结果:"), 8, 264, 100, 20, "Label1");
   memo1 = new QTextEdit(this);
   memo1->setObjectName(QStringLiteral("memo1"));
@@ -96,7 +116,27 @@ void MovingPage::UseBarButtons(QPushButton* repairButton, QPushButton* nextButto
 }
 
 void MovingPage::ShowStartLine() {
+  // Every item clears the log at once: a line only added to it would never be seen.
+  startLine_ = true;
+  memo1->setTextColor(Qt::black);
   memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+}
+
+void MovingPage::RestartLog() {
+  memo1->clear();
+  if (!startLine_) return;
+  memo1->setTextColor(Qt::black);
+  memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+}
+
+void MovingPage::DropStartLine() {
+  if (!startLine_) return;
+  startLine_ = false;
+  QTextCursor top(memo1->document());
+  top.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  if (top.selectedText() != ToScreen(text::GbkText(texts::kMovingStartedLine))) return;
+  top.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);  // and the line break after it
+  top.removeSelectedText();
 }
 
 void MovingPage::UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile) {
@@ -113,12 +153,37 @@ void MovingPage::WriteReport() const {
   }
 }
 
+namespace {
+
+void ShowPackageBusy(QWidget* owner) {
+  Dialogs::Message(owner, QStringLiteral("这个数据包正在被另一个搬家或修复使用，请等它结束后再试。"),
+                   QStringLiteral("错误"), QMessageBox::Critical);
+}
+
+}  // namespace
+
 void MovingPage::StartMove() {
   mover_.Wait();  // the last run has ended: its buttons led here
+  packageLock_ = PackageLock::Try(tables_.csvFileName);
+  if (!packageLock_) {
+    ShowPackageBusy(window());
+    btnNext->setEnabled(true);
+    btnrestart->setEnabled(true);
+    return;
+  }
   // A stopped service stays stopped, so every run gets its own.
   photoService_ = std::make_unique<HttpPhotoService>(serviceUrl_);
   MoveOptions options;
-  if (!settingsFile_.empty()) options.jobs = ReadMoveJobs(platform::SettingsStore(settingsFile_));
+  if (!settingsFile_.empty()) {
+    std::string damagedCopy;
+    options.jobs = ReadMoveJobs(platform::SettingsStore(settingsFile_), &damagedCopy);
+    // The store has kept the damaged file aside: the seller hears of it once.
+    if (!damagedCopy.empty())
+      Dialogs::Message(window(),
+                       QStringLiteral("设置文件已损坏，已另存为：%1\n本次搬家使用默认设置。")
+                           .arg(QFile::decodeName(QByteArray::fromStdString(damagedCopy))),
+                       QStringLiteral("提示"), QMessageBox::Information);
+  }
   worker_ = std::make_unique<MoveWorker>(tables_, *photoService_, *view_, options);
   // The report is written on the worker's thread: the tables are the run's until it ends.
   mover_.Start(
@@ -126,7 +191,16 @@ void MovingPage::StartMove() {
       [this, worker = worker_.get()] {
         if (worker->Run().end != RunEnd::Stopped) WriteReport();
       },
-      [] {});
+      [this] {
+        DropStartLine();
+        GiveBackButtons();
+      });
+}
+
+void MovingPage::GiveBackButtons() {
+  packageLock_.reset();
+  for (QPushButton* button : {btnrestart, btnNext})
+    if (held_.erase(button) > 0) button->setEnabled(true);
 }
 
 void MovingPage::StopMove() {
@@ -134,18 +208,37 @@ void MovingPage::StopMove() {
   worker_->Stop();
   ui_.Abandon();
   mover_.WaitAndDiscard();
+  packageLock_.reset();
 }
 
 void MovingPage::Repair() {
+  // One repair at a time, and none while a move still writes the package
+  // and the report: both would write them.
+  if (IsMoving() || repairing_) return;
+  std::optional<PackageLock> lock = PackageLock::Try(tables_.csvFileName);
+  if (!lock) return ShowPackageBusy(window());
+  repairing_ = true;
+  const struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{repairing_};
   Tfrmrepaire dialog(window());
   const int result = Dialogs::Exec(dialog);
   const RepairChoice choice = result == Tfrmrepaire::kRepair   ? RepairChoice::Retry
                               : result == Tfrmrepaire::kDelete ? RepairChoice::Delete
                                                                : RepairChoice::Cancel;
-  if (ApplyRepairChoice(tables_, *this, choice))
+  if (ApplyRepairChoice(tables_, *this, choice)) {
+    lock.reset();  // the run takes its own
     StartMove();
-  else if (choice == RepairChoice::Delete)
+  } else if (choice == RepairChoice::Delete) {
     WriteReport();
+    // Deleting showed every settled item in turn: the log goes back to the selected one.
+    const int row = BaobeiGrid->currentRow();
+    if (const auto step = row >= 0 ? kestrum::BaobeiGridSelectCell(tables_, row + 1) : std::nullopt)
+      ShowDisplayStep(*step);
+    else
+      memo1->clear();
+  }
 }
 
 void MovingPage::BaobeiGridSelectCell(int row) {
@@ -211,7 +304,16 @@ QWidget* MovingPage::Control(MovingControl control) {
 }
 
 void MovingPage::SetEnabled(MovingControl control, bool enabled) {
-  Control(control)->setEnabled(enabled);
+  QWidget* widget = Control(control);
+  // The run gives the repair and Next buttons back before its report is
+  // written; they wait until the run has wholly ended.
+  const bool heldBack = control == MovingControl::RepairButton || control == MovingControl::NextButton;
+  if (heldBack && enabled && IsMoving()) {
+    held_.insert(widget);
+    return;
+  }
+  if (heldBack) held_.erase(widget);
+  widget->setEnabled(enabled);
 }
 
 void MovingPage::SetVisible(MovingControl control, bool visible) {
@@ -219,7 +321,7 @@ void MovingPage::SetVisible(MovingControl control, bool visible) {
 }
 
 void MovingPage::ClearLog() {
-  memo1->clear();
+  RestartLog();
 }
 
 void MovingPage::SelectRow(int row) {
@@ -237,7 +339,7 @@ void MovingPage::SetStatusCell(const GridCell& cell) {
 }
 
 void MovingPage::ShowDisplayStep(const DisplayStep& step) {
-  memo1->clear();
+  RestartLog();
   for (const LogLine& line : step.log) AddLogLine(memo1, line);
   if (step.cell) SetStatusCell(*step.cell);
   if (step.totals) Label5->setText(ToScreen(*step.totals));

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <vector>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "app/AsyncTask.h"
 #include "moving/DisplayStep.h"
 #include "moving/MovingView.h"
+#include "package/PackageLock.h"
 #include "package/RunTables.h"
 
 class QLabel;
@@ -41,7 +44,8 @@ class MovingPage : public QWidget, public MovingView {
   // The window's buttons the move switches; before a move starts.
   void UseBarButtons(QPushButton* repairButton, QPushButton* nextButton);
 
-  // The line that opens a move started from the album page.
+  // The line that opens a move started from the album page; it heads the
+  // log until that move ends.
   void ShowStartLine();
   // Each run takes its number of items in flight from this settings file,
   // and writes the report of every picture to reportFile (none when empty).
@@ -73,6 +77,11 @@ class MovingPage : public QWidget, public MovingView {
   MessageAnswer ShowMessage(const MessageBoxRequest& box) override;
   QWidget* Control(MovingControl control);
   void WriteReport() const;
+  // Enables the buttons the run gave back while it was still ending.
+  void GiveBackButtons();
+  // Empties the log for the next item, keeping the start line while its move runs.
+  void RestartLog();
+  void DropStartLine();
   void TrackSettled(int row, const std::string& cellText);
 
   RunTables& tables_;
@@ -82,6 +91,10 @@ class MovingPage : public QWidget, public MovingView {
   std::filesystem::path reportFile_;
   std::vector<bool> settled_;  // per grid row: its cell shows a settled item
   int settledCount_ = 0;
+  std::set<QWidget*> held_;  // buttons to enable once the run has ended
+  bool repairing_ = false;
+  std::optional<PackageLock> packageLock_;  // held from a run's start to its end
+  bool startLine_ = false;
   QPushButton* btnrestart = nullptr;
   QPushButton* btnNext = nullptr;
   QTableWidget* BaobeiGrid;

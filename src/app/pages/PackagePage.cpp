@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
+#include <optional>
 
 #include "app/Dialogs.h"
 #include "app/TfrmConfirmDir.h"
@@ -55,20 +56,26 @@ void PackagePage::btnSelectFileClick() {
   progress_->show();
   loader_.Start(
       this,
-      [&tables = tables_, &ui = ui_, progress = progress_] {
+      [&tables = tables_, &ui = ui_, progress = progress_]() -> std::optional<QString> {  // why it failed
         int lastReported = -1;
         try {
-          return LoadPackage(tables, [&](int percent) {
-            // Only changes cross to the UI thread: a large package has millions of fields.
-            if (percent == lastReported) return;
-            lastReported = percent;
-            ui.Post([progress, percent] { progress->ShowPercent(QStringLiteral("正在加载数据包..."), percent); });
-          });
+          if (LoadPackage(tables, [&](int percent) {
+                // Only changes cross to the UI thread: a large package has millions of fields.
+                if (percent == lastReported) return;
+                lastReported = percent;
+                ui.Post([progress, percent] { progress->ShowPercent(QStringLiteral("正在加载数据包..."), percent); });
+              }))
+            return std::nullopt;
+        } catch (const PackageFormatError& e) {
+          return QString::fromUtf8(e.what());  // where the file is broken
         } catch (const std::exception&) {
-          return false;
         }
+        return QString();
       },
-      [this](bool ok) { OnLoadFinished(ok); });
+      [this](std::optional<QString> failure) {
+        loadFailure_ = failure.value_or(QString());
+        OnLoadFinished(!failure);
+      });
 }
 
 void PackagePage::OnLoadFinished(bool ok) {

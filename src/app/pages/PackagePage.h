@@ -34,6 +34,8 @@ class PackagePage : public QWidget {
   const std::filesystem::path& BackupCopy() const { return backupCopy_; }
   // "共N个宝贝" under the file name once a package is loaded.
   void ShowItemCount(int count);
+  // Why the last load failed when the reason is more than "csv文件格式不合法!".
+  const QString& LoadFailure() const { return loadFailure_; }
 
  Q_SIGNALS:
   // A package was chosen and its load begins.
@@ -55,6 +57,7 @@ class PackagePage : public QWidget {
   QLabel* lblItemCount;
   AsyncTask loader_;
   std::filesystem::path backupCopy_;
+  QString loadFailure_;
 };
 
 }  // namespace kestrum::app

@@ -41,7 +41,7 @@
     </message>
     <message id="42109">
         <source>Downloading %d of %d</source>
-        <translation>当前正在下载:%d of %d</translation>
+        <translation>当前正在下载:第 %d 个，共 %d 个</translation>
     </message>
     <message id="42110">
         <source>The update of %s has been successfully completed.

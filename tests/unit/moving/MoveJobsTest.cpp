@@ -249,8 +249,17 @@ TEST_F(MoveJobsStopTest, AStopCodeLetsThePassesInFlightEndWithoutStartingMore) {
   EXPECT_EQ(result.stopCode, "30010");
   EXPECT_EQ(result.saves, 1);  // once, at the end
   EXPECT_EQ(view.Count("message 错误 error: 登录已过期"), 1u);
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "0", "0", "0", "0", "0"}));
-  EXPECT_EQ(tables.baobeiList[1].errorCode, "30010");
+  // The item the stop code met and those it cut short are settled as failed,
+  // each picture not sent with the stop's reason; the item never taken up stays pending.
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "2", "2", "2", "2", "0"}));
+  for (size_t i : {1, 2, 3, 4}) {
+    const auto& images = tables.baobeiList[i].images;
+    ASSERT_FALSE(images.empty()) << i;
+    EXPECT_EQ(images.back().status, 2) << i;
+    EXPECT_EQ(images.back().code, "30010") << i;
+    EXPECT_EQ(test::U(images.back().errorMsg), "登录已过期") << i;
+  }
+  EXPECT_EQ(tables.baobeiList[2].images[0].status, 1);  // what moved stays moved
   EXPECT_EQ(Calls("analyse " + descriptions[5]) + Calls("download http://p/5a"), 0u);
   EXPECT_EQ(test::SavedDescriptions(tables.csvFileName),
             (std::vector<std::string>{Img(NewAddress("http://p/1a")) + Img(NewAddress("http://p/1b")), descriptions[1],

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
 
 #include "FakePhotoService.h"
-#include "MovingPackage.h"
 #include "LoopbackServer.h"
+#include "MovingPackage.h"
 #include "RecordingView.h"
 #include "moving/HttpPhotoService.h"
 #include "moving/MoveWorker.h"
 #include "moving/PictureAddress.h"
 #include "moving/Repair.h"
+#include "output/MoveReport.h"
 
 namespace kestrum {
 namespace {
@@ -176,7 +176,7 @@ TEST_F(MoveWorkerTest, RepliesAndReplacements) {
 
 TEST_F(MoveWorkerTest, LocalPictures) {
   const std::string there = (dir / "there.jpg").string();  // absolute, starts with "/"
-  test::WriteFile(there, "jpeg bytes");
+  test::WriteFile(there, "\xFF\xD8\xFF jpeg bytes");
   const std::string present = "file://" + there;
   const std::string upper = "FILE://" + there;
   const std::string missing = "file://" + (dir / "missing.jpg").string();
@@ -206,7 +206,14 @@ TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
   test::WriteFile(big, "x");
   std::filesystem::resize_file(big, kMaxLocalPictureBytes + 1);
   const std::string there = (dir / "there.jpg").string();
-  test::WriteFile(there, "jpeg bytes");
+  test::WriteFile(there, "\xFF\xD8\xFF jpeg bytes");
+  // Packages come from suppliers: a description may name any file of the seller's.
+  const std::string passwords = (dir / "passwords.txt").string();
+  test::WriteFile(passwords, "mail: secret\n");
+  const std::string key = (dir / "id_rsa.jpg").string();
+  test::WriteFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  const std::string png = (dir / "a.png").string();
+  test::WriteFile(png, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
   struct Case {
     const char* name;
     std::string address;
@@ -221,6 +228,9 @@ TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
       {"a /proc file", "file:///proc/self/environ", true, "本地文件不是普通文件，未上传。"},
       {"a device", "file:///dev/zero", true, "本地文件不是普通文件，未上传。"},
       {"an oversized file", "file://" + big, true, "本地文件超过64MB，未上传。"},
+      {"a text file", "file://" + passwords, true, "不是图片文件：" + passwords},
+      {"text behind a picture's extension", "file://" + key, true, "不是图片文件：" + key},
+      {"a PNG picture", "file://" + png, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,6 +327,9 @@ TEST(ReplaceAddress, OnlyWholeAddresses) {
   }
 }
 
+// The item the stop code met is settled as what it is: two pictures moved,
+// two not, each with the service's reason, in the log and in the report; the
+// repair is offered, and its retry sends only what is left.
 TEST_F(MoveWorkerTest, StopCodeOnTheThirdPicture) {
   const std::vector<std::string> urls = {"http://p/1", "http://p/2", "http://p/3", "http://p/4"};
   std::string d;
@@ -329,27 +342,39 @@ TEST_F(MoveWorkerTest, StopCodeOnTheThirdPicture) {
   EXPECT_EQ(result.end, RunEnd::StopCode);
   EXPECT_EQ(result.stopCode, "30019");
   EXPECT_EQ(U(result.stopMessage), "余额不足");
-  EXPECT_EQ(PictureStatuses(0), (std::vector<int32_t>{1, 1, 0, 0}));
+  EXPECT_EQ(PictureStatuses(0), (std::vector<int32_t>{1, 1, 2, 2}));
   const auto& item = tables.baobeiList[0];
-  EXPECT_EQ(item.status, "0");
-  EXPECT_EQ(item.errorCode, "30019");
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(item.images[3].code, "30019");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"2", "0"}));
   EXPECT_EQ(service.calls.back(), "close");  // the later item is never analysed
   EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "download http://p/4"), 0);
 
   // Two steps for the moved pictures, none for the third, then the box and
-  // the step that shows the error; the end steps follow.
-  const std::vector<std::string> tail(view.events.end() - 9, view.events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"cell 1 处理中 black", "step", "step", "message 错误 error: 余额不足",
-                                            "step", "enable Log", "enable Grid", "enable Repair", "enable Next"}));
+  // the step that settles the item; the end steps follow, with the repair.
+  const std::vector<std::string> tail(view.events.end() - 10, view.events.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"cell 1 处理中 black", "step", "step", "message 错误 error: 余额不足", "step",
+                                      "enable Log", "enable Grid", "show Repair", "enable Repair", "enable Next"}));
   EXPECT_EQ(RecordingView::LogOf(view.steps.back()),
-            (std::vector<std::string>{"black: 宝贝(t1) 分析图片地址失败", "black: 余额不足"}));
+            (std::vector<std::string>{
+                "black: 宝贝(t1)，商品图片共4张 完成:2 出错:2\r\n",
+                "red: 图片(http://p/3)出现错误,错误为:余额不足\r\n图片(http://p/4)出现错误,错误为:余额不足\r\n"}));
+  EXPECT_EQ(test::CellEvent(*view.steps.back().cell), "cell 1 出错 red");
+  EXPECT_NE(MoveReportText(tables).find("http://p/4,,失败,30019,余额不足"), std::string::npos);
   EXPECT_EQ(test::SavedDescriptions(tables.csvFileName)[0],
             Img(NewAddress("http://p/1")) + Img(NewAddress("http://p/2")) + Img("http://p/3") + Img("http://p/4"));
 
-  // The next run starts with this item and sends only what is left.
+  // Deleting failed pictures keeps the ones the stop code held back.
+  RunTables copy = tables;
+  RecordingView deleting;
+  ApplyRepairChoice(copy, deleting, RepairChoice::Delete);
+  EXPECT_EQ(copy.baobeiList[0].description, tables.baobeiList[0].description);
+  EXPECT_EQ(copy.baobeiList[0].status, "2");
+  EXPECT_EQ(deleting.Count("hide Repair"), 0u);
+
   service.Reset();
   view = RecordingView();
+  ASSERT_TRUE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
   Run();
   EXPECT_EQ(service.calls, (std::vector<std::string>{
                                "open S1",
@@ -371,11 +396,13 @@ TEST_F(MoveWorkerTest, StopCodeInTheAnalysisEndsTheRun) {
 
   EXPECT_EQ(result.end, RunEnd::StopCode);
   EXPECT_EQ(result.stopCode, "30010");
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "0"}));
-  EXPECT_TRUE(tables.baobeiList[1].images.empty());  // analysed again by the next run
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "2"}));  // settled, never left "处理中"
+  EXPECT_TRUE(tables.baobeiList[1].images.empty());             // analysed again by the repair
   EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "message 错误 error: 会话已过期"), 1);
   EXPECT_EQ(RecordingView::LogOf(view.steps.back()),
             (std::vector<std::string>{"black: 宝贝(t2) 分析图片地址失败", "black: 会话已过期"}));
+  EXPECT_EQ(test::CellEvent(*view.steps.back().cell), "cell 2 出错 red");
+  EXPECT_EQ(view.Count("show Repair"), 1u);
 }
 
 // An album the service does not know fails the item with the service's word

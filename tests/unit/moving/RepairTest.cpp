@@ -122,6 +122,27 @@ TEST_F(RepairTest, DeleteWhoseSaveFailsKeepsTheRepairButton) {
   EXPECT_EQ(test::ReadFile(original), before);
 }
 
+// "修复错误图片" on a package that cannot be written (a folder turned
+// read-only, a full disk) says why as a move's start does, and changes
+// nothing: the items keep their states and the button stays for a retry.
+TEST_F(RepairTest, RetryThatCannotWriteThePackageChangesNothing) {
+  LoadAfterAStoppedRun();
+  const auto original = tables.csvFileName;
+  test::WriteFile(dir / "a-file", "x");
+  tables.csvFileName = dir / "a-file" / "shop.csv";  // its folder is a file: nothing can be created there
+  EXPECT_FALSE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(U(view.messages[0].text).rfind("数据包无法写入，搬家没有开始：", 0), 0u) << U(view.messages[0].text);
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::Error);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"2", "0", "0", "1"}));
+  for (const auto& item : tables.baobeiList) EXPECT_EQ(item.repairCount, 0);
+  EXPECT_EQ(view.Count("disable Repair") + view.Count("hide Repair"), 0u);
+
+  tables.csvFileName = original;  // writable again: the retry goes ahead
+  EXPECT_TRUE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"0", "0", "0", "1"}));
+}
+
 TEST_F(RepairTest, CancelChangesNothing) {
   LoadAfterAStoppedRun();
   const std::string before = test::ReadFile(tables.csvFileName);
@@ -170,7 +191,8 @@ TEST_F(RepairTest, RetryTwiceOnAPictureThatKeepsFailing) {
 }
 
 // The repair reset the failed item to "0"; the run it starts ends on a stop
-// code at that very item. The totals line must not count it as failed.
+// code at that very item, which is settled as failed again: the totals line
+// counts it so.
 TEST_F(RepairTest, RetryEndingOnAStopCodeKeepsTheTotalsTrue) {
   tables = test::LoadMovingPackage(dir, {Img("http://p/bad"), Img("http://p/fine")});
   test::FakePhotoService service;
@@ -184,7 +206,7 @@ TEST_F(RepairTest, RetryEndingOnAStopCodeKeepsTheTotalsTrue) {
   ASSERT_TRUE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
   EXPECT_EQ(MoveWorker(tables, service, view, {5, 0ms}).Run().end, RunEnd::StopCode);
   ASSERT_FALSE(view.steps.empty());
-  EXPECT_EQ(U(view.steps.back().totals.value_or(text::GbkText())), "共2个宝贝 完成:1 出错:0");
+  EXPECT_EQ(U(view.steps.back().totals.value_or(text::GbkText())), "共2个宝贝 完成:1 出错:1");
 }
 
 }  // namespace

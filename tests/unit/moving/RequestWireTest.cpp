@@ -118,7 +118,7 @@ std::string AddressPath(const std::filesystem::path& file) {
 TEST(RequestWire, UploadSendsOneFilePartWithTheAddressPathAndMediaType) {
   test::TempDir dir;
   std::filesystem::create_directories(dir / "shop pics");
-  const std::string bytes("\xFF\xD8\x00\r\n--\r\nbinary\x80\xFF", 16);
+  const std::string bytes("\xFF\xD8\xFF\x00\r\n--\r\nbinary\x80\xFF", 17);
   struct UploadCase {
     std::string fileName;  // UTF-8, as on disk
     std::string mediaType;
@@ -160,7 +160,7 @@ TEST(RequestWire, UploadSendsOneFilePartWithTheAddressPathAndMediaType) {
 // parser may drop what follows a "#" or refuse a space.
 TEST(RequestWire, UploadSessionGoesOutExactlyAsItStands) {
   test::TempDir dir;
-  test::WriteFile(dir / "a.jpg", "jpeg");
+  test::WriteFile(dir / "a.jpg", "\xFF\xD8\xFF jpeg");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain", "S1"},
       {"a hash", "S1#frag"},

@@ -128,7 +128,9 @@ TEST(ParseLoginReply, FillsSessionAlbumsAndReplacementKeepingWhatWasStoredBefore
       {"session missing", "<r/>", false, "old", {"7"}, "old"},
       {"whitespace before the session", "<r> <s>SID</s>" + albums + "<u>R</u></r>", false, "old", {"7"}, "old"},
       {"not XML", "Bad Gateway", false, "old", {"7"}, "old"},
-      {"cut off after the albums", "<r><s>SID</s>" + albums + "<u>R", true, "SID", {"11", "12"}, "R"},
+      // Half a replacement address is no login: nothing of it is stored.
+      {"cut off inside the replacement", "<r><s>SID</s>" + albums + "<u>R", false, "old", {"7"}, "old"},
+      {"an HTML page", "<html><head><title>Portal</title></head></html>", false, "old", {"7"}, "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

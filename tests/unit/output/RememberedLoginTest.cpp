@@ -111,5 +111,21 @@ TEST(RememberedLogin, JobsForTheMove) {
   }
 }
 
+// A damaged settings file is kept aside; the move is told the copy's name
+// once, and goes on one item at a time.
+TEST(RememberedLogin, ADamagedSettingsFileIsNamedOnce) {
+  TempDir dir;
+  const auto path = dir / "kestrum/kestrummove.conf";
+  std::filesystem::create_directories(path.parent_path());
+  WriteFile(path, "{\"HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove\": {\"jobs\": \"8\"");  // cut short
+  std::string copy;
+  EXPECT_EQ(ReadMoveJobs(platform::SettingsStore(path), &copy), 1);
+  EXPECT_TRUE(copy.starts_with(path.string() + ".damaged-")) << copy;
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  std::string again;
+  EXPECT_EQ(ReadMoveJobs(platform::SettingsStore(path), &again), 1);
+  EXPECT_EQ(again, "");
+}
+
 }  // namespace
 }  // namespace kestrum

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "output/MoveReport.h"
 #include "package/PackageFormat.h"
 #include "package/PackageLoader.h"
 
@@ -227,7 +228,6 @@ TEST(ParseRecords, CutsRecordsByCountingFields) {
        {{"t", "1\tt\t", "d", "\t2\t"}, {"u", "2\tu\t", "e", "\t3\t"}}},
       {"lone CR at the end", "1\tt\td\t2\tn\r", {{"t", "1\tt\t", "d", "\t2\tn"}}},
       {"short last record dropped", "1\tt\td\t2\tn\r\n3\tt3\td3", {{"t", "1\tt\t", "d", "\t2\tn"}}},
-      {"quoted field followed by a stray character", "1\t\"t\"x\td\t2\t3", {{"\"t\"", "1\t\"t\"\t", "", "\td\t2"}}},
       {"blank lines between rows", "1\tt\td\t2\tn\r\n\r\n\r\n", {{"t", "1\tt\t", "d", "\t2\tn"}}},
       {"lone LF rows",
        "1\tt\td\t2\tn\n2\tu\te\t3\tm\n",
@@ -344,6 +344,44 @@ TEST(LoadPackage, TodaysLayoutKeepsEveryItemThroughLoadAndSave) {
   EXPECT_EQ(again.baobeiCount, 3);
 }
 
+// A quote that would make the reader drop a byte refuses the package with
+// where it is; the file stays as it was, so nothing is saved over it.
+TEST(LoadPackage, RefusesQuotesThatWouldLoseAByte) {
+  struct Case {
+    const char* name;
+    std::string body;  // after the five-column header, which is line 1
+    std::string error;
+  };
+  const Case cases[] = {
+      {"odd quote run ends at the next row's title", "1\tt1\t\"<p>\"\"x</p>\"\"\t9\tn\r\n2\t\"尾巴\"\td2\t3\tm\r\n",
+       "数据包格式错误：第3行第4列，引号后应为分隔符"},
+      {"two-byte character behind a closing quote", "1\t\"t\"尾\td\t2\tn\r\n",
+       "数据包格式错误：第2行第6列，引号后应为分隔符"},
+      {"a quote that runs to the end of the file", "1\tt\td\t2\tn\r\n2\tu\t\"<p>never closed\r\n",
+       "数据包格式错误：第3行第5列，引号没有结束"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool unicode : {true, false}) {
+      const std::string text = ColumnLine(kFive, "\t") + G(c.body);
+      const std::string bytes = unicode ? Utf16("") + text::Utf16LeFromGbk(text) : text;
+      RunTables tables;
+      tables.csvFileName = dir / "shop.csv";
+      WriteFile(tables.csvFileName, bytes);
+      try {
+        LoadPackage(tables);
+        ADD_FAILURE() << "loaded";
+      } catch (const PackageFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), c.error);
+      }
+      EXPECT_TRUE(tables.baobeiList.empty());
+      SavePackage(tables);  // what a move would write: the file stays as it was
+      EXPECT_EQ(ReadFile(tables.csvFileName), bytes);
+    }
+  }
+}
+
 TEST(ParseRecords, ReportsRisingPercentages) {
   RunTables tables;
   std::string text = ColumnLine(kFive, "\t") + "1\tt\td\t2\tn\r\n2\tu\te\t3\tm\r\n";
@@ -407,6 +445,43 @@ TEST(SavePackage, WritesRowsBackByteForByte) {
       SavePackage(r.tables);
       EXPECT_EQ(ReadFile(r.tables.csvFileName), "\xFF\xFE" + text::Utf16LeFromGbk(c.expected)) << c.name;
     }
+  }
+}
+
+// What the code page cannot say either is still written back as it was read:
+// a lone UTF-16 surrogate in a field, a NUL in the column line.
+TEST(SavePackage, KeepsLoneSurrogatesAndNuls) {
+  const std::string cols = ColumnLine(kFive, "\t");
+  const std::string colsTrimmed = cols.substr(0, cols.size() - 2);
+  auto unit = [](uint16_t u) { return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)}; };
+  auto utf16 = [](const std::string& gbk) { return text::Utf16LeFromGbk(gbk); };
+  struct Case {
+    const char* name;
+    std::string file;  // UTF-16LE behind FF FE, as written back
+  };
+  const Case cases[] = {
+      {"a lone high surrogate in a description",
+       utf16(colsTrimmed + "\r\n1\tt\t<p>") + unit(0xD83D) + utf16("</p>\t2\tn\r")},
+      {"a lone low surrogate in a title", utf16(colsTrimmed + "\r\n1\t") + unit(0xDC00) + utf16("\td\t2\tn\r")},
+      {"every lone surrogate value",
+       [&] {
+         std::string f = utf16(colsTrimmed + "\r\n1\tt\t");
+         for (uint32_t u = 0xD800; u <= 0xDFFF; u += 0x7F) f += unit(static_cast<uint16_t>(u)) + utf16("x");
+         return f + unit(0xDFFF) + utf16("\t2\tn\r");
+       }()},
+      {"a pair stays a pair", utf16(colsTrimmed + "\r\n1\tt\t") + unit(0xD83D) + unit(0xDE00) + utf16("\t2\tn\r")},
+      {"a NUL in the column line", utf16(colsTrimmed.substr(0, colsTrimmed.size() - 5)) + unit(0) +
+                                       utf16(colsTrimmed.substr(colsTrimmed.size() - 5) + "\r\n1\tt\td\t2\tn\r")},
+      {"a NUL ending the column line", utf16(colsTrimmed) + unit(0) + utf16("\r\n1\tt\td\t2\tn\r")},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string bytes = "\xFF\xFE" + c.file;
+    Loaded r = LoadBytes(dir, bytes);
+    ASSERT_TRUE(r.ok) << c.name;
+    ASSERT_EQ(r.tables.baobeiCount, 1) << c.name;
+    SavePackage(r.tables);
+    EXPECT_EQ(ReadFile(r.tables.csvFileName), bytes) << c.name;
   }
 }
 
@@ -512,10 +587,14 @@ TEST(BackupPackage, CopiesOnceWithATimestampAndSaysWhyNot) {
   ASSERT_TRUE(first.ok) << first.error;
   EXPECT_EQ(first.copy.filename().string().size(), std::string("bakcsv_20261212133610.csv").size());
   EXPECT_EQ(ReadFile(first.copy), "data");
+  const BackupResult unchanged = BackupPackage(dir / "shop.csv", dir / "csvbak", when);  // same second
+  EXPECT_TRUE(unchanged.ok);
+  EXPECT_EQ(unchanged.copy, first.copy);  // made earlier this second
   WriteFile(dir / "shop.csv", "changed");
-  const BackupResult again = BackupPackage(dir / "shop.csv", dir / "csvbak", when);  // same second
+  const BackupResult again = BackupPackage(dir / "shop.csv", dir / "csvbak", when);
   EXPECT_TRUE(again.ok);
   EXPECT_EQ(ReadFile(first.copy), "data");
+  EXPECT_EQ(ReadFile(again.copy), "changed");
 
   struct Case {
     const char* name;
@@ -537,6 +616,32 @@ TEST(BackupPackage, CopiesOnceWithATimestampAndSaysWhyNot) {
     EXPECT_TRUE(entry.path().filename().string().starts_with("bakcsv_")) << entry.path();
 }
 
+// Packages loaded within one second (a script over a folder, --jobs, two
+// windows) each get a copy and a report of their own.
+TEST(BackupPackage, PackagesOfOneSecondEachHaveTheirOwnCopy) {
+  TempDir dir;
+  const auto when = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> copies;
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+    WriteFile(dir / name, std::string("content of ") + name);
+    const BackupResult r = BackupPackage(dir / name, dir / "csvbak", when);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(ReadFile(r.copy), std::string("content of ") + name);
+    copies.push_back(r.copy);
+  }
+  const std::string first = copies[0].filename().string();
+  EXPECT_EQ(copies[1].filename().string(), first.substr(0, first.size() - 4) + "_2.csv");
+  EXPECT_EQ(copies[2].filename().string(), first.substr(0, first.size() - 4) + "_3.csv");
+  RunTables tables;
+  for (const auto& copy : copies) WriteMoveReport(tables, ReportBesideBackup(copy));
+  size_t reports = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "csvbak"))
+    reports += entry.path().filename().string().ends_with(kReportSuffix);
+  EXPECT_EQ(reports, 3u);
+  // Each package's copy is found again as its own.
+  EXPECT_EQ(BackupPackage(dir / "b.csv", dir / "csvbak", when).copy, copies[1]);
+}
+
 TEST(BackupPackage, KeepsTheNewestCopiesOfEachPackage) {
   TempDir dir;
   WriteFile(dir / "a.csv", "a");
@@ -551,6 +656,25 @@ TEST(BackupPackage, KeepsTheNewestCopiesOfEachPackage) {
   for (const auto& entry : std::filesystem::directory_iterator(dir / "csvbak"))
     copies += entry.path().extension() == ".csv";
   EXPECT_EQ(copies, kBackupsPerPackage + 2);
+
+  // Copies numbered within their second count with their package, in order
+  // (the 10th before the 11th), and their reports go with them.
+  TempDir more;
+  const auto second = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> numbered;
+  std::filesystem::path copyOfB;
+  for (int k = 0; k < 12; ++k) {
+    WriteFile(dir / "a.csv", "a" + std::to_string(k));  // new content, same second
+    numbered.push_back(BackupPackage(dir / "a.csv", more.path(), second).copy);
+    WriteMoveReport(RunTables{}, ReportBesideBackup(numbered.back()));
+    copyOfB = BackupPackage(dir / "b.csv", more.path(), second).copy;  // _2, made once
+  }
+  EXPECT_EQ(numbered[10].filename().string().substr(21), "_12.csv");
+  EXPECT_TRUE(std::filesystem::exists(copyOfB));
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_EQ(std::filesystem::exists(numbered[k]), k >= 7) << k;
+    EXPECT_EQ(std::filesystem::exists(ReportBesideBackup(numbered[k])), k >= 7) << k;
+  }
 }
 
 TEST(BackupPackage, FolderIsBesideAPortableProgramElseInTheUsersData) {

@@ -1,0 +1,20 @@
+#pragma once
+// The program speaks Simplified Chinese whatever the system's language. Left
+// to itself, the font fallback picks a Han face by the system's language and
+// under English takes a Japanese one, whose glyphs have other shapes; the
+// Simplified Chinese faces are named first instead.
+
+#include <QFont>
+
+class QApplication;
+
+namespace kestrum::app {
+
+// `font` with the Simplified Chinese faces behind its own family, so Latin
+// text keeps its face and Chinese text takes theirs.
+QFont WithSimplifiedChinese(QFont font);
+
+// For the whole application; before any window is made.
+void PreferSimplifiedChineseFonts(QApplication& app);
+
+}  // namespace kestrum::app
