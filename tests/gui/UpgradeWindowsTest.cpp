@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -359,6 +360,26 @@ class UpgradeWindowsTest : public QObject {
     QVERIFY(boxInFront);
     QCOMPARE(box->parentWidget(), progress);  // the desktop keeps it above its parent
     windows.CloseProgressWindow();
+  }
+
+  // The run may close the progress window while the password dialog, its
+  // child, is open: the dialog goes with it and counts as a cancel.
+  void PasswordDialogGoesWithTheProgressWindow() {
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QPointer<QWidget> dialog;
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      dialog = &w;
+      windows.CloseProgressWindow();
+      // Should it outlive its parent, it is answered rather than left open.
+      QTimer::singleShot(500, [&] {
+        if (dialog) Child<QPushButton>(*dialog, "CancelBtn")->click();
+      });
+    });
+    QVERIFY(!windows.ShowPasswordDialog(host));
+    QVERIFY(dialog.isNull());
+    QTRY_VERIFY(ProgressWindow() == nullptr);
   }
 
   // The seller works in the main window while the files come in; when the
