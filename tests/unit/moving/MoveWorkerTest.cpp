@@ -262,6 +262,24 @@ TEST_F(MoveWorkerTest, ALocalNewAddressIsRefused) {
   EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "upload etc/passwd /etc/passwd"), 0);
 }
 
+TEST(StartsLikePicture, TheFirstBytesDecide) {
+  const std::pair<std::string, bool> cases[] = {
+      {"\xFF\xD8\xFF\xE0", true},
+      {std::string("\x89PNG\r\n\x1A\n\0\0\0\r", 12), true},
+      {"GIF89a;", true},
+      {"GIF87a;", true},
+      {std::string("BM\x36\0\0\0\0\0\0\0\x36\0", 12), true},
+      {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), true},
+      {"RIFF\x10", false},  // shorter than a WebP header
+      {std::string("RIFF\x10\0\0\0WAVEfmt ", 16), false},
+      {"BM", false},
+      {"\xFF\xD8", false},
+      {"-----BEGIN OPENSSH PRIVATE KEY-----", false},
+      {"", false},
+  };
+  for (const auto& [head, picture] : cases) EXPECT_EQ(StartsLikePicture(head), picture) << head;
+}
+
 TEST(LocalPictureFor, PathsAndWireNames) {
   struct Case {
     std::string url;
