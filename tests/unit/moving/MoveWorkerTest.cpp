@@ -585,6 +585,8 @@ TEST(MoveOverHttp, OnlyTransportFailuresAreRetried) {
       {"analysis: Service busy", HttpReply(200, "OK", "Service busy"), moved, 1, 0,
        "服务的回复不是可以读取的文档。详细信息：Service busy"},
       {"analysis: empty 200", HttpReply(200, "OK", ""), moved, 1, 0, "服务的回复是空的。"},
+      {"analysis: error cut before its message", HttpReply(200, "OK", "<r><error><c>1</c>"), moved, 1, 0,
+       "服务的回复中途断开，不完整。详细信息：<r><error><c>1</c>"},
       {"analysis: empty image element", HttpReply(200, "OK", "<r><image></image></r>"), moved, 1, 0,
        "服务的回复中有空的图片地址。详细信息：<r><image></image></r>"},
       {"download: connection cut", list, cut, 1, 3, "网络出现错误，请稍后再试。"},
