@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "platform/TextCodec.h"
-#include "upgrader4/Replacement.h"
 #include "upgrader/ReleaseSignature.h"
+#include "upgrader4/Replacement.h"
 
 extern char** environ;
 
@@ -132,8 +132,19 @@ class TauAutoUpgrader::WindowsHost final : public UpgradeWindowsHost {
 
 LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile) {
   const std::string folder = FolderOf(appFile);
-  if (replacement::FinishPending(folder).moved > 0) return LeftoverUpgrade::Finished;
-  return replacement::DiscardDownloads(folder) > 0 ? LeftoverUpgrade::Discarded : LeftoverUpgrade::None;
+  // The replacement program holds the lock while it works; its files are
+  // not ours to finish or discard.
+  bool busy = false;
+  const int lock = replacement::LockUpgrade(folder, false, &busy);
+  if (lock < 0) return busy ? LeftoverUpgrade::Busy : LeftoverUpgrade::None;
+  LeftoverUpgrade found = LeftoverUpgrade::None;
+  const replacement::FinishResult finished = replacement::FinishPending(folder);
+  if (finished.moved > 0 && finished.errors.empty())
+    found = LeftoverUpgrade::Finished;
+  else if (finished.markerFound || replacement::DiscardDownloads(folder) > 0)
+    found = LeftoverUpgrade::Discarded;
+  replacement::UnlockUpgrade(lock);
+  return found;
 }
 
 const char* OutcomeName(CheckOutcome outcome) {
@@ -279,8 +290,9 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
     // space it took is free again.
     if (const int err = OutputWriteError(); err != 0 && phase_ == Phase::Files) {
       const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
-      FailRun((full ? Say("磁盘空间不足，更新文件没能写完：", "The disk is full; the update file could not be written: ")
-                    : Say("更新文件无法写入：", "The update file cannot be written: ")) +
+      FailRun((full
+                   ? Say("磁盘空间不足，更新文件没能写完：", "The disk is full; the update file could not be written: ")
+                   : Say("更新文件无法写入：", "The update file cannot be written: ")) +
               current_ + " (" + std::strerror(err) + ")");
       return;
     }
@@ -302,6 +314,8 @@ TauAutoUpgrader::~TauAutoUpgrader() {
   autoCheck_ = false;
   timer_.reset();
   if (Windows) Windows->CloseProgressWindow();
+  // A replacement program started holds its own copy of the lock.
+  replacement::UnlockUpgrade(upgradeLock_);
   // Nothing may reach this object's handlers once its members start to go.
   if (Started()) AbortRequest(false, true);
 }
@@ -561,7 +575,8 @@ void TauAutoUpgrader::FileHeaders(const TauHTTPHeaderInfo& header, bool& go) {
   bool canUpgrade = true;
   if (MiscFilesUpgrade == TauMiscFilesUpgradeBehavior::mfuOnlyIfSizeDifferent && size != 0 && files_.size() > 1) {
     const std::string destination = current_.substr(0, current_.size() - 5);
-    if (Upper(BaseName(destination)) != Upper(BaseName(ApplicationFile)) || FolderOf(destination) != ApplicationFolder()) {
+    if (Upper(BaseName(destination)) != Upper(BaseName(ApplicationFile)) ||
+        FolderOf(destination) != ApplicationFolder()) {
       const int64_t existing = FileSize(destination);
       if (existing >= 0) canUpgrade = static_cast<uint64_t>(existing) != size;
     }
@@ -702,12 +717,24 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
     return false;
   }
   // All files are in and verified: from here a start after a kill finishes
-  // the moves rather than discarding them.
+  // the moves rather than discarding them. Each goes with its size and hash,
+  // which the replacement program checks again before it moves anything.
   replacement::PendingMarker marker;
   marker.appPath = ApplicationFile;
   marker.externalSetup = method_ == TauUpgradeMethod::umUseExternalSetup;
-  for (const auto& d : destinations_)
-    if (!d.empty()) marker.files.push_back(d);
+  for (size_t i = 0; i < destinations_.size(); ++i) {
+    if (destinations_[i].empty()) continue;
+    const int64_t size = FileSize(destinations_[i] + std::string(replacement::kDownloadSuffix));
+    marker.files.push_back(
+        {destinations_[i], size < 0 ? 0 : static_cast<uint64_t>(size), info_ ? info_->Sha256Of(i + 1) : std::string()});
+  }
+  bool busy = false;
+  if (upgradeLock_ < 0) upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
+  if (upgradeLock_ < 0) {
+    FailRun(Say("另一个升级正在进行，本次升级没有替换任何文件。",
+                "Another upgrade of this program is being applied; nothing was replaced."));
+    return false;
+  }
   if (!replacement::WritePendingMarker(marker, &why)) {
     FailRun(Say("无法写入更新记录：", "The upgrade record cannot be written: ") + why);
     return false;
@@ -724,6 +751,9 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).rfind(std::string(replacement::kWaitPidVariable) + "=", 0) != 0) env.emplace_back(*e);
   env.push_back(std::string(replacement::kWaitPidVariable) + "=" + std::to_string(::getpid()));
+  // The replacement program takes the lock over with no gap in between.
+  const bool shared = replacement::ShareLockWithChild(upgradeLock_, true);
+  if (shared) env.push_back(std::string(replacement::kLockFdVariable) + "=" + std::to_string(upgradeLock_));
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -733,7 +763,10 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
+  if (shared) replacement::ShareLockWithChild(upgradeLock_, false);
   if (rc != 0) {
+    replacement::UnlockUpgrade(upgradeLock_);
+    upgradeLock_ = -1;
     ::unlink((ApplicationFolder() + std::string(replacement::kPendingMarkerName)).c_str());
     FailRun(Say("替换程序无法启动：", "The replacement program cannot be started: ") + std::strerror(rc));
     return false;

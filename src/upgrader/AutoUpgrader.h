@@ -43,10 +43,12 @@ const char* OutcomeName(CheckOutcome outcome);
 
 // What start-up found of an upgrade that did not end (the program or the
 // replacement program was stopped part way).
-enum class LeftoverUpgrade { None, Discarded, Finished };
+// Busy: the replacement program is applying an upgrade right now.
+enum class LeftoverUpgrade { None, Discarded, Finished, Busy };
 // Finishes the moves of an upgrade whose files were all in (the program file
 // may then be the new one), or deletes the downloads of one that was cut
-// short. `appFile` is the program's own file.
+// short. `appFile` is the program's own file. Only the process that holds the
+// single-instance lock may call it: it takes the downloads of any other run.
 LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile);
 
 // True when the entry's local part (after the first "=") has a ".." step, so
@@ -114,8 +116,8 @@ class TauAutoUpgrader : public TauCustomHTTP {
                      bool& canUpgrade)>
       OnFileStart;
   std::function<void(TauAutoUpgrader&, const std::string& fileURL, uint64_t fileSize, uint64_t bytesRead,
-                     uint32_t elapsedTime, uint32_t estimatedTimeLeft, uint8_t percentsDone,
-                     uint8_t totalPercentsDone, float transferRate)>
+                     uint32_t elapsedTime, uint32_t estimatedTimeLeft, uint8_t percentsDone, uint8_t totalPercentsDone,
+                     float transferRate)>
       OnProgress;
   std::function<void(TauAutoUpgrader&, const std::string& fileName)> OnFileDone;
   std::function<void(TauAutoUpgrader&, const std::string& fileURL, long errorCode, bool& continueUpgrade)> OnLostFile;
@@ -212,6 +214,7 @@ class TauAutoUpgrader : public TauCustomHTTP {
   std::vector<std::string> destinations_;
   std::vector<std::string> downloaded_;  // the ".uTMP" files written
   std::unique_ptr<WindowsHost> host_;
+  int upgradeLock_ = -1;  // held from the hand-over to the replacement program
   // The automatic check.
   bool autoCheck_ = false;
   bool autoCheckRunning_ = false;
