@@ -36,6 +36,13 @@ std::string Say(const char* chinese, const std::string& english) {
   return zh ? std::string(chinese) : english;
 }
 
+std::string RefusedEntryText(const std::string& entry, const std::string& why) {
+  return Say("更新文件的目标不在允许的文件夹内，这个更新已被拒绝，程序没有任何改动：",
+             "An update file would be written outside the folder it may go to; the update was refused and nothing "
+             "was changed: ") +
+         entry + " (" + why + ")";
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -161,23 +168,24 @@ const char* OutcomeName(CheckOutcome outcome) {
       return "connection-lost";
     case CheckOutcome::BadSignature:
       return "bad-signature";
+    case CheckOutcome::RefusedEntry:
+      return "refused-entry";
     case CheckOutcome::NotChecked:
       break;
   }
   return "not-checked";
 }
 
-bool ClimbsOut(const std::string& fileEntry) {
+LocalTarget TargetOfEntry(const std::string& fileEntry, const std::string& appFolder) {
   const size_t eq = fileEntry.find('=');
-  if (eq == std::string::npos) return false;
-  const std::string local = fileEntry.substr(eq + 1);
-  size_t from = 0;
-  for (;;) {
-    const size_t end = local.find_first_of("/\\", from);
-    if (local.compare(from, end == std::string::npos ? std::string::npos : end - from, "..") == 0) return true;
-    if (end == std::string::npos) return false;
-    from = end + 1;
-  }
+  if (eq != std::string::npos) return ResolveLocalPath(fileEntry.substr(eq + 1), appFolder);
+  // Without a local part the file lands in the program's folder under the
+  // address's last name, which must be a plain name too.
+  return ResolveLocalPath(LastURLElement(SplitURL(fileEntry).path), appFolder);
+}
+
+bool ClimbsOut(const std::string& fileEntry) {
+  return !TargetOfEntry(fileEntry, AppFolder()).refusal.empty();
 }
 
 TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
@@ -418,12 +426,21 @@ void TauAutoUpgrader::SignatureArrived(const std::string& data) {
 
 void TauAutoUpgrader::ProcessInfo() {
   files_ = info_->FileEntries();
-  bool usable = false;
-  for (const auto& f : files_) usable = usable || !ClimbsOut(f);
-  if (!usable || !IsNewerRelease(*info_, VersionControl, VersionNumber, VersionDate, Today())) {
+  if (files_.empty() || !IsNewerRelease(*info_, VersionControl, VersionNumber, VersionDate, Today())) {
     Finish(CheckOutcome::NoUpdate);
     if (OnNoUpdateAvailable) OnNoUpdateAvailable(*this);
     if (!autoStarted_ && (ShowMessages & mNoUpdateAvailable)) Show(24, mbIconInformation);
+    return;
+  }
+  // One entry that would write outside its folder and the release is not for
+  // us. A release that only names a page to open writes nothing.
+  for (const auto& f : info_->Method() == TauUpgradeMethod::umRedirectToURL ? std::vector<std::string>{} : files_) {
+    const LocalTarget target = TargetOfEntry(f, ApplicationFolder());
+    if (target.refusal.empty()) continue;
+    failure_ = RefusedEntryText(f, target.refusal);
+    Finish(CheckOutcome::RefusedEntry);
+    if (OnUpgradeFailed) OnUpgradeFailed(*this, failure_);
+    if (MessageBox && !syncCheck_ && !autoStarted_) ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
     return;
   }
   updateAvailable_ = true;
@@ -518,12 +535,6 @@ void TauAutoUpgrader::NextFile(bool start) {
   std::string& entry = files_[static_cast<size_t>(index_)];
   const size_t eq = entry.find('=');
   const std::string urlPart = entry.substr(0, eq);
-  if (ClimbsOut(entry)) {
-    // Refused at the check already; never written anywhere.
-    destinations_.emplace_back();
-    NextFile(false);
-    return;
-  }
   if (windowShown_) {
     UpgradeProgress p;
     p.FileURL = urlPart;
@@ -532,21 +543,16 @@ void TauAutoUpgrader::NextFile(bool start) {
     Windows->UpdateProgress(p);
   }
   URL = urlPart;
-  std::string local = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
-  if (!local.empty()) {
-    // A relative path is taken in the folder of the program being upgraded.
-    local = ExpandPathMacros(local, false);
-    if (local.empty() || local.front() != '/') local = ApplicationFolder() + local;
-    entry = urlPart + "=" + local;
-    CreateDirectories(local);
-  } else {
-    const std::string name = LastURLElement(SplitURL(urlPart).path);
-    if (name.empty()) {
-      FailRun(Say("更新文件的地址没有文件名：", "The update file's address names no file: ") + urlPart);
-      return;
-    }
-    local = ApplicationFolder() + name;
+  // Checked again: a link may have been put in the way since the check.
+  const LocalTarget target = TargetOfEntry(entry, ApplicationFolder());
+  if (!target.refusal.empty()) {
+    destinations_.emplace_back();
+    FailRun(RefusedEntryText(entry, target.refusal));
+    return;
   }
+  const std::string local = target.path;
+  if (eq != std::string::npos) entry = urlPart + "=" + local;
+  CreateDirectories(local);
   destinations_.push_back(local);
   current_ = local + ".uTMP";
   fileTime_ = 0;

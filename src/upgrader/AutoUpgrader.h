@@ -37,8 +37,17 @@ struct TauAutoUpgraderInfo {
 };
 
 // How the last check ended.
-enum class CheckOutcome { NotChecked, Update, NoUpdate, NoInfoFile, HostUnreachable, ConnectionLost, BadSignature };
-// "update", "none", "no-info-file", "host-unreachable", "connection-lost", "bad-signature".
+enum class CheckOutcome {
+  NotChecked,
+  Update,
+  NoUpdate,
+  NoInfoFile,
+  HostUnreachable,
+  ConnectionLost,
+  BadSignature,
+  RefusedEntry,  // a file entry would be written outside its folder
+};
+// "update", "none", "no-info-file", "host-unreachable", "connection-lost", "bad-signature", "refused-entry".
 const char* OutcomeName(CheckOutcome outcome);
 
 // What start-up found of an upgrade that did not end (the program or the
@@ -51,8 +60,10 @@ enum class LeftoverUpgrade { None, Discarded, Finished, Busy };
 // single-instance lock may call it: it takes the downloads of any other run.
 LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile);
 
-// True when the entry's local part (after the first "=") has a ".." step, so
-// it would land outside the folder it is meant for.
+// Where a file entry lands (ResolveLocalPath of its local part, or of the
+// address's last name when it has none).
+LocalTarget TargetOfEntry(const std::string& fileEntry, const std::string& appFolder);
+// True when the entry would land outside the folder it is meant for.
 bool ClimbsOut(const std::string& fileEntry);
 
 class TauAutoUpgrader : public TauCustomHTTP {

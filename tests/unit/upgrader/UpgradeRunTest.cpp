@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
-#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,8 +120,8 @@ class UpgradeRunTest : public ::testing::Test {
         std::lock_guard lock(filesMutex);
         body = files[name];
       }
-      info += "#sha256" + std::to_string(k) + "=" + (wrong != wrongHash.end() ? wrong->second : Sha256Hex(body)) +
-              "\r\n";
+      info +=
+          "#sha256" + std::to_string(k) + "=" + (wrong != wrongHash.end() ? wrong->second : Sha256Hex(body)) + "\r\n";
     }
     test::WriteFile(dir / "info.inf", info);
     ASSERT_TRUE(key.Sign(dir / "info.inf"));
@@ -184,7 +184,8 @@ class UpgradeRunTest : public ::testing::Test {
   }
   // The replacement program's arguments, once it has run.
   Strings ReplacementArguments() {
-    for (int i = 0; i < 400 && !fs::exists(dir / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 400 && !fs::exists(dir / "args"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Strings args;
     std::string text = test::ReadFile(dir / "args");
