@@ -170,6 +170,8 @@ const char* OutcomeName(CheckOutcome outcome) {
       return "bad-signature";
     case CheckOutcome::RefusedEntry:
       return "refused-entry";
+    case CheckOutcome::Stopped:
+      return "stopped";
     case CheckOutcome::NotChecked:
       break;
   }
@@ -269,10 +271,23 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
     }
     refused(self);
   };
-  OnRequestAborted = refused;
+  // A stop is not a refusal: nothing is said about the release.
+  OnRequestAborted = [this, refused](TauCustomHTTP& self) {
+    if (tooLarge_ || phase_ == Phase::Files) {
+      refused(self);
+      return;
+    }
+    if (phase_ == Phase::Idle) return;
+    failure_ = Say("检查已停止。", "The check was stopped.");
+    Finish(CheckOutcome::Stopped);
+  };
   OnRequestFailed = refused;
   OnNoResponse = [this](TauCustomHTTP& self) {
     if (phase_ == Phase::Idle) return;
+    if (self.Stalled()) {
+      Stall();
+      return;
+    }
     const std::string host = self.HostNameFromURL();
     if (OnHostUnreachable) OnHostUnreachable(*this, self.URL, host);
     if (autoStarted_) {
@@ -283,15 +298,20 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
       Show(26, mbIconError, "http://" + host);
     }
     if (phase_ == Phase::Files) {
-      StopRun(false);
+      AbortUpgrade(false);
       return;
     }
     StopWithFailure(CheckOutcome::HostUnreachable);
   };
-  OnTransferIncomplete = [this](TauCustomHTTP&, const std::string&, const std::string&, uint64_t, uint64_t) {
+  OnTransferIncomplete = [this](TauCustomHTTP& self, const std::string&, const std::string&, uint64_t bytesRead,
+                                uint64_t) {
     if (phase_ == Phase::Idle) return;
     if (tooLarge_) {
       OnRequestAborted(*this);
+      return;
+    }
+    if (self.Stalled()) {
+      Stall();
       return;
     }
     // Not the network: the disk. The partial file goes at once, so the
@@ -304,10 +324,14 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
               current_ + " (" + std::strerror(err) + ")");
       return;
     }
+    failure_ = Say("连接中断，只收到 ", "The connection was cut after ") + std::to_string(bytesRead) +
+               Say(" 字节：", " bytes: ") + URL;
     if (OnConnLost) OnConnLost(*this);
     if (ShowMessages & mConnLost) Show(30, mbIconError);
     if (phase_ == Phase::Files) {
-      StopRun(false);
+      if (OnUpgradeFailed) OnUpgradeFailed(*this, failure_);
+      // Nothing half-written waits for the next start.
+      AbortUpgrade(false);
       return;
     }
     StopWithFailure(CheckOutcome::ConnectionLost);
@@ -321,6 +345,8 @@ TauAutoUpgrader::~TauAutoUpgrader() {
   *alive_ = false;
   autoCheck_ = false;
   timer_.reset();
+  // A request stopped now was stopped, not refused: no handler hears of it.
+  phase_ = Phase::Idle;
   if (Windows) Windows->CloseProgressWindow();
   // A replacement program started holds its own copy of the lock.
   replacement::UnlockUpgrade(upgradeLock_);
@@ -782,6 +808,19 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   else
     std::exit(0);
   return true;
+}
+
+void TauAutoUpgrader::Stall() {
+  failure_ = Say("连接停滞：服务器在 ", "The connection stalled: the server sent nothing for ") +
+             std::to_string(StallSeconds) + Say(" 秒内没有发送任何数据：", " seconds: ") + URL;
+  if (OnConnLost) OnConnLost(*this);
+  if (phase_ == Phase::Files) {
+    FailRun(failure_);
+    return;
+  }
+  if (MessageBox && !syncCheck_ && !autoStarted_ && (ShowMessages & mConnLost))
+    ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
+  StopWithFailure(CheckOutcome::ConnectionLost);
 }
 
 void TauAutoUpgrader::Finish(CheckOutcome outcome) {

@@ -46,8 +46,10 @@ enum class CheckOutcome {
   ConnectionLost,
   BadSignature,
   RefusedEntry,  // a file entry would be written outside its folder
+  Stopped,       // the check was stopped before it ended
 };
-// "update", "none", "no-info-file", "host-unreachable", "connection-lost", "bad-signature", "refused-entry".
+// "update", "none", "no-info-file", "host-unreachable", "connection-lost", "bad-signature", "refused-entry",
+// "stopped".
 const char* OutcomeName(CheckOutcome outcome);
 
 // What start-up found of an upgrade that did not end (the program or the
@@ -196,6 +198,7 @@ class TauAutoUpgrader : public TauCustomHTTP {
   void SignatureArrived(const std::string& data);
   void ProcessInfo();
   void Finish(CheckOutcome outcome);
+  void Stall();
   void NoInfoFile();
   void StopWithFailure(CheckOutcome outcome);
   void Show(int message, unsigned flags, const std::string& argument = {});

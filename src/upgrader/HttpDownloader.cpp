@@ -228,6 +228,9 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::atomic<bool> deleteOnAbort{false};
   std::atomic<bool> fileDisposed{false};
   std::atomic<int> writeError{0};
+  std::atomic<bool> stalled{false};
+  int transferCode = 0;  // libcurl's result: a cut or a failed write is no success
+  uint32_t stallSeconds = 30;
   std::unique_ptr<TauFileStream> file;
   std::string memory;
 
@@ -255,6 +258,7 @@ struct TauCustomHTTP::Transfer {
   std::vector<std::string> lines;
   bool headersDone = false;  // the final header block has arrived
   bool processed = false;    // and has been acted on
+  bool connected = false;    // a time-out after this is a stall, not an unreachable host
   Step step = Step::Proceed;
 
   std::string Header(std::string_view name) const {
@@ -311,6 +315,10 @@ int TauCustomHTTP::OutputWriteError() const {
   return request_ ? request_->writeError.load() : 0;
 }
 
+bool TauCustomHTTP::Stalled() const {
+  return request_ && request_->stalled.load();
+}
+
 std::string TauCustomHTTP::FileNameFromURL() const {
   return LastURLElement(SplitURL(URL).path);
 }
@@ -346,6 +354,7 @@ bool TauCustomHTTP::StartRequest(uint32_t resumeStart, uint32_t resumeEnd, bool 
   r->password = HTTPPassword;
   r->resumeStart = resumeStart;
   r->resumeEnd = resumeEnd;
+  r->stallSeconds = StallSeconds;
 
   request_ = r;
   busy_ = started_ = true;
@@ -410,7 +419,9 @@ void TauCustomHTTP::RequestRoutine(TauEventThread& worker, const std::shared_ptr
       RunHttp(worker, r);
     check();
     if (!r.decided)
-      r.success = (r.status == 200 || r.status == 206) && (r.contentLength == 0 || r.bytesReceived == r.contentLength);
+      r.success = (r.status == 200 || r.status == 206) &&
+                  (r.contentLength == 0 || r.bytesReceived == r.contentLength) && r.transferCode == CURLE_OK &&
+                  r.writeError.load() == 0;
   } catch (const AbortSignal&) {
     AbortCleanup(worker, r);
   }
@@ -580,8 +591,8 @@ TauCustomHTTP::Step TauCustomHTTP::OpenOutput(Request& r) {
     } catch (const TauFileCreateError&) {
       r.file.reset();
     }
-    if (!r.file && r.contentLength > 0) {
-      r.success = r.decided = true;  // ends without a data stream
+    if (!r.file) {
+      r.success = r.decided = true;  // ends without a data stream, never in memory instead
       return Step::End;
     }
     if (r.file) {
@@ -601,7 +612,8 @@ TauCustomHTTP::Step TauCustomHTTP::OpenOutput(Request& r) {
     }
   }
   r.memory.clear();
-  r.memory.reserve(static_cast<size_t>(std::min(r.contentLength, kMaxPresize)));
+  const bool errorPage = r.status != 200 && r.status != 206;
+  r.memory.reserve(static_cast<size_t>(std::min(r.contentLength, errorPage ? kErrorBodyLimit : kMaxPresize)));
   r.hasStream = true;
   return Step::Proceed;
 }
@@ -626,6 +638,15 @@ TauCustomHTTP::Step TauCustomHTTP::DeliverBody(TauEventThread& worker, Request& 
       data += n;
       size -= n;
       continue;
+    }
+    // An error page is wanted for its message only: a head of it is kept and
+    // the transfer ends, however much the server would send.
+    if (!r.file && r.status != 200 && r.status != 206) {
+      const size_t kept = std::min(size, kErrorBodyLimit - std::min(r.memory.size(), kErrorBodyLimit));
+      r.memory.append(data, kept);
+      r.bytesReceived += kept;
+      if (r.hasProgressHandler) Progress(worker, r);
+      return r.memory.size() >= kErrorBodyLimit ? Step::End : Step::Proceed;
     }
     // Without a progress handler the whole piece is one write; with one, the
     // handler hears of every block.
@@ -742,6 +763,7 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
     }
     static int OnPrereq(void* self, char*, char*, int, int) {
       auto* t = static_cast<Transfer*>(self);
+      t->connected = true;
       t->Status(21);
       t->Status(30);
       return CURL_PREREQFUNC_OK;
@@ -830,7 +852,9 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
       if (r.timeouts.ConnectTimeout)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeouts.ConnectTimeout));
-      if (const uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout)) {
+      uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout);
+      if (idle == 0) idle = r.stallSeconds * 1000;
+      if (idle != 0) {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((idle + 999) / 1000));
       }
@@ -889,12 +913,13 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
         t.step = OnHeadersComplete(worker, r, t);
       }
       if (!t.processed) r.status = -1;  // no answer came: name, connection or send failed
+      r.transferCode = code;
+      r.stalled = code == CURLE_OPERATION_TIMEDOUT && t.connected;
       t.Status(100);
       // libcurl builds every request afresh, so a retry's range line always
       // replaces the one before.
       if (t.step == Step::Retry) continue;
       if (t.step == Step::Restart) break;
-      (void)code;  // a short body shows in the byte count, other failures in the status
       return;
     }
   }

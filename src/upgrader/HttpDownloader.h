@@ -164,7 +164,12 @@ class TauCustomHTTP : public TauLoginComponent {
   TauHTTPRange Range;
   TauHTTPTimeouts Timeouts;
   uint32_t TransferBufferSize = 4096;  // 255 and up
-  bool GoOnline = false;               // no offline mode exists here; kept for the settings' sake
+  // No byte for this long ends a transfer as stalled, unless a receive or
+  // send time-out is set; 0: never.
+  uint32_t StallSeconds = 30;
+  // Of an error page only this much is kept, for its message.
+  static constexpr size_t kErrorBodyLimit = 4096;
+  bool GoOnline = false;  // no offline mode exists here; kept for the settings' sake
   bool WorkOffline = false;
   TThreadPriority ThreadPriority() const { return thread_->Priority(); }
   void SetThreadPriority(TThreadPriority priority) { thread_->SetPriority(priority); }
@@ -207,6 +212,8 @@ class TauCustomHTTP : public TauLoginComponent {
   // The errno with which writing the current request's output file failed
   // (a full disk, say), or 0: such a transfer ends incomplete.
   int OutputWriteError() const;
+  // Whether the current request ended because no byte came for StallSeconds.
+  bool Stalled() const;
 
   // The statistics of the current request.
   long StatusCode() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -91,6 +92,11 @@ TEST_F(HttpDownloaderTest, EachReplyEndsInItsEvents) {
        {"Incomplete 6/10", "RequestFailed"},
        "abcdef"},
       {"no Content-Length: ends with the connection", "HTTP/1.1 200 OK\r\n\r\nabcdef", false, {"Done 6 abcdef"}, "-"},
+      {"chunked body cut: no success, however short",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nabcdef\r\n",
+       true,
+       {"Incomplete 6/0", "RequestFailed"},
+       "abcdef"},
       {"closed without an answer", "", false, {"NoResponse", "RequestFailed"}, "-"},
       {"not HTTP at all", "SSH-2.0-OpenSSH\r\n\r\n", false, {"NoResponse", "RequestFailed"}, "-"},
       {"redirect loop",
@@ -376,6 +382,51 @@ TEST_F(ProxyTest, PreconfiguredFollowsTheEnvironmentAndDirectIgnoresIt) {
     EXPECT_EQ(ViaProxy(server.Requests().back()), c.viaProxy);
   }
   ::unsetenv("http_proxy");
+}
+
+// An error page is read for its message only: a server sending 200 MB with
+// a 404 costs no more than the head that is kept.
+TEST_F(HttpDownloaderTest, AnEndlessErrorBodyKeepsOnlyItsHead) {
+  const std::string body(200u << 20, 'e');
+  size_t peak = 0;
+  http->OnTransferProgress = [&](TauCustomHTTP&, const std::string&, uint64_t, uint64_t, uint32_t, uint32_t, uint8_t,
+                                 float, const std::string& data) { peak = std::max(peak, data.size()); };
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile);
+    LoopbackServer server([&](const RecordedRequest&) { return Answer{HttpReply(404, "Not Found", body)}; });
+    http->OutputFileName = toFile ? (dir / "out.bin").string() : "";
+    const Events got = Fetch(server.BaseUrl() + "/f");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "HTTPError 404 " + body.substr(0, TauCustomHTTP::kErrorBodyLimit));
+    EXPECT_LE(peak, TauCustomHTTP::kErrorBodyLimit);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.bin"));
+  }
+}
+
+// A server that stops sending ends the transfer as stalled, before or
+// after its headers, instead of holding it for ever.
+TEST_F(HttpDownloaderTest, AStalledServerEndsTheTransfer) {
+  const struct {
+    const char* name;
+    Answer answer;
+    Events expected;
+  } cases[] = {
+      {"accepts and says nothing", {"", Answer::Then::Hang}, {"NoResponse", "RequestFailed"}},
+      {"stops after the headers",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Answer::Then::Hang},
+       {"Incomplete 3/10", "RequestFailed"}},
+  };
+  http->StallSeconds = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const RecordedRequest&) { return c.answer; });
+    EXPECT_EQ(Fetch(server.BaseUrl() + "/f"), c.expected);
+    ui.RunAndWait([&] { EXPECT_TRUE(http->Stalled()); });
+  }
+  // An answer that comes is no stall.
+  LoopbackServer slow([&](const RecordedRequest&) { return Answer{HttpReply(200, "OK", "ok")}; });
+  EXPECT_EQ(Fetch(slow.BaseUrl() + "/f"), Events{"Done 2 ok"});
+  ui.RunAndWait([&] { EXPECT_FALSE(http->Stalled()); });
 }
 
 }  // namespace

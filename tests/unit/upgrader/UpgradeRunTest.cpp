@@ -331,7 +331,7 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       {"no replacement program to hand over to", {{"one", ""}}, {}, "Failed", true},
       {"a file other than the one signed", {{"one", ""}, {"two", ""}}, {{2, std::string(64, 'a')}}, "Failed"},
       {"a file without a hash", {{"one", ""}}, {{1, ""}}, "Failed"},
-      {"a file that cannot be created", {{"one", "/proc/kestrum-none/one"}}, {}, "Failed"},
+      {"a file that cannot be created", {{"one", "blocker/one"}}, {}, "Failed"},  // a file where its folder goes
       {"an address that names no file", {{"", ""}}, {}, "Failed"},
       {"the connection cut", {{"cut", ""}}, {}, "ConnLost"},
       // Told as the disk, not as the network, and nothing of it kept.
@@ -345,15 +345,13 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     });
     SetAll({{"one", "1"}, {"two", "2"}, {"cut", "cut:half"}, {"", "root"}, {"full", std::string(64 * 1024, 'x')}});
     if (c.diskFull) fs::create_symlink("/dev/full", App("full.uTMP"));
+    test::WriteFile(App("blocker"), "");
     Publish(c.entries, {}, c.wrongHash);
     RunUntil(c.last);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (const auto& e : Events()) EXPECT_NE(e, "Close");
-    if (c.last == "ConnLost") {
-      // Stopped as a lost connection: its partial file waits for the next
-      // start, which discards it.
-      EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::Discarded);
-    }
+    // Whatever ended the run, its partial files are gone now, not at the next start.
+    EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::None);
     EXPECT_TRUE(Downloads().empty()) << ::testing::PrintToString(Downloads());
     EXPECT_FALSE(fs::exists(dir / "args"));
     EXPECT_EQ(test::ReadFile(appFile), "old program");
