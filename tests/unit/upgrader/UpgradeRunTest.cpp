@@ -156,6 +156,8 @@ class UpgradeRunTest : public ::testing::Test {
     }
     if (body.rfind("cut:", 0) == 0)
       return {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body.substr(4), Answer::Then::Close};
+    if (body.rfind("nolength:", 0) == 0)
+      return {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body.substr(9), Answer::Then::Close};
     return {HttpReply(200, "OK", body, headers)};
   }
 
@@ -334,8 +336,9 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       {"a file that cannot be created", {{"one", "blocker/one"}}, {}, "Failed"},  // a file where its folder goes
       {"an address that names no file", {{"", ""}}, {}, "Failed"},
       {"the connection cut", {{"cut", ""}}, {}, "ConnLost"},
-      // Told as the disk, not as the network, and nothing of it kept.
+      // Told as the disk, not as the network or a wrong file, and nothing of it kept.
       {"a disk that fills up", {{"full", ""}}, {}, "Failed", false, true},
+      {"a disk that fills up, no length given", {{"fullnl", ""}}, {}, "Failed", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,13 +346,24 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       events.clear();
       u->ReplacementProgram = c.withoutReplacementProgram ? std::string_view() : std::string_view(replacement);
     });
-    SetAll({{"one", "1"}, {"two", "2"}, {"cut", "cut:half"}, {"", "root"}, {"full", std::string(64 * 1024, 'x')}});
-    if (c.diskFull) fs::create_symlink("/dev/full", App("full.uTMP"));
+    SetAll({{"one", "1"},
+            {"two", "2"},
+            {"cut", "cut:half"},
+            {"", "root"},
+            {"full", std::string(64 * 1024, 'x')},
+            {"fullnl", "nolength:" + std::string(64 * 1024, 'x')}});
+    if (c.diskFull) fs::create_symlink("/dev/full", App(c.entries.front().first + ".uTMP"));
     test::WriteFile(App("blocker"), "");
     Publish(c.entries, {}, c.wrongHash);
     RunUntil(c.last);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (const auto& e : Events()) EXPECT_NE(e, "Close");
+    if (c.diskFull) {
+      ui.RunAndWait([&] {
+        ASSERT_FALSE(box.shown.empty());
+        EXPECT_NE(box.shown.back().find("disk is full"), std::string::npos) << box.shown.back();
+      });
+    }
     // Whatever ended the run, its partial files are gone now, not at the next start.
     EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::None);
     EXPECT_TRUE(Downloads().empty()) << ::testing::PrintToString(Downloads());
