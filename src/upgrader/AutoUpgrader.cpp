@@ -306,7 +306,8 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
   OnTransferIncomplete = [this](TauCustomHTTP& self, const std::string&, const std::string&, uint64_t bytesRead,
                                 uint64_t) {
     if (phase_ == Phase::Idle) return;
-    if (tooLarge_) {
+    if (tooLarge_ || self.BodyTooLarge()) {
+      tooLarge_ = true;
       OnRequestAborted(*this);
       return;
     }
@@ -431,6 +432,8 @@ void TauAutoUpgrader::StartPhase(Phase phase, const std::string& url) {
   RequestCacheOptions = CacheOptions | coPragmaNoCache;
   URL = url;
   OutputFileName.clear();
+  // Held to the limit while it arrives, however seldom progress is told.
+  MaxMemoryBody = phase == Phase::Signature ? kMaxSignatureSize : MaxInfoFileSize;
   if (!StartRequest(0, 0, false)) Finish(CheckOutcome::NoInfoFile);
 }
 
@@ -532,6 +535,7 @@ void TauAutoUpgrader::NextFile(bool start) {
   const int32_t count = static_cast<int32_t>(files_.size());
   if (start) {
     RequestCacheOptions = CacheOptions;
+    MaxMemoryBody = 0;  // files go to disk
     index_ = 0;
     aborted_ = false;
     completed_ = false;

@@ -229,6 +229,9 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::atomic<bool> fileDisposed{false};
   std::atomic<int> writeError{0};
   std::atomic<bool> stalled{false};
+  std::atomic<bool> tooLarge{false};
+  uint64_t maxMemoryBody = 0;
+  Clock::time_point lastProgress{};
   int transferCode = 0;  // libcurl's result: a cut or a failed write is no success
   uint32_t stallSeconds = 30;
   std::unique_ptr<TauFileStream> file;
@@ -319,6 +322,10 @@ bool TauCustomHTTP::Stalled() const {
   return request_ && request_->stalled.load();
 }
 
+bool TauCustomHTTP::BodyTooLarge() const {
+  return request_ && request_->tooLarge.load();
+}
+
 std::string TauCustomHTTP::FileNameFromURL() const {
   return LastURLElement(SplitURL(URL).path);
 }
@@ -355,6 +362,7 @@ bool TauCustomHTTP::StartRequest(uint32_t resumeStart, uint32_t resumeEnd, bool 
   r->resumeStart = resumeStart;
   r->resumeEnd = resumeEnd;
   r->stallSeconds = StallSeconds;
+  r->maxMemoryBody = MaxMemoryBody;
 
   request_ = r;
   busy_ = started_ = true;
@@ -648,15 +656,18 @@ TauCustomHTTP::Step TauCustomHTTP::DeliverBody(TauEventThread& worker, Request& 
       if (r.hasProgressHandler) Progress(worker, r);
       return r.memory.size() >= kErrorBodyLimit ? Step::End : Step::Proceed;
     }
-    // Without a progress handler the whole piece is one write; with one, the
-    // handler hears of every block.
-    const size_t n = r.hasProgressHandler ? std::min(size, r.bufferSize) : size;
+    // The whole piece is one write: progress is told at screen rate, not per block.
+    const size_t n = size;
     if (r.file) {
       if (!r.file->Write(data, n)) {
         r.writeError = r.file->Error();
         return Step::End;
       }
     } else {
+      if (r.maxMemoryBody != 0 && r.memory.size() + n > r.maxMemoryBody) {
+        r.tooLarge = true;
+        return Step::End;
+      }
       r.memory.append(data, n);
     }
     r.bytesReceived += n;
@@ -670,6 +681,11 @@ TauCustomHTTP::Step TauCustomHTTP::DeliverBody(TauEventThread& worker, Request& 
 void TauCustomHTTP::Progress(TauEventThread& worker, Request& r) {
   const uint64_t total = r.contentLength + r.resumeStart;
   const uint64_t read = r.bytesReceived + r.resumeStart;
+  // Each report waits for the UI thread: a few dozen a second is all a
+  // screen shows, and the last block is always reported.
+  const auto now = Clock::now();
+  if (read != total && now - r.lastProgress < kProgressInterval) return;
+  r.lastProgress = now;
   const double percent = total ? std::round(100.0 * static_cast<double>(read) / static_cast<double>(total)) : 0;
   r.percentDone = percent > 255 ? 0 : static_cast<uint8_t>(percent);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r.start).count();

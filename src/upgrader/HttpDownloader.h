@@ -6,6 +6,7 @@
 // so handlers may touch windows and change the component's settings.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -169,6 +170,12 @@ class TauCustomHTTP : public TauLoginComponent {
   uint32_t StallSeconds = 30;
   // Of an error page only this much is kept, for its message.
   static constexpr size_t kErrorBodyLimit = 4096;
+  // A body read into memory that grows past this ends the transfer
+  // (BodyTooLarge); 0: no limit.
+  uint64_t MaxMemoryBody = 0;
+  // Progress reaches the UI thread at most this often (and at the end), so a
+  // fast transfer does not wait for the screen.
+  static constexpr std::chrono::milliseconds kProgressInterval{33};
   bool GoOnline = false;  // no offline mode exists here; kept for the settings' sake
   bool WorkOffline = false;
   TThreadPriority ThreadPriority() const { return thread_->Priority(); }
@@ -214,6 +221,8 @@ class TauCustomHTTP : public TauLoginComponent {
   int OutputWriteError() const;
   // Whether the current request ended because no byte came for StallSeconds.
   bool Stalled() const;
+  // Whether the current request ended at MaxMemoryBody.
+  bool BodyTooLarge() const;
 
   // The statistics of the current request.
   long StatusCode() const;
