@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -158,6 +159,17 @@ TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool 
   fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (createAnew ? O_TRUNC : 0), 0644);
   if (wasReadOnly) (void)::chmod(fileName.c_str(), st.st_mode & 07777);
   if (fd_ < 0) throw TauFileCreateError("Cannot create file " + fileName);
+}
+
+TauFileStream::TauFileStream(const std::string& fileName) : fileName_(fileName) {
+  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+  }
+  if (fd_ < 0) throw TauFileCreateError("Cannot open file " + fileName + ": " + std::strerror(errno));
 }
 
 TauFileStream::~TauFileStream() {
@@ -458,13 +470,11 @@ void TauCustomHTTP::AbortCleanup(TauEventThread& worker, Request& r) {
 void TauCustomHTTP::RunLocalFile(TauEventThread& worker, Request& r) {
   const UrlParts parts = SplitURL(r.url);
   std::unique_ptr<TauFileStream> in;
-  struct stat st {};
-  if (::stat(parts.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    const int fd = ::open(parts.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
-      in = std::make_unique<TauFileStream>(parts.path, false, false);
-    }
+  std::string why;
+  try {
+    in = std::make_unique<TauFileStream>(parts.path);
+  } catch (const TauFileCreateError& e) {
+    why = e.what();
   }
   Transfer t;
   t.owner = this;
@@ -482,18 +492,34 @@ void TauCustomHTTP::RunLocalFile(TauEventThread& worker, Request& r) {
     // look short.
     r.contentLength = size - from;
     t.lines.push_back("Content-Length: " + std::to_string(r.contentLength));
+    // As a server that resumes would say, so the file being written is continued.
+    if (from > 0)
+      t.lines.push_back("Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" +
+                        std::to_string(size));
   }
   t.code = r.status;
   t.headersDone = true;
   t.processed = true;
-  if (OnHeadersComplete(worker, r, t) != Step::Proceed || !in) return;
+  const Step step = OnHeadersComplete(worker, r, t);
+  if (!in) {
+    r.memory = why;  // the error body names the file and the reason
+    return;
+  }
+  // A resume that cannot go on (the file is shorter, or differs) starts over
+  // from the beginning, as over HTTP; resumeStart is 0 by then.
+  if (step == Step::Restart && r.resumeStart == 0) return RunLocalFile(worker, r);
+  if (step != Step::Proceed) return;
   std::vector<char> buffer(r.bufferSize);
   for (;;) {
     if (worker.Terminated()) throw AbortSignal{};
     const size_t n = in->Read(buffer.data(), buffer.size());
     if (n == 0) break;
-    const Step step = DeliverBody(worker, r, buffer.data(), n);
-    if (step == Step::End) break;
+    const Step delivered = DeliverBody(worker, r, buffer.data(), n);
+    if (delivered == Step::Restart && r.resumeStart == 0) {
+      in.reset();
+      return RunLocalFile(worker, r);
+    }
+    if (delivered != Step::Proceed) break;
   }
 }
 

@@ -85,6 +85,9 @@ class TauFileStream {
  public:
   // Throws TauFileCreateError "Cannot create file <name>".
   TauFileStream(const std::string& fileName, bool createAnew, bool clearReadOnly);
+  // An existing file for reading only (a release on a share or a CD); throws
+  // TauFileCreateError "Cannot open file <name>: <reason>".
+  explicit TauFileStream(const std::string& fileName);
   ~TauFileStream();
   TauFileStream(const TauFileStream&) = delete;
   TauFileStream& operator=(const TauFileStream&) = delete;

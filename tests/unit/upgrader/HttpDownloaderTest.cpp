@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "TestSupport.h"
 #include "moving/LoopbackServer.h"
@@ -254,7 +259,41 @@ TEST_F(HttpDownloaderTest, LocalFiles) {
   const auto present = dir / "local.txt";
   test::WriteFile(present, "local bytes");
   EXPECT_EQ(Fetch("file://" + present.string()), Events{"Done 11 local bytes"});
-  EXPECT_EQ(Fetch("file://" + (dir / "missing.txt").string()), (Events{"HTTPError 404", "RequestFailed"}));
+  const std::string missing = (dir / "missing.txt").string();
+  EXPECT_EQ(Fetch("file://" + missing),
+            (Events{"HTTPError 404 Cannot open file " + missing + ": No such file or directory", "RequestFailed"}));
+
+  // A release nobody may write, not even root: a program that is running.
+  const auto release = dir / "release";
+  std::filesystem::create_directories(release);
+  std::filesystem::copy_file("/bin/sleep", release / "tool");
+  ::chmod((release / "tool").c_str(), 0555);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    ::execl((release / "tool").c_str(), "tool", "5", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  http->OutputFileName = (dir / "tool.uTMP").string();
+  EXPECT_EQ(Fetch("file://" + (release / "tool").string()),
+            Events{"Done " + std::to_string(std::filesystem::file_size("/bin/sleep"))});
+  EXPECT_EQ(test::ReadFile(dir / "tool.uTMP"), test::ReadFile("/bin/sleep"));
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+
+  // A resumed local download goes on after the part it has (its head is
+  // never read again), or starts over when that part does not fit.
+  const struct {
+    const char* existing;
+    const char* after;
+  } resumes[] = {{"LOCAL bytes", "LOCAL bytes"}, {"LOCAL BYTES", "local bytes"}, {"loc", "local bytes"}};
+  http->OutputFileName = (dir / "part.uTMP").string();
+  for (const auto& c : resumes) {
+    SCOPED_TRACE(c.existing);
+    test::WriteFile(dir / "part.uTMP", c.existing);
+    EXPECT_EQ(Fetch("file://" + present.string(), 5), Events{"Done 11"});
+    EXPECT_EQ(test::ReadFile(dir / "part.uTMP"), c.after);
+  }
 }
 
 TEST_F(HttpDownloaderTest, AbortEndsAtOnceAndDeletesTheFile) {
