@@ -428,10 +428,10 @@ void TauCustomHTTP::RequestRoutine(TauEventThread& worker, const std::shared_ptr
     r.start = Clock::now();
     const UrlParts parts = SplitURL(r.url);
     if (!parts.ok) return;  // no response: status stays -1
-    if (!parts.user.empty() || !parts.password.empty()) {
-      r.user = parts.user;
-      r.password = parts.password;
-    }
+    // What the address writes is used; what it leaves out comes from
+    // HTTPUsername / HTTPPassword.
+    if (!parts.user.empty()) r.user = parts.user;
+    if (!parts.password.empty()) r.password = parts.password;
     check();
     if (parts.scheme == "file")
       RunLocalFile(worker, r);

@@ -239,6 +239,36 @@ TEST_F(HttpDownloaderTest, PasswordRequestTakesRealmAndTriesAgain) {
   }
 }
 
+// What an address writes of the credentials is used; what it leaves out comes
+// from HTTPUsername / HTTPPassword.
+TEST_F(HttpDownloaderTest, CredentialsFromTheAddressAndTheSettings) {
+  std::string seen;
+  LoopbackServer server([&](const RecordedRequest& r) {
+    seen = r.Header("Authorization");
+    return Answer{HttpReply(200, "OK", "ok")};
+  });
+  const std::string hostPort = server.BaseUrl().substr(7);
+  const struct {
+    const char* userInUrl;  // "user:pass@" or a part of it
+    const char* user;
+    const char* password;
+    const char* header;
+  } cases[] = {
+      {"", "u", "p", "Basic dTpw"},      // u:p
+      {"a:b@", "u", "p", "Basic YTpi"},  // a:b
+      {"a@", "u", "p", "Basic YTpw"},    // a:p
+      {":b@", "u", "p", "Basic dTpi"},   // u:b
+      {"a@", "", "", "Basic YTo="},      // a:
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userInUrl);
+    http->HTTPUsername = c.user;
+    http->HTTPPassword = c.password;
+    EXPECT_EQ(Fetch("http://" + std::string(c.userInUrl) + hostPort + "/f"), Events{"Done 2 ok"});
+    EXPECT_EQ(seen, c.header);
+  }
+}
+
 TEST_F(HttpDownloaderTest, HeaderHandlerRefusesTheBody) {
   LoopbackServer server([](const RecordedRequest&) {
     return Answer{
