@@ -308,6 +308,67 @@ TEST_F(UpgradeTest, ASecondStartLeavesTheRunningUpgradeAlone) {
   EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
 }
 
+#ifdef KESTRUM_WIZARD
+// The wizard's own start: a second start leaves the first one's download
+// alone; the instance that holds the lock discards what nobody finished.
+TEST_F(UpgradeTest, TheWizardLooksAtLeftoversOnlyAsTheFirstInstance) {
+  fs::create_directories(root / "wizard");
+  fs::create_directories(root / "config");
+  const fs::path wizard = root / "wizard/kestrum-mover";
+  fs::copy_file(KESTRUM_WIZARD, wizard);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v = *e;
+    if (v.rfind("XDG_", 0) != 0 && v.rfind("HOME=", 0) != 0 && v.rfind("KESTRUM_", 0) != 0 &&
+        v.rfind("QT_QPA_PLATFORM=", 0) != 0)
+      env.emplace_back(v);
+  }
+  // A service nobody answers: the update check ends quietly.
+  for (const std::string& v :
+       {"XDG_RUNTIME_DIR=" + (root / "run").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+        "HOME=" + root.path().string(), std::string("QT_QPA_PLATFORM=offscreen"),
+        std::string("KESTRUM_SERVICE_URL=http://127.0.0.1:1")})
+    env.push_back(v);
+  auto start = [&] {
+    std::vector<char*> argv{const_cast<char*>(wizard.c_str()), nullptr}, envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, wizard.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    return pid;
+  };
+  const fs::path socket = root / "run" / ("kestrumvipdownload-" + std::to_string(::getuid()));
+  auto waitListening = [&] {
+    for (int i = 0; i < 2000 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(socket);
+  };
+  auto stop = [&](pid_t pid) {
+    ::kill(pid, SIGTERM);
+    Wait(pid);
+    fs::remove(socket);
+  };
+  const fs::path partial = root / "wizard/kestrum-mover.uTMP";
+  const fs::path journal = root / "wizard" / std::string(replacement::kDownloadJournalName);
+
+  const pid_t first = start();
+  ASSERT_TRUE(waitListening());
+  // What the first one's download looks like half-way.
+  WriteFile(partial, "half");
+  WriteFile(journal, partial.string() + "\n");
+  EXPECT_EQ(Wait(start()), 0);
+  EXPECT_EQ(ReadFile(partial), "half");
+  EXPECT_TRUE(fs::exists(journal));
+  stop(first);
+
+  // Alone, the next start holds the lock: nothing runs, so the part goes.
+  const pid_t alone = start();
+  ASSERT_TRUE(waitListening());
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(journal));
+  stop(alone);
+}
+#endif
+
 TEST_F(UpgradeTest, AStartWhileTheReplacementProgramWorksWaitsForIt) {
   // What the program leaves when it hands over: checked downloads and their list.
   WriteFile(root / "app/kestrum-probe.uTMP", ReadFile(KESTRUM_PROBE_NEW));
