@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -193,6 +194,13 @@ TEST_F(Upgrader4Process, WaitsForTheRunningApplication) {
       fs::copy_file("/bin/sleep", App(), fs::copy_options::overwrite_existing);
       ::chmod(App().c_str(), 0755);
       running = Spawn({App(), "0.6"}, {});
+      // Only once it has started is its file busy; before, upgrader4 would rightly replace it at once.
+      for (int i = 0; i < 1000; ++i) {
+        const int fd = ::open(App().c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ETXTBSY) break;
+        if (fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(1ms);
+      }
     } else {
       WriteExecutable(App(), Script(out_, "old"));
       running = Spawn({"/bin/sleep", "0.6"}, {});
