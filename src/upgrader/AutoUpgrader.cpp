@@ -178,16 +178,20 @@ const char* OutcomeName(CheckOutcome outcome) {
   return "not-checked";
 }
 
-LocalTarget TargetOfEntry(const std::string& fileEntry, const std::string& appFolder) {
+LocalTarget TargetOfEntry(const std::string& fileEntry, const std::string& appFolder, bool checkLinks) {
   const size_t eq = fileEntry.find('=');
-  if (eq != std::string::npos) return ResolveLocalPath(fileEntry.substr(eq + 1), appFolder);
+  if (eq != std::string::npos) return ResolveLocalPath(fileEntry.substr(eq + 1), appFolder, checkLinks);
   // Without a local part the file lands in the program's folder under the
   // address's last name, which must be a plain name too.
-  return ResolveLocalPath(LastURLElement(SplitURL(fileEntry).path), appFolder);
+  // The check of a long list reads the name from the text; the run parses
+  // the address (and decodes it) before the file is written.
+  const std::string name = checkLinks ? LastURLElement(SplitURL(fileEntry).path)
+                                      : LastURLElement(fileEntry.substr(0, fileEntry.find_first_of("?#")));
+  return ResolveLocalPath(name, appFolder, checkLinks);
 }
 
 bool ClimbsOut(const std::string& fileEntry) {
-  return !TargetOfEntry(fileEntry, AppFolder()).refusal.empty();
+  return !TargetOfEntry(fileEntry, AppFolder(), false).refusal.empty();
 }
 
 TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
@@ -464,7 +468,7 @@ void TauAutoUpgrader::ProcessInfo() {
   // One entry that would write outside its folder and the release is not for
   // us. A release that only names a page to open writes nothing.
   for (const auto& f : info_->Method() == TauUpgradeMethod::umRedirectToURL ? std::vector<std::string>{} : files_) {
-    const LocalTarget target = TargetOfEntry(f, ApplicationFolder());
+    const LocalTarget target = TargetOfEntry(f, ApplicationFolder(), false);
     if (target.refusal.empty()) continue;
     failure_ = RefusedEntryText(f, target.refusal);
     Finish(CheckOutcome::RefusedEntry);

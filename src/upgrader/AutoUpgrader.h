@@ -63,8 +63,9 @@ enum class LeftoverUpgrade { None, Discarded, Finished, Busy };
 LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile);
 
 // Where a file entry lands (ResolveLocalPath of its local part, or of the
-// address's last name when it has none).
-LocalTarget TargetOfEntry(const std::string& fileEntry, const std::string& appFolder);
+// address's last name when it has none). checkLinks false: a quick look at
+// the words for a long list; the run looks again, fully, before each file.
+LocalTarget TargetOfEntry(const std::string& fileEntry, const std::string& appFolder, bool checkLinks = true);
 // True when the entry would land outside the folder it is meant for.
 bool ClimbsOut(const std::string& fileEntry);
 

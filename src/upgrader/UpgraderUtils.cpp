@@ -246,23 +246,26 @@ std::string ExpandPathMacros(std::string text, bool absolute) {
   return text;
 }
 
-LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFolder) {
+LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFolder, bool checkLinks) {
   const auto refuse = [](const std::string& why) { return LocalTarget{{}, why}; };
   // Entries are written on Windows: every backslash is a separator.
   std::string rest = local;
   std::replace(rest.begin(), rest.end(), '\\', '/');
   std::string base = appFolder;
   bool named = false;
+  const std::string head = Upper(rest.substr(0, 16));  // the longest macro fits
   for (size_t i = 0; i < kMacros.size() && !named; ++i) {
-    if (Upper(rest).rfind(kMacros[i], 0) != 0) continue;
+    if (head.rfind(kMacros[i], 0) != 0) continue;
     named = true;
     base = i == 0 ? appFolder : SpecialFolder(static_cast<int>(i));
     rest.erase(0, kMacros[i].size());
   }
   if (base.empty() || base.front() != '/' || base.back() != '/') return refuse("the folder it names is not known");
-  const std::string upper = Upper(rest);
-  for (const auto macro : kMacros)
-    if (upper.find(macro) != std::string::npos) return refuse("a folder macro may only begin the path");
+  if (rest.find('%') != std::string::npos) {
+    const std::string upper = Upper(rest);
+    for (const auto macro : kMacros)
+      if (upper.find(macro) != std::string::npos) return refuse("a folder macro may only begin the path");
+  }
   if (rest.size() >= 2 && rest[1] == ':') return refuse("it names a drive");
   if (!named && !rest.empty() && rest.front() == '/') return refuse("it is an absolute path");
   std::vector<std::string> parts;
@@ -280,7 +283,7 @@ LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFol
   for (size_t i = 0; i < parts.size(); ++i) {
     path += parts[i];
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) return refuse("a link is in the way: " + path);
+    if (checkLinks && fs::is_symlink(fs::symlink_status(path, ec))) return refuse("a link is in the way: " + path);
     if (i + 1 < parts.size()) path += '/';
   }
   return {path, {}};

@@ -50,7 +50,9 @@ struct LocalTarget {
   std::string path;     // absolute; empty when refused
   std::string refusal;  // why, when refused
 };
-LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFolder);
+// checkLinks false: the words only, without looking at the disk (the check of
+// a long list on the UI thread; the run looks again before each file).
+LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFolder, bool checkLinks = true);
 
 // Creates every folder on the way to the file's folder; errors are ignored.
 void CreateDirectories(const std::string& fileName);
