@@ -32,10 +32,14 @@ bool IsLocalPicture(std::string_view url) {
   return false;
 }
 
+std::filesystem::path LocalPicturePath(std::string_view rest) {
+  const std::string onDisk = text::Utf8FromGbk(rest);
+  return platform::PathFromUtf8(NamesDrive(rest) ? onDisk : "/" + onDisk);
+}
+
 LocalPicture LocalPictureFor(std::string_view url) {
   const std::string_view rest = url.size() > kLocalMarker.size() ? url.substr(kLocalMarker.size()) : std::string_view();
-  const std::string onDisk = text::Utf8FromGbk(rest);
-  return {platform::PathFromUtf8(NamesDrive(rest) ? onDisk : "/" + onDisk), std::string(rest)};
+  return {LocalPicturePath(rest), std::string(rest)};
 }
 
 bool StartsLikePicture(std::string_view head) {

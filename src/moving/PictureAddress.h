@@ -18,6 +18,8 @@ bool IsLocalPicture(std::string_view url);
 // "file:///home/u/a.jpg" is "/home/u/a.jpg"; an address naming a drive
 // ("file:///D:/a.jpg") keeps "D:/a.jpg", which names no file on this system.
 LocalPicture LocalPictureFor(std::string_view url);
+// The file of an address's text after "file:///", by the same rule.
+std::filesystem::path LocalPicturePath(std::string_view rest);
 
 // A local picture is sent only when it is a regular file (a link to one
 // counts) outside /proc and /sys, of at most this size, that starts like a

@@ -101,9 +101,8 @@ ServiceReply RequestUpload(HttpClient& client, std::string_view baseUrl, std::st
 }
 
 std::filesystem::path LocalFileOf(std::string_view localPath) {
-  std::string path = text::Utf8FromGbk(localPath);
-  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
-  return platform::PathFromUtf8(path);
+  // The same file the move checked before sending it; a drive name stays a drive name.
+  return LocalPicturePath(localPath);
 }
 
 }  // namespace kestrum

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/SystemFile.h"
+
 namespace kestrum::platform {
 namespace {
 
@@ -23,10 +25,8 @@ std::string WithoutTrailingSlash(std::string url) {
 
 std::filesystem::path ConfigurationFile() {
   if (const char* file = std::getenv("KESTRUM_CONFIG"); file && *file) return file;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-    return std::filesystem::path(xdg) / "kestrum" / "kestrum.conf";
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home ? home : ".") / ".config" / "kestrum" / "kestrum.conf";
+  // The system's own folder for a user's settings (%APPDATA% on Windows, where HOME is rarely set).
+  return UserConfigFolder() / "kestrum" / "kestrum.conf";
 }
 
 Configuration ParseConfiguration(const std::string& text, Configuration config) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "platform/SystemFile.h"
+
 namespace kestrum::platform {
 namespace {
 
@@ -16,6 +20,15 @@ TEST(Configuration, ReadsKeysAndKeepsDefaults) {
   EXPECT_EQ(c.qqNumber, "12345");
   EXPECT_EQ(c.wangwangId, Configuration{}.wangwangId);
   EXPECT_TRUE(c.wangwangStatusHost.empty());
+}
+
+// Without a file named for it, the configuration lies in the user's settings
+// folder, never in whatever folder the program was started from.
+TEST(Configuration, LiesInTheUsersSettingsFolder) {
+  if (const char* named = std::getenv("KESTRUM_CONFIG"); named && *named) GTEST_SKIP() << "KESTRUM_CONFIG is set";
+  const std::filesystem::path file = ConfigurationFile();
+  EXPECT_TRUE(file.is_absolute()) << file.string();
+  EXPECT_EQ(file, UserConfigFolder() / "kestrum" / "kestrum.conf");
 }
 
 }  // namespace
