@@ -242,6 +242,8 @@ std::string ExpandPathMacros(std::string text, bool absolute) {
       at += folder.size();
     }
   }
+  // Entries are written on Windows: every backslash is a separator.
+  std::replace(text.begin(), text.end(), '\\', '/');
   if (absolute && text.size() > 2 && text[0] != '/') text = AppFolder() + text;
   return text;
 }

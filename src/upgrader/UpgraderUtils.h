@@ -36,8 +36,8 @@ std::string SystemFolder();
 
 // The path macro of index 0..11 (see docs/architecture.md), or "" for others.
 std::string SpecialFolder(int index);
-// Replaces every path macro (letter case ignored) by its folder. With
-// `absolute`, a result longer than two characters that is not an absolute
+// Replaces every path macro (letter case ignored) by its folder and every
+// backslash by "/". With `absolute`, a result longer than two characters that is not an absolute
 // path gets AppFolder put in front.
 std::string ExpandPathMacros(std::string text, bool absolute);
 

@@ -91,6 +91,8 @@ TEST_F(UserFolders, PathMacros) {
       {"%desktop%a.txt", false, home + "Schreibtisch/a.txt"},
       {"%APPDATA%/Kestrum/x.dat", false, home + "data/Kestrum/x.dat"},
       {"%AppData%\\Kestrum/x.dat", false, home + "data/Kestrum/x.dat"},
+      {"%appdata%\\sub\\deeper\\f", false, home + "data/sub/deeper/f"},
+      {"sub\\f.txt", true, AppFolder() + "sub/f.txt"},
       {"%mydocuments%", false, home + "Documents/"},
       {"%temp%u.tmp", false, home + "u.tmp"},
       {"%current%u.exe", false, AppFolder() + "u.exe"},
