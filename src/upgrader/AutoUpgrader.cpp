@@ -473,7 +473,7 @@ void TauAutoUpgrader::ProcessInfo() {
     failure_ = RefusedEntryText(f, target.refusal);
     Finish(CheckOutcome::RefusedEntry);
     if (OnUpgradeFailed) OnUpgradeFailed(*this, failure_);
-    if (MessageBox && !syncCheck_ && !autoStarted_) ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
+    if (MessageBox && !autoStarted_) ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
     return;
   }
   updateAvailable_ = true;
@@ -574,6 +574,7 @@ void TauAutoUpgrader::NextFile(bool start) {
     p.FileURL = urlPart;
     p.FileNumber = index_ + 1;
     p.FileCount = count;
+    p.Known = UpgradeProgress::Stage::FileStarted;
     Windows->UpdateProgress(p);
   }
   URL = urlPart;
@@ -610,6 +611,7 @@ void TauAutoUpgrader::FileHeaders(const TauHTTPHeaderInfo& header, bool& go) {
     p.FileNumber = index_ + 1;
     p.FileCount = static_cast<int>(files_.size());
     p.FileSize = size;
+    p.Known = UpgradeProgress::Stage::SizeKnown;
     Windows->UpdateProgress(p);
   }
   bool canUpgrade = true;
@@ -826,7 +828,7 @@ void TauAutoUpgrader::Stall() {
     FailRun(failure_);
     return;
   }
-  if (MessageBox && !syncCheck_ && !autoStarted_ && (ShowMessages & mConnLost))
+  if (MessageBox && !autoStarted_ && (ShowMessages & mConnLost))
     ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
   StopWithFailure(CheckOutcome::ConnectionLost);
 }
@@ -846,7 +848,7 @@ void TauAutoUpgrader::NoInfoFile() {
 void TauAutoUpgrader::StopWithFailure(CheckOutcome outcome) {
   if (outcome == CheckOutcome::BadSignature) {
     if (OnBadSignature) OnBadSignature(*this, failure_);
-    if (MessageBox && !syncCheck_)
+    if (MessageBox)
       ShowMessageBox(*MessageBox,
                      Say("找到的更新没有发布者的有效签名，已被拒绝，程序没有任何改动。\n原因：",
                          "The update found is not signed by the maker and was refused; nothing was changed.\n"
@@ -859,7 +861,7 @@ void TauAutoUpgrader::StopWithFailure(CheckOutcome outcome) {
 }
 
 void TauAutoUpgrader::Show(int message, unsigned flags, const std::string& argument) {
-  if (!MessageBox || syncCheck_) return;
+  if (!MessageBox) return;
   if (argument.empty())
     ShowMessageNumber(*MessageBox, message, mbOK | flags);
   else

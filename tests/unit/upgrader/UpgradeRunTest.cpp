@@ -372,6 +372,46 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
   }
 }
 
+// The progress window as the run feeds it: each file starts with "Preparing"
+// (message 22) until its first data arrives.
+TEST_F(UpgradeRunTest, EachFileIsPreparingUntilItsFirstData) {
+  class RecordingWindows : public UpgradeWindows {
+   public:
+    bool ShowUpgradeQuestion(const std::string&) override { return true; }
+    void ShowProgressWindow(UpgradeWindowsHost&) override {}
+    void UpdateProgress(const UpgradeProgress& p) override {
+      lines.push_back(std::to_string(p.FileNumber) + " " + FormatProgress(p).EstimatedTime);
+      receiving.push_back(p.Known == UpgradeProgress::Stage::Receiving);
+    }
+    void ShowFinishedState() override {}
+    bool ProgressWindowOpen() const override { return false; }
+    void CloseProgressWindow() override {}
+    bool ShowPasswordDialog(UpgradeWindowsHost&) override { return false; }
+    Strings lines;
+    std::vector<bool> receiving;
+  } windows;
+  SetAll({{"one", std::string(100000, '1')}, {"two", std::string(100000, '2')}});
+  Publish({{"one", ""}, {"two", ""}});
+  ui.RunAndWait([&] { u->Windows = &windows; });
+  RunUntil("Close");
+  ui.RunAndWait([&] {
+    u->Windows = nullptr;
+    const std::string preparing = Message(22);
+    // File start, then its size: both before any data.
+    for (const char* file : {"1", "2"}) {
+      const auto first = std::find_if(windows.lines.begin(), windows.lines.end(),
+                                      [&](const std::string& l) { return l.rfind(file, 0) == 0; });
+      ASSERT_GE(windows.lines.end() - first, 3) << file;
+      EXPECT_EQ(first[0], std::string(file) + " " + preparing);
+      EXPECT_EQ(first[1], std::string(file) + " " + preparing);
+      const size_t at = static_cast<size_t>(first - windows.lines.begin());
+      EXPECT_FALSE(windows.receiving[at] || windows.receiving[at + 1]) << file;
+      EXPECT_TRUE(windows.receiving[at + 2]) << file;
+      EXPECT_EQ(windows.lines[at + 2].find(preparing), std::string::npos) << file;
+    }
+  });
+}
+
 TEST_F(UpgradeRunTest, AutomaticCheckWaitsUntilOnlineAndChecksOnce) {
   SetAll({{"f", "x"}});
   Publish({{"f", ""}});
