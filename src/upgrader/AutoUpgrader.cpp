@@ -281,9 +281,7 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
       refused(self);
       return;
     }
-    if (phase_ == Phase::Idle) return;
-    failure_ = Say("检查已停止。", "The check was stopped.");
-    Finish(CheckOutcome::Stopped);
+    StopCheck();
   };
   OnRequestFailed = refused;
   OnNoResponse = [this](TauCustomHTTP& self) {
@@ -428,6 +426,15 @@ bool TauAutoUpgrader::CheckForUpdate(bool wait) {
   }
   syncCheck_ = false;
   return updateAvailable_;
+}
+
+void TauAutoUpgrader::StopCheck() {
+  if (phase_ != Phase::Info && phase_ != Phase::Signature) return;
+  failure_ = Say("检查已停止。", "The check was stopped.");
+  // Ended now, so a waiting check returns at once. The request is let go
+  // hard: a late word of it must not end the next check.
+  Finish(CheckOutcome::Stopped);
+  if (Started()) AbortRequest(false, true);
 }
 
 void TauAutoUpgrader::StartPhase(Phase phase, const std::string& url) {

@@ -343,6 +343,42 @@ TEST_F(UpdateCheckTest, AStopDuringTheSignatureSaysNothing) {
   EXPECT_EQ(events, Strings{});
 }
 
+// The seller stops a check that waits on a server saying nothing: it ends
+// at once as stopped, and nothing is said about the release.
+TEST_F(UpdateCheckTest, ASellerStopsAWaitingCheck) {
+  const std::string signature = SignatureOf(kRelease);
+  const struct {
+    const char* name;
+    bool infoHangs;  // else the signature's server says nothing
+  } cases[] = {{"while the info file is fetched", true}, {"while the signature is fetched", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> hanging{false};
+    LoopbackServer server([&](const test::RecordedRequest& r) {
+      const bool sig = r.RequestLine().find(".minisig ") != std::string::npos;
+      if (sig != c.infoHangs) {
+        hanging = true;
+        return Answer{"", Answer::Then::Hang};
+      }
+      return Answer{HttpReply(200, "OK", sig ? signature : std::string(kRelease))};
+    });
+    events.clear();
+    box.shown.clear();
+    std::atomic<bool> returned{false};
+    std::thread seller([&] {
+      while (!hanging && !returned) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ui.Post([&] { upgrader->StopCheck(); });
+    });
+    EXPECT_FALSE(Check(server.BaseUrl() + "/u.inf", true));
+    returned = true;
+    seller.join();
+    EXPECT_TRUE(hanging);
+    ui.RunAndWait([&] { EXPECT_EQ(upgrader->Outcome(), CheckOutcome::Stopped); });
+    EXPECT_EQ(events, Strings{});
+    EXPECT_EQ(box.shown, Strings{});
+  }
+}
+
 TEST_F(UpdateCheckTest, CheckWithoutWaitingAsksAndFollowsTheAnswer) {
   const std::string signature = SignatureOf(kRelease);
   LoopbackServer server([&](const test::RecordedRequest& r) { return Serve(r, kRelease, signature); });
