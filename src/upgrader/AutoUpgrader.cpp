@@ -823,7 +823,7 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   if (OnDoOwnCloseAppMethod)
     OnDoOwnCloseAppMethod(*this);
   else
-    std::exit(0);
+    CloseApplication();
   return true;
 }
 

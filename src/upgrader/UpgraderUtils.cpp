@@ -576,6 +576,24 @@ bool OpenURL(std::string url, bool useBrowser) {
   return platform::OpenUrl(url);
 }
 
+namespace {
+std::function<void()>& ApplicationCloser() {
+  static std::function<void()> closer;
+  return closer;
+}
+}  // namespace
+
+void SetApplicationCloser(std::function<void()> closer) {
+  ApplicationCloser() = std::move(closer);
+}
+
+void CloseApplication() {
+  // A copy: the closer may take the window, and its registration, with it.
+  const std::function<void()> closer = ApplicationCloser();
+  if (!closer) std::exit(0);
+  closer();
+}
+
 bool WaitForEvent(platform::UiDispatcher& ui, std::shared_ptr<TauEvent>& slot, std::chrono::milliseconds timeout,
                   const std::function<bool()>& stop) {
   auto event = std::make_shared<TauEvent>();

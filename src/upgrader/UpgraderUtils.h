@@ -146,6 +146,13 @@ bool IsOnline();
 // (and always without useBrowser) through the desktop's opener.
 bool OpenURL(std::string url, bool useBrowser);
 
+// Closes the main window and ends the application. The core owns no window:
+// the application registers how it closes (a toolkit's own close and quit,
+// or a close message to its main window); with none registered the process
+// ends at once. UI thread only.
+void SetApplicationCloser(std::function<void()> closer);
+void CloseApplication();
+
 // A manual-reset event a UI-thread wait can end on.
 class TauEvent {
  public:

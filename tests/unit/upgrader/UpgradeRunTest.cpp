@@ -24,6 +24,7 @@
 #include "upgrader/AutoUpgrader.h"
 #include "upgrader/ReleaseSignature.h"
 #include "upgrader/ReleaseSigning.h"
+#include "upgrader4/Replacement.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -241,6 +242,32 @@ TEST_F(UpgradeRunTest, FilesLandWhereTheirEntriesSayAndTheQueueListsTheLocalOnes
   struct stat st {};
   ASSERT_EQ(::stat((dir / "run/kestrum-upgrade/upgrader4").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// After the hand-over the application closes: by its own method when it has
+// one, else through CloseApplication and what the application registered.
+TEST_F(UpgradeRunTest, HandOverClosesTheApplication) {
+  const struct {
+    const char* name;
+    bool ownMethod;
+    const char* closedBy;
+  } cases[] = {{"own method", true, "Close"}, {"registered closer", false, "Closer"}};
+  SetAll({{"one", "1"}});
+  Publish({{"one", ""}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.RunAndWait([&] {
+      events.clear();
+      if (!c.ownMethod) u->OnDoOwnCloseAppMethod = nullptr;
+      SetApplicationCloser([this] { events.push_back("Closer"); });
+    });
+    RunUntil(c.closedBy);
+    ui.RunAndWait([&] { SetApplicationCloser({}); });
+    EXPECT_EQ(Events(), (Strings{"FileStart one", "FileDone one.uTMP", "EndUpgrade", c.closedBy}));
+    // What the hand-over left for a replacement program that did not move it.
+    fs::remove(App(std::string(kestrum::replacement::kPendingMarkerName)));
+    kestrum::replacement::DiscardDownloads(App(""));
+  }
 }
 
 TEST_F(UpgradeRunTest, ExternalSetupEndsTheCommandLineInOneAndNoQueueIsWritten) {

@@ -30,6 +30,16 @@ TDateTime LocalOf(int year, int month, int day, int hour, int minute, int second
                         local.tm_sec);
 }
 
+// With nothing registered the process ends, as a closed main window would end it.
+TEST(CloseApplication, CallsTheRegisteredCloserElseEnds) {
+  int closed = 0;
+  SetApplicationCloser([&] { ++closed; });
+  CloseApplication();
+  SetApplicationCloser({});
+  EXPECT_EQ(closed, 1);
+  EXPECT_EXIT(CloseApplication(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ParseHTTPDate, Forms) {
   const TDateTime noon94 = LocalOf(1994, 11, 6, 8, 49, 37);
   const struct {
