@@ -266,9 +266,11 @@ void TauAutoUpgraderWizardForm::UpdateProgress(const upgrader::UpgradeProgress& 
   FileURL->setToolTip(fileUrl_);
   ShowFileUrl();
   SetLine(AllDownloading, FromUtf8(texts.AllDownloading));
-  SetLine(LFileSize, FromUtf8(texts.FileSize));
-  SetLine(LTransferRate, FromUtf8(texts.TransferRate));
+  // A line not known yet keeps what it showed.
+  if (!texts.FileSize.empty()) SetLine(LFileSize, FromUtf8(texts.FileSize));
+  if (!texts.TransferRate.empty()) SetLine(LTransferRate, FromUtf8(texts.TransferRate));
   SetLine(LEstimatedTime, FromUtf8(texts.EstimatedTime));
+  if (progress.Known != upgrader::UpgradeProgress::Stage::Receiving) return;
   ProgressCurrentFile->setValue(std::clamp(progress.PercentCurrentFile, 0, 100));
   ProgressAllFiles->setValue(std::clamp(progress.PercentAllFiles, 0, 100));
 }

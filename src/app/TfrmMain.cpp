@@ -51,6 +51,7 @@ TfrmMain::TfrmMain(RunTables& tables, WizardSetup setup, QWidget* parent)
 TfrmMain::~TfrmMain() {
   movingPage_->StopMove();
   ui_->Abandon();  // a worker waiting for the screen lets go
+  if (upgrader_) upgrader::SetApplicationCloser({});
   upgrader_.reset();
   upgradeWindows_.reset();
   login_.reset();
@@ -151,10 +152,13 @@ void TfrmMain::StartUpdateCheck() {
   upgrader_->Windows = upgradeWindows_.get();
   upgrader_->ReplacementProgram = setup_.replacementProgram;
   if (!setup_.applicationFile.empty()) upgrader_->ApplicationFile = setup_.applicationFile;
+  // What the upgrader writes an info file from; the check never reads it.
+  upgrader_->InfoFile.Files = {setup_.config.serviceUrl + "/tool/zazeverovoz"};
+  upgrader_->InfoFile.UpgradeMsg = "分割宝贝搬家工具\r\n按照每个宝贝进行搬家和显示进度\r\n404错误图片自动替换";
   // The replacement program waits for this process to end.
-  upgrader_->OnDoOwnCloseAppMethod = [this](upgrader::TauAutoUpgrader&) {
+  upgrader::SetApplicationCloser([this] {
     if (CloseForUpgrade()) QCoreApplication::quit();
-  };
+  });
   upgrader_->AfterLoad(setup_.arguments);
   upgrader_->CheckForUpdate(false);
 }

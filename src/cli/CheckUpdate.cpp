@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
+#include "cli/InterruptWatch.h"
 #include "platform/LoopDispatcher.h"
 #include "upgrader/AutoUpgrader.h"
 
@@ -54,7 +56,24 @@ int CheckUpdate(const Args& args) {
     publicKey.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  // Ctrl-C stops a check that waits on a silent server. The watch comes
+  // before the UI thread, so that thread inherits the blocked signals; the
+  // checker is touched only on the UI thread, where it lives.
+  std::mutex uiMutex;
+  platform::UiDispatcher* uiForStop = nullptr;
+  upgrader::TauAutoUpgrader* running = nullptr;
+  InterruptWatch watch([&] {
+    std::lock_guard lock(uiMutex);
+    if (uiForStop)
+      uiForStop->Post([&] {
+        if (running) running->StopCheck();
+      });
+  });
   platform::LoopDispatcher ui;
+  {
+    std::lock_guard lock(uiMutex);
+    uiForStop = &ui;
+  }
   upgrader::CheckOutcome outcome{};
   std::vector<std::string> files;
   std::string message, failure;
@@ -67,13 +86,19 @@ int CheckUpdate(const Args& args) {
                                           : upgrader::TauAutoUpgraderVersionControl::byNumber;
     if (!date.empty()) checker.VersionDate = date;
     if (!publicKey.empty()) checker.PublicKey = publicKey;
-    checker.CheckForUpdate(true);
+    running = &checker;
+    if (!watch.Interrupted()) checker.CheckForUpdate(true);
+    running = nullptr;
     outcome = checker.Outcome();
     files = checker.Files();
     message = checker.UpgradeMessage();
     method = static_cast<int>(checker.UpgradeMethod());
     failure = checker.FailureText();
   });
+  {
+    std::lock_guard lock(uiMutex);
+    uiForStop = nullptr;
+  }
 
   const std::string name = upgrader::OutcomeName(outcome);
   if (json) {
@@ -86,6 +111,8 @@ int CheckUpdate(const Args& args) {
     for (const auto& f : files) std::printf("  %s%s\n", f.c_str(), upgrader::ClimbsOut(f) ? "  (refused)" : "");
     if (!failure.empty()) std::printf("  %s\n", failure.c_str());
   }
+  if (watch.Interrupted() && outcome != upgrader::CheckOutcome::Update && outcome != upgrader::CheckOutcome::NoUpdate)
+    return kExitInterrupted;
   if (outcome == upgrader::CheckOutcome::Update) return kExitOk;
   if (outcome == upgrader::CheckOutcome::NoUpdate) return kExitFailure;
   return kExitOtherOutcome;

@@ -281,9 +281,7 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
       refused(self);
       return;
     }
-    if (phase_ == Phase::Idle) return;
-    failure_ = Say("检查已停止。", "The check was stopped.");
-    Finish(CheckOutcome::Stopped);
+    StopCheck();
   };
   OnRequestFailed = refused;
   OnNoResponse = [this](TauCustomHTTP& self) {
@@ -430,6 +428,15 @@ bool TauAutoUpgrader::CheckForUpdate(bool wait) {
   return updateAvailable_;
 }
 
+void TauAutoUpgrader::StopCheck() {
+  if (phase_ != Phase::Info && phase_ != Phase::Signature) return;
+  failure_ = Say("检查已停止。", "The check was stopped.");
+  // Ended now, so a waiting check returns at once. The request is let go
+  // hard: a late word of it must not end the next check.
+  Finish(CheckOutcome::Stopped);
+  if (Started()) AbortRequest(false, true);
+}
+
 void TauAutoUpgrader::StartPhase(Phase phase, const std::string& url) {
   phase_ = phase;
   tooLarge_ = false;
@@ -473,7 +480,7 @@ void TauAutoUpgrader::ProcessInfo() {
     failure_ = RefusedEntryText(f, target.refusal);
     Finish(CheckOutcome::RefusedEntry);
     if (OnUpgradeFailed) OnUpgradeFailed(*this, failure_);
-    if (MessageBox && !syncCheck_ && !autoStarted_) ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
+    if (MessageBox && !autoStarted_) ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
     return;
   }
   updateAvailable_ = true;
@@ -574,6 +581,7 @@ void TauAutoUpgrader::NextFile(bool start) {
     p.FileURL = urlPart;
     p.FileNumber = index_ + 1;
     p.FileCount = count;
+    p.Known = UpgradeProgress::Stage::FileStarted;
     Windows->UpdateProgress(p);
   }
   URL = urlPart;
@@ -610,6 +618,7 @@ void TauAutoUpgrader::FileHeaders(const TauHTTPHeaderInfo& header, bool& go) {
     p.FileNumber = index_ + 1;
     p.FileCount = static_cast<int>(files_.size());
     p.FileSize = size;
+    p.Known = UpgradeProgress::Stage::SizeKnown;
     Windows->UpdateProgress(p);
   }
   bool canUpgrade = true;
@@ -814,7 +823,7 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   if (OnDoOwnCloseAppMethod)
     OnDoOwnCloseAppMethod(*this);
   else
-    std::exit(0);
+    CloseApplication();
   return true;
 }
 
@@ -826,7 +835,7 @@ void TauAutoUpgrader::Stall() {
     FailRun(failure_);
     return;
   }
-  if (MessageBox && !syncCheck_ && !autoStarted_ && (ShowMessages & mConnLost))
+  if (MessageBox && !autoStarted_ && (ShowMessages & mConnLost))
     ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
   StopWithFailure(CheckOutcome::ConnectionLost);
 }
@@ -846,7 +855,7 @@ void TauAutoUpgrader::NoInfoFile() {
 void TauAutoUpgrader::StopWithFailure(CheckOutcome outcome) {
   if (outcome == CheckOutcome::BadSignature) {
     if (OnBadSignature) OnBadSignature(*this, failure_);
-    if (MessageBox && !syncCheck_)
+    if (MessageBox)
       ShowMessageBox(*MessageBox,
                      Say("找到的更新没有发布者的有效签名，已被拒绝，程序没有任何改动。\n原因：",
                          "The update found is not signed by the maker and was refused; nothing was changed.\n"
@@ -859,7 +868,7 @@ void TauAutoUpgrader::StopWithFailure(CheckOutcome outcome) {
 }
 
 void TauAutoUpgrader::Show(int message, unsigned flags, const std::string& argument) {
-  if (!MessageBox || syncCheck_) return;
+  if (!MessageBox) return;
   if (argument.empty())
     ShowMessageNumber(*MessageBox, message, mbOK | flags);
   else

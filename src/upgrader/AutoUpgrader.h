@@ -144,7 +144,12 @@ class TauAutoUpgrader : public TauCustomHTTP {
 
   // Starts the check; with wait, returns once the info file has been handled
   // (without asking or upgrading). The result: a newer release was found.
+  // The end of a waiting check is shown as that of any other.
   bool CheckForUpdate(bool wait);
+  // Ends a check still fetching (the seller's stop, while a check waits):
+  // its outcome is Stopped, nothing is said about the release. A running
+  // upgrade is left alone.
+  void StopCheck();
   // Raises OnAfterRestart when the first argument equals RestartParams.
   void AfterLoad(const std::vector<std::string>& arguments);
 

@@ -55,9 +55,15 @@ struct UpgradeProgress {
   uint32_t SecondsLeft = 0;
   int PercentCurrentFile = 0;
   int PercentAllFiles = 0;
+  // How far the file has come. Before its first data the size, rate and
+  // bars are not known yet: those lines keep what they showed, and the time
+  // left reads "Preparing" (message 22).
+  enum class Stage { FileStarted, SizeKnown, Receiving };
+  Stage Known = Stage::Receiving;
 };
 
-// The progress window's lines for that moment, in the current language.
+// The progress window's lines for that moment, in the current language; a
+// line not known yet is empty.
 struct UpgradeProgressTexts {
   std::string AllDownloading, FileSize, TransferRate, EstimatedTime;
 };

@@ -242,6 +242,8 @@ std::string ExpandPathMacros(std::string text, bool absolute) {
       at += folder.size();
     }
   }
+  // Entries are written on Windows: every backslash is a separator.
+  std::replace(text.begin(), text.end(), '\\', '/');
   if (absolute && text.size() > 2 && text[0] != '/') text = AppFolder() + text;
   return text;
 }
@@ -572,6 +574,24 @@ bool OpenURL(std::string url, bool useBrowser) {
     if (!browser.empty() && platform::OpenUrl(url, browser)) return true;
   }
   return platform::OpenUrl(url);
+}
+
+namespace {
+std::function<void()>& ApplicationCloser() {
+  static std::function<void()> closer;
+  return closer;
+}
+}  // namespace
+
+void SetApplicationCloser(std::function<void()> closer) {
+  ApplicationCloser() = std::move(closer);
+}
+
+void CloseApplication() {
+  // A copy: the closer may take the window, and its registration, with it.
+  const std::function<void()> closer = ApplicationCloser();
+  if (!closer) std::exit(0);
+  closer();
 }
 
 bool WaitForEvent(platform::UiDispatcher& ui, std::shared_ptr<TauEvent>& slot, std::chrono::milliseconds timeout,

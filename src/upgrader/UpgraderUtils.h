@@ -36,8 +36,8 @@ std::string SystemFolder();
 
 // The path macro of index 0..11 (see docs/architecture.md), or "" for others.
 std::string SpecialFolder(int index);
-// Replaces every path macro (letter case ignored) by its folder. With
-// `absolute`, a result longer than two characters that is not an absolute
+// Replaces every path macro (letter case ignored) by its folder and every
+// backslash by "/". With `absolute`, a result longer than two characters that is not an absolute
 // path gets AppFolder put in front.
 std::string ExpandPathMacros(std::string text, bool absolute);
 
@@ -145,6 +145,13 @@ bool IsOnline();
 // Opens a web page: with useBrowser through $BROWSER when it is set, else
 // (and always without useBrowser) through the desktop's opener.
 bool OpenURL(std::string url, bool useBrowser);
+
+// Closes the main window and ends the application. The core owns no window:
+// the application registers how it closes (a toolkit's own close and quit,
+// or a close message to its main window); with none registered the process
+// ends at once. UI thread only.
+void SetApplicationCloser(std::function<void()> closer);
+void CloseApplication();
 
 // A manual-reset event a UI-thread wait can end on.
 class TauEvent {

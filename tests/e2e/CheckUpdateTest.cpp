@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "CliRunner.h"
 #include "StandIn.h"
 #include "TestSupport.h"
+#include "moving/LoopbackServer.h"
 #include "upgrader/ReleaseSigning.h"
 
 namespace kestrum::test {
@@ -124,6 +129,23 @@ TEST_F(CheckUpdateTest, OutcomesAndExitStatuses) {
       RunCli({"check-update", "--info-url", "http://127.0.0.1:1/update/updateinfo.inf", "--version", "1", "--json"});
   EXPECT_EQ(unreachable.status, 3);
   EXPECT_EQ(json::parse(unreachable.out, nullptr, false)["outcome"], "host-unreachable");
+}
+
+// Ctrl-C ends a check that waits on a server which accepts and says nothing.
+TEST_F(CheckUpdateTest, CtrlCStopsAWaitingCheck) {
+  std::atomic<bool> asked{false};
+  LoopbackServer silent([&](const RecordedRequest&) {
+    asked = true;
+    return Answer{"", Answer::Then::Hang};
+  });
+  CliProcess cli({"check-update", "--info-url", silent.BaseUrl() + "/u.inf", "--version", "3.0.4"});
+  ASSERT_TRUE(cli.Started());
+  for (int i = 0; i < 1000 && !asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(asked);
+  cli.Signal(SIGINT);
+  // Far below the 30 s stall limit: the stop, not the limit, ended it.
+  EXPECT_EQ(cli.Wait(std::chrono::seconds(10)), 130) << cli.Err();
+  EXPECT_EQ(cli.out.rfind("stopped\n", 0), 0u) << cli.out;
 }
 
 TEST_F(CheckUpdateTest, BadUsage) {

@@ -530,6 +530,46 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(download.http.HTTPPassword, std::string(ok ? "s3cret" : ""));
   }
 
+  // The next file before its first data: what is not known yet keeps what it
+  // showed, the time left reads message 22, and the bars do not fall back.
+  void LinesBeforeTheFirstData_data() {
+    using Stage = upgrader::UpgradeProgress::Stage;
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("allFiles");
+    const QString size1 = QStringLiteral("File size: 3200.0 Kb"), rate1 = QStringLiteral("Transfer rate: 512.0 Kb/s");
+    QTest::newRow("started") << int(Stage::FileStarted) << size1 << rate1 << Msg(22) << 50;
+    QTest::newRow("size known") << int(Stage::SizeKnown) << QStringLiteral("File size: 1.0 Kb") << rate1 << Msg(22)
+                                << 50;
+    QTest::newRow("data arriving") << int(Stage::Receiving) << QStringLiteral("File size: 1.0 Kb")
+                                   << QStringLiteral("Transfer rate: 2.0 Kb/s")
+                                   << QStringLiteral("Estimated time left: 0:00:03") << 75;
+  }
+  void LinesBeforeTheFirstData() {
+    QFETCH(int, stage);
+    QFETCH(QString, size);
+    QFETCH(QString, rate);
+    QFETCH(QString, time);
+    QFETCH(int, allFiles);
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    windows.UpdateProgress({"http://h/one", 1, 2, 3276800, 512.0, 0, 100, 50});
+    upgrader::UpgradeProgress next{"http://h/two", 2, 2, 1024, 2.0, 3, 50, 75};
+    next.Known = static_cast<upgrader::UpgradeProgress::Stage>(stage);
+    windows.UpdateProgress(next);
+    QCOMPARE(Child<QLineEdit>(*w, "FileURL")->text(), QStringLiteral("http://h/two"));
+    QCOMPARE(Child<QLabel>(*w, "AllDownloading")->text(), QStringLiteral("Downloading 2 of 2"));
+    QCOMPARE(Child<QLabel>(*w, "LFileSize")->text(), size);
+    QCOMPARE(Child<QLabel>(*w, "LTransferRate")->text(), rate);
+    QCOMPARE(Child<QLabel>(*w, "LEstimatedTime")->text(), time);
+    QCOMPARE(Child<QProgressBar>(*w, "ProgressAllFiles")->value(), allFiles);
+    windows.CloseProgressWindow();
+  }
+
   // The counts read Chinese; an address too long for its line is cut in the
   // middle, whole in the tooltip and whole again when taken to be copied.
   void AddressAndCountsAsShown() {

@@ -165,7 +165,13 @@ class UpdateCheckTest : public SignatureTest {
   Strings events;
 };
 
+// A waiting check never asks, but its end is shown as that of any other.
 TEST_F(UpdateCheckTest, WaitingCheckEndsInItsOutcome) {
+  SelectLanguage(TauAutoUpgraderLanguage::wlEnglish);
+  ui.RunAndWait([&] {
+    upgrader->ShowMessages =
+        mAskUpgrade | mConnLost | mHostUnreachable | mLostFile | mNoInfoFile | mNoUpdateAvailable | mPasswordRequest;
+  });
   std::string many = "#version=9\r\n";
   for (int i = 1; i <= 10000; ++i) many += "#url" + std::to_string(i) + "=http://h/f" + std::to_string(i) + "\r\n";
   struct Case {
@@ -176,47 +182,72 @@ TEST_F(UpdateCheckTest, WaitingCheckEndsInItsOutcome) {
     CheckOutcome outcome;
     size_t files;
     Strings events;
+    Strings shown;  // a part of each box shown, in order
   };
   const Case cases[] = {
-      {"newer release", kRelease, "", CheckOutcome::Update, 1, {"BeginUpgrade Line 1\r\nLine 2 0 1"}},
-      {"same version", "#version=3.0.4\r\n#url=U\r\n", "", CheckOutcome::NoUpdate, 1, {"NoUpdateAvailable"}},
-      {"newer without files", "#version=3.0.5\r\n", "", CheckOutcome::NoUpdate, 0, {"NoUpdateAvailable"}},
+      {"newer release", kRelease, "", CheckOutcome::Update, 1, {"BeginUpgrade Line 1\r\nLine 2 0 1"}, {}},
+      {"same version",
+       "#version=3.0.4\r\n#url=U\r\n",
+       "",
+       CheckOutcome::NoUpdate,
+       1,
+       {"NoUpdateAvailable"},
+       {Message(24)}},
+      {"newer without files",
+       "#version=3.0.5\r\n",
+       "",
+       CheckOutcome::NoUpdate,
+       0,
+       {"NoUpdateAvailable"},
+       {Message(24)}},
       {"an entry climbs out",
        "#version=3.0.5\r\n#url=http://h/a=a\r\n#url2=http://h/x=%temp%../x\r\n",
        "",
        CheckOutcome::RefusedEntry,
        2,
-       {}},
-      {"empty info file", "", "", CheckOutcome::NoUpdate, 0, {"NoUpdateAvailable"}},
+       {},
+       {"%temp%../x"}},
+      {"empty info file", "", "", CheckOutcome::NoUpdate, 0, {"NoUpdateAvailable"}, {Message(24)}},
       {"binary info file",
        std::string("\0\xFF\x01#version=\x02\0", 13),
        "",
        CheckOutcome::NoUpdate,
        0,
-       {"NoUpdateAvailable"}},
-      {"10,000 entries", many, "", CheckOutcome::Update, 10000, {"BeginUpgrade  0 10000"}},
-      {"no info file", "404", "", CheckOutcome::NoInfoFile, 0, {"NoInfoFile"}},
-      {"no signature", kRelease, "404", CheckOutcome::BadSignature, 0, {"BadSignature"}},
+       {"NoUpdateAvailable"},
+       {Message(24)}},
+      {"10,000 entries", many, "", CheckOutcome::Update, 10000, {"BeginUpgrade  0 10000"}, {}},
+      {"no info file", "404", "", CheckOutcome::NoInfoFile, 0, {"NoInfoFile"}, {Message(25)}},
+      {"no signature", kRelease, "404", CheckOutcome::BadSignature, 0, {"BadSignature"}, {"not signed by the maker"}},
       {"signature of another file",
        kRelease,
        SignatureOf("#version=3.0.5\r\n"),
        CheckOutcome::BadSignature,
        0,
-       {"BadSignature"}},
-      {"info file over the size limit", std::string(2u << 20, '#'), "", CheckOutcome::NoInfoFile, 0, {"NoInfoFile"}},
+       {"BadSignature"},
+       {"not signed by the maker"}},
+      {"info file over the size limit",
+       std::string(2u << 20, '#'),
+       "",
+       CheckOutcome::NoInfoFile,
+       0,
+       {"NoInfoFile"},
+       {Message(25)}},
   };
   for (const auto& c : cases) {
     const std::string signature = c.signature.empty() && c.info != "404" ? SignatureOf(c.info) : c.signature;
     LoopbackServer server([&](const test::RecordedRequest& r) { return Serve(r, c.info, signature); });
     events.clear();
+    box.shown.clear();
     EXPECT_EQ(Check(server.BaseUrl() + "/update/updateinfo.inf", true), c.outcome == CheckOutcome::Update) << c.name;
     ui.RunAndWait([&] {
       EXPECT_EQ(upgrader->Outcome(), c.outcome) << c.name;
       EXPECT_EQ(upgrader->Files().size(), c.files) << c.name;
     });
     EXPECT_EQ(events, c.events) << c.name;
+    ASSERT_EQ(box.shown.size(), c.shown.size()) << c.name << ": " << ::testing::PrintToString(box.shown);
+    for (size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_NE(box.shown[i].find(c.shown[i]), std::string::npos) << c.name << ": " << box.shown[i];
   }
-  EXPECT_EQ(box.shown, Strings{}) << "a waiting check shows nothing";
 }
 
 TEST_F(UpdateCheckTest, TransferFailures) {
@@ -310,6 +341,42 @@ TEST_F(UpdateCheckTest, AStopDuringTheSignatureSaysNothing) {
   ui.RunAndWait([&] { upgrader.reset(); });
   EXPECT_EQ(box.shown, Strings{});
   EXPECT_EQ(events, Strings{});
+}
+
+// The seller stops a check that waits on a server saying nothing: it ends
+// at once as stopped, and nothing is said about the release.
+TEST_F(UpdateCheckTest, ASellerStopsAWaitingCheck) {
+  const std::string signature = SignatureOf(kRelease);
+  const struct {
+    const char* name;
+    bool infoHangs;  // else the signature's server says nothing
+  } cases[] = {{"while the info file is fetched", true}, {"while the signature is fetched", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> hanging{false};
+    LoopbackServer server([&](const test::RecordedRequest& r) {
+      const bool sig = r.RequestLine().find(".minisig ") != std::string::npos;
+      if (sig != c.infoHangs) {
+        hanging = true;
+        return Answer{"", Answer::Then::Hang};
+      }
+      return Answer{HttpReply(200, "OK", sig ? signature : std::string(kRelease))};
+    });
+    events.clear();
+    box.shown.clear();
+    std::atomic<bool> returned{false};
+    std::thread seller([&] {
+      while (!hanging && !returned) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ui.Post([&] { upgrader->StopCheck(); });
+    });
+    EXPECT_FALSE(Check(server.BaseUrl() + "/u.inf", true));
+    returned = true;
+    seller.join();
+    EXPECT_TRUE(hanging);
+    ui.RunAndWait([&] { EXPECT_EQ(upgrader->Outcome(), CheckOutcome::Stopped); });
+    EXPECT_EQ(events, Strings{});
+    EXPECT_EQ(box.shown, Strings{});
+  }
 }
 
 TEST_F(UpdateCheckTest, CheckWithoutWaitingAsksAndFollowsTheAnswer) {

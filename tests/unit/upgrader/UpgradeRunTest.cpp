@@ -24,6 +24,7 @@
 #include "upgrader/AutoUpgrader.h"
 #include "upgrader/ReleaseSignature.h"
 #include "upgrader/ReleaseSigning.h"
+#include "upgrader4/Replacement.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -243,6 +244,32 @@ TEST_F(UpgradeRunTest, FilesLandWhereTheirEntriesSayAndTheQueueListsTheLocalOnes
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// After the hand-over the application closes: by its own method when it has
+// one, else through CloseApplication and what the application registered.
+TEST_F(UpgradeRunTest, HandOverClosesTheApplication) {
+  const struct {
+    const char* name;
+    bool ownMethod;
+    const char* closedBy;
+  } cases[] = {{"own method", true, "Close"}, {"registered closer", false, "Closer"}};
+  SetAll({{"one", "1"}});
+  Publish({{"one", ""}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.RunAndWait([&] {
+      events.clear();
+      if (!c.ownMethod) u->OnDoOwnCloseAppMethod = nullptr;
+      SetApplicationCloser([this] { events.push_back("Closer"); });
+    });
+    RunUntil(c.closedBy);
+    ui.RunAndWait([&] { SetApplicationCloser({}); });
+    EXPECT_EQ(Events(), (Strings{"FileStart one", "FileDone one.uTMP", "EndUpgrade", c.closedBy}));
+    // What the hand-over left for a replacement program that did not move it.
+    fs::remove(App(std::string(kestrum::replacement::kPendingMarkerName)));
+    kestrum::replacement::DiscardDownloads(App(""));
+  }
+}
+
 TEST_F(UpgradeRunTest, ExternalSetupEndsTheCommandLineInOneAndNoQueueIsWritten) {
   SetAll({{"setup.exe", "setup"}});
   Publish({{"setup.exe", ""}}, "#method=1\r\n");
@@ -370,6 +397,46 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     EXPECT_FALSE(fs::exists(dir / "args"));
     EXPECT_EQ(test::ReadFile(appFile), "old program");
   }
+}
+
+// The progress window as the run feeds it: each file starts with "Preparing"
+// (message 22) until its first data arrives.
+TEST_F(UpgradeRunTest, EachFileIsPreparingUntilItsFirstData) {
+  class RecordingWindows : public UpgradeWindows {
+   public:
+    bool ShowUpgradeQuestion(const std::string&) override { return true; }
+    void ShowProgressWindow(UpgradeWindowsHost&) override {}
+    void UpdateProgress(const UpgradeProgress& p) override {
+      lines.push_back(std::to_string(p.FileNumber) + " " + FormatProgress(p).EstimatedTime);
+      receiving.push_back(p.Known == UpgradeProgress::Stage::Receiving);
+    }
+    void ShowFinishedState() override {}
+    bool ProgressWindowOpen() const override { return false; }
+    void CloseProgressWindow() override {}
+    bool ShowPasswordDialog(UpgradeWindowsHost&) override { return false; }
+    Strings lines;
+    std::vector<bool> receiving;
+  } windows;
+  SetAll({{"one", std::string(100000, '1')}, {"two", std::string(100000, '2')}});
+  Publish({{"one", ""}, {"two", ""}});
+  ui.RunAndWait([&] { u->Windows = &windows; });
+  RunUntil("Close");
+  ui.RunAndWait([&] {
+    u->Windows = nullptr;
+    const std::string preparing = Message(22);
+    // File start, then its size: both before any data.
+    for (const char* file : {"1", "2"}) {
+      const auto first = std::find_if(windows.lines.begin(), windows.lines.end(),
+                                      [&](const std::string& l) { return l.rfind(file, 0) == 0; });
+      ASSERT_GE(windows.lines.end() - first, 3) << file;
+      EXPECT_EQ(first[0], std::string(file) + " " + preparing);
+      EXPECT_EQ(first[1], std::string(file) + " " + preparing);
+      const size_t at = static_cast<size_t>(first - windows.lines.begin());
+      EXPECT_FALSE(windows.receiving[at] || windows.receiving[at + 1]) << file;
+      EXPECT_TRUE(windows.receiving[at + 2]) << file;
+      EXPECT_EQ(windows.lines[at + 2].find(preparing), std::string::npos) << file;
+    }
+  });
 }
 
 TEST_F(UpgradeRunTest, AutomaticCheckWaitsUntilOnlineAndChecksOnce) {

@@ -30,6 +30,16 @@ TDateTime LocalOf(int year, int month, int day, int hour, int minute, int second
                         local.tm_sec);
 }
 
+// With nothing registered the process ends, as a closed main window would end it.
+TEST(CloseApplication, CallsTheRegisteredCloserElseEnds) {
+  int closed = 0;
+  SetApplicationCloser([&] { ++closed; });
+  CloseApplication();
+  SetApplicationCloser({});
+  EXPECT_EQ(closed, 1);
+  EXPECT_EXIT(CloseApplication(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ParseHTTPDate, Forms) {
   const TDateTime noon94 = LocalOf(1994, 11, 6, 8, 49, 37);
   const struct {
@@ -91,6 +101,8 @@ TEST_F(UserFolders, PathMacros) {
       {"%desktop%a.txt", false, home + "Schreibtisch/a.txt"},
       {"%APPDATA%/Kestrum/x.dat", false, home + "data/Kestrum/x.dat"},
       {"%AppData%\\Kestrum/x.dat", false, home + "data/Kestrum/x.dat"},
+      {"%appdata%\\sub\\deeper\\f", false, home + "data/sub/deeper/f"},
+      {"sub\\f.txt", true, AppFolder() + "sub/f.txt"},
       {"%mydocuments%", false, home + "Documents/"},
       {"%temp%u.tmp", false, home + "u.tmp"},
       {"%current%u.exe", false, AppFolder() + "u.exe"},
