@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -17,6 +16,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include "app/SchemeHandler.h"
 #include "platform/OpenUrl.h"
 
 namespace kestrum::app {
@@ -190,11 +190,7 @@ namespace {
 bool CanBeOpened(const QString& url) {
   const QString scheme = QUrl(url).scheme().toLower();
   if (scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"file") return true;
-  QProcess query;
-  query.start(QStringLiteral("xdg-mime"),
-              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-  if (!query.waitForFinished(3000)) return false;
-  return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+  return HasSchemeHandler(scheme);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // kestrum-mover: the wizard.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "app/ChineseFonts.h"
 #include "app/QtTranslations.h"
+#include "app/RunInstead.h"
 #include "app/SingleInstance.h"
 #include "app/TfrmMain.h"
 #include "platform/SettingsStore.h"
@@ -51,7 +50,7 @@ int main(int argc, char** argv) {
   // them is finished first, and then the program that is now in place runs.
   const std::string self = kestrum::upgrader::ExeName();
   if (kestrum::upgrader::RecoverInterruptedUpgrade(self) == kestrum::upgrader::LeftoverUpgrade::Finished)
-    ::execv(self.c_str(), argv);
+    kestrum::app::RunInstead(self, argv);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("kestrum-mover"));
   app.setDesktopFileName(QStringLiteral("com.kestrum.Mover"));
@@ -74,6 +73,8 @@ int main(int argc, char** argv) {
   setup.arguments.assign(argv + 1, argv + argc);
   setup.replacementProgram = kestrum::upgrader::EmbeddedReplacementProgram();
   kestrum::app::TfrmMain frmMain(tables, std::move(setup));
+  QObject::connect(&instance, &kestrum::app::SingleInstance::Notified, &frmMain,
+                   [&frmMain] { kestrum::app::ShowRunningInstance(frmMain); });
   frmMain.show();
   return app.exec();
 }
