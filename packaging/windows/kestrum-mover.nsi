@@ -36,6 +36,7 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "© ${PUBLISHER}"
 !define MUI_ICON "${__FILEDIR__}\kestrum-mover.ico"
 !define MUI_UNICON "${__FILEDIR__}\kestrum-mover.ico"
 !define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TEXT "此程序将把 ${NAME} ${VERSION} 安装到您的电脑上，只为当前用户安装，不需要管理员权限。$\r$\n$\r$\n安装位置：$\r$\n$LOCALAPPDATA\Programs\Kestrum$\r$\n$\r$\n您的数据包备份和登录设置不受安装和卸载影响（卸载时会询问是否删除登录设置）。$\r$\n$\r$\n点击“安装”开始。"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
 !define MUI_FINISHPAGE_RUN_TEXT "立即运行 ${NAME}"
 
