@@ -65,7 +65,7 @@ OpenedPicture OpenLocalPicture(const std::filesystem::path& file) {
     refusal = LocalRefusal::TooLarge;
   if (refusal == LocalRefusal::None) {
     char head[12];
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const int64_t got = platform::ReadFileAt(fd, head, sizeof head, 0);
     if (got < 0 || !StartsLikePicture({head, static_cast<size_t>(got)})) refusal = LocalRefusal::NotPicture;
   }
   if (refusal != LocalRefusal::None) {

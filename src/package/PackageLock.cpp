@@ -1,15 +1,11 @@
 #include "package/PackageLock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "platform/SystemFile.h"
 
 namespace kestrum {
 
@@ -29,12 +25,7 @@ std::string HashName(const std::string& path) {
 
 }  // namespace
 
-std::filesystem::path PackageLockFolder() {
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/')
-    return std::filesystem::path(run) / "kestrum";
-  const char* tmp = std::getenv("TMPDIR");
-  return std::filesystem::path(tmp && *tmp == '/' ? tmp : "/tmp") / ("kestrum-" + std::to_string(::getuid()));
-}
+std::filesystem::path PackageLockFolder() { return platform::RuntimeFolder(); }
 
 std::optional<PackageLock> PackageLock::Try(const std::filesystem::path& csv) {
   std::error_code ec;
@@ -42,13 +33,12 @@ std::optional<PackageLock> PackageLock::Try(const std::filesystem::path& csv) {
   std::filesystem::path canonical = std::filesystem::weakly_canonical(csv, ec);
   if (ec) canonical = std::filesystem::absolute(csv, ec).lexically_normal();
   const std::filesystem::path folder = PackageLockFolder();
-  ::mkdir(folder.c_str(), 0700);
-  const int fd =
-      ::open((folder / HashName(canonical.string())).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = platform::OpenFile(folder / HashName(canonical.string()),
+                                    platform::kOpenReadWrite | platform::kOpenCreate | platform::kOpenNoFollow, 0600);
   if (fd < 0) return PackageLock(-1);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (platform::TryLockFile(fd) != 0) {
     const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
+    platform::CloseFile(fd);
     if (held) return std::nullopt;
     return PackageLock(-1);
   }
@@ -57,7 +47,7 @@ std::optional<PackageLock> PackageLock::Try(const std::filesystem::path& csv) {
 
 PackageLock& PackageLock::operator=(PackageLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::CloseFile(fd_);
     fd_ = other.fd_;
     other.fd_ = -1;
   }
@@ -65,7 +55,7 @@ PackageLock& PackageLock::operator=(PackageLock&& other) noexcept {
 }
 
 PackageLock::~PackageLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+  if (fd_ >= 0) platform::CloseFile(fd_);  // closing lets the lock go
 }
 
 }  // namespace kestrum

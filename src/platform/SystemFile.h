@@ -72,6 +72,12 @@ bool CanChange(const std::filesystem::path& path);
 int MakePrivateFolder(const std::filesystem::path& folder);
 // Where the user's settings belong: $XDG_CONFIG_HOME or ~/.config; %APPDATA%.
 std::filesystem::path UserConfigFolder();
+// A folder for this user's locks and other short-lived files; made on the
+// first call, if it can be.
+std::filesystem::path RuntimeFolder();
+// Locks the whole file for us alone, without waiting: -1 with EWOULDBLOCK
+// when another open file holds it. Closing the descriptor lets it go.
+int TryLockFile(int fd);
 // Where the user's data belong: $XDG_DATA_HOME or ~/.local/share; %LOCALAPPDATA%.
 std::filesystem::path UserDataFolder();
 // The running program's file; empty when the system does not tell.

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/vfs.h>
 #include <sys/stat.h>
@@ -103,6 +104,20 @@ bool CanChange(const std::filesystem::path& path) {
 int MakePrivateFolder(const std::filesystem::path& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
 }
+
+std::filesystem::path RuntimeFolder() {
+  std::filesystem::path folder;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') {
+    folder = std::filesystem::path(run) / "kestrum";
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    folder = std::filesystem::path(tmp && *tmp == '/' ? tmp : "/tmp") / ("kestrum-" + std::to_string(::getuid()));
+  }
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+int TryLockFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB); }
 
 std::filesystem::path UserDataFolder() {
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return data;

@@ -200,6 +200,26 @@ std::filesystem::path UserConfigFolder() { return KnownFolder(FOLDERID_RoamingAp
 
 std::filesystem::path UserDataFolder() { return KnownFolder(FOLDERID_LocalAppData); }
 
+// The user's own temporary folder, which only the user may enter.
+std::filesystem::path RuntimeFolder() {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec) / "kestrum";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+int TryLockFile(int fd) {
+  OVERLAPPED whole{};
+  if (::LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+    return 0;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  return FailWith(error);
+}
+
 std::filesystem::path ProgramFile() {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {

@@ -129,7 +129,7 @@ TEST_F(RepairTest, RetryThatCannotWriteThePackageChangesNothing) {
   LoadAfterAStoppedRun();
   const auto original = tables.csvFileName;
   test::WriteFile(dir / "a-file", "x");
-  tables.csvFileName = dir / "a-file" / "shop.csv";  // its folder is a file: nothing can be created there
+  tables.csvFileName = (dir / "a-file" / "shop.csv").string();  // its folder is a file: nothing can be created there
   EXPECT_FALSE(ApplyRepairChoice(tables, view, RepairChoice::Retry));
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(U(view.messages[0].text).rfind("数据包无法写入，搬家没有开始：", 0), 0u) << U(view.messages[0].text);

@@ -367,7 +367,7 @@ TEST(LoadPackage, RefusesQuotesThatWouldLoseAByte) {
       const std::string text = ColumnLine(kFive, "\t") + G(c.body);
       const std::string bytes = unicode ? Utf16("") + text::Utf16LeFromGbk(text) : text;
       RunTables tables;
-      tables.csvFileName = dir / "shop.csv";
+      tables.csvFileName = (dir / "shop.csv").string();
       WriteFile(tables.csvFileName, bytes);
       try {
         LoadPackage(tables);

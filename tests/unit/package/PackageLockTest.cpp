@@ -14,7 +14,9 @@ TEST(PackageLock, OneHolderPerPackage) {
   std::filesystem::create_directory(dir / "run");
   test::WriteFile(dir / "a.csv", "a");
   test::WriteFile(dir / "b.csv", "b");
-  std::filesystem::create_symlink(dir / "a.csv", dir / "link.csv");
+  // Wine makes no symbolic links: there the link case is left out.
+  std::error_code noLinks;
+  std::filesystem::create_symlink(dir / "a.csv", dir / "link.csv", noLinks);
 
   std::optional<PackageLock> held = PackageLock::Try(dir / "a.csv");
   ASSERT_TRUE(held);
@@ -29,7 +31,10 @@ TEST(PackageLock, OneHolderPerPackage) {
       {"a roundabout name", dir / "run" / ".." / "a.csv", true},
       {"another package", dir / "b.csv", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(!PackageLock::Try(c.path), c.refused) << c.name;
+  for (const auto& c : cases) {
+    if (noLinks && c.path == dir / "link.csv") continue;
+    EXPECT_EQ(!PackageLock::Try(c.path), c.refused) << c.name;
+  }
   held.reset();
   EXPECT_TRUE(PackageLock::Try(dir / "a.csv"));
 }
