@@ -57,19 +57,24 @@ Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
-Section "Install"
-  SetOutPath "$INSTDIR"
-  ; A running wizard holds its files: ask the seller to close it first.
+; A running program's file cannot be opened for writing: the seller is asked
+; to close the wizard first (a silent run gives up, with status 2).
+!macro WaitUntilClosed
   retry:
+  IfFileExists "$INSTDIR\${EXE}" 0 free
   ClearErrors
   FileOpen $0 "$INSTDIR\${EXE}" a
   IfErrors 0 closed
-  IfFileExists "$INSTDIR\${EXE}" 0 free
   MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAME} 正在运行，请先关闭它，然后点“重试”。" /SD IDCANCEL IDRETRY retry
   Abort
   closed:
   FileClose $0
   free:
+!macroend
+
+Section "Install"
+  SetOutPath "$INSTDIR"
+  !insertmacro WaitUntilClosed
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -91,6 +96,7 @@ SectionEnd
 ; (the renamed old program); the seller's package backups (csvbak) and
 ; anything else in the folder stay, and so the folder does when not empty.
 Section "Uninstall"
+  !insertmacro WaitUntilClosed
   !include "${REMOVE}"
   Delete "$INSTDIR\${EXE}.old"
   Delete "$INSTDIR\uninstall.exe"

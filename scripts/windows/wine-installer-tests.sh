@@ -3,8 +3,8 @@
 # locale and an X server of its own (Xvfb): a silent install per user, the
 # shortcuts and the uninstall entry; the installed wizard starts against the
 # Linux stand-in service on loopback and shows its main window by its title
-# (screenshot into SHOTS, default docs/screenshots/windows), a second start
-# hands over and ends; a silent uninstall removes every program file and
+# (screenshot into SHOTS, default docs/screenshots/windows), a silent
+# install over it gives up, a second start hands over and ends; a silent uninstall removes every program file and
 # leaves the seller's package backups and settings alone.
 #
 #   bash scripts/windows/wine-installer-tests.sh SETUP.EXE [LINUX-BUILD]
@@ -115,6 +115,12 @@ if [ -z "$install_only" ]; then
   # shellcheck disable=SC2086
   "$work/screen-grab" "$shots/login-page.png" $geometry
   echo "screenshot: $shots/login-page.png"
+
+  echo "== over the running wizard, a silent install gives up"
+  status=0
+  wine "$setup" /S || status=$?
+  [ "$status" -eq 2 ] || Fail "a silent install over the running wizard ended with status $status, not 2"
+  [ -f "$programs/kestrum-mover.exe" ] || Fail "the running wizard's program is gone"
 
   echo "== a second start hands over and ends"
   start=$SECONDS
