@@ -4,6 +4,8 @@
 
 namespace kestrum::app {
 
-void RunInstead(const std::string& program, char** argv) { ::execv(program.c_str(), argv); }
+void RunInstead(const std::string& program, char** argv) {
+  ::execv(program.c_str(), argv);
+}
 
 }  // namespace kestrum::app

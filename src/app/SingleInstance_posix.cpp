@@ -15,7 +15,9 @@ QString InstanceSocketPath(const QString& name) {
   return QDir(dir).filePath(name + u'-' + QString::number(::getuid()));
 }
 
-QString InstanceLockPath(const QString& name) { return InstanceSocketPath(name) + QStringLiteral(".lock"); }
+QString InstanceLockPath(const QString& name) {
+  return InstanceSocketPath(name) + QStringLiteral(".lock");
+}
 
 void AllowRunningInstanceForward() {}
 

@@ -22,7 +22,9 @@ QString SessionAndUser() {
 }  // namespace
 
 // QLocalServer makes this a named pipe, \\.\pipe\<name>.
-QString InstanceSocketPath(const QString& name) { return name + u'-' + SessionAndUser(); }
+QString InstanceSocketPath(const QString& name) {
+  return name + u'-' + SessionAndUser();
+}
 
 // The temporary folder is the user's own.
 QString InstanceLockPath(const QString& name) {
@@ -31,7 +33,9 @@ QString InstanceLockPath(const QString& name) {
 
 // The later start was just started by the seller, so it holds the right to
 // the foreground and may give it to the running instance.
-void AllowRunningInstanceForward() { ::AllowSetForegroundWindow(ASFW_ANY); }
+void AllowRunningInstanceForward() {
+  ::AllowSetForegroundWindow(ASFW_ANY);
+}
 
 void ShowRunningInstance(QWidget& window) {
   if (window.isMinimized()) window.showNormal();
