@@ -35,6 +35,10 @@ version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 source_version=$(apt-cache showsrc qt6-base | awk '/^Version:/ {print $2}' | grep -Fx "$version" || true)
 [ -n "$source_version" ] || { echo "qt6-base source $version not found (deb-src entries: scripts/windows/deps.sh)" >&2; exit 1; }
 stamp=$prefix/stamps/qt6-base-$version
+mkdir -p "$prefix/stamps"
+# One build at a time: a second run waits for the first and then finds it done.
+exec 9>"$prefix/stamps/.qt6-base.lock"
+flock 9
 if [ -f "$stamp" ]; then
   echo "qt6-base $version: up to date"
   echo "$prefix"
