@@ -7,7 +7,6 @@
 # DLLs to ship, as with the static executables), installed into the prefix of
 # the other Windows libraries; a stamp keyed by the source version makes a
 # warm run skip it. Runs niced, so it only takes idle processor time.
-# Run as root (or through sudo).
 #
 #   KESTRUM_WIN_PREFIX  the prefix (default ~/.cache/kestrum-win64)
 #   KESTRUM_JOBS        parallel jobs (default 2)
@@ -16,19 +15,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 prefix=${KESTRUM_WIN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrum-win64}
 jobs=${KESTRUM_JOBS:-2}
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-
-packages=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n perl)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+# Debian's Qt for this machine: scripts/windows/build.sh --installer (or the
+# Linux set-up, scripts/install-deps.sh) installs it.
+for p in qt6-base-dev qt6-base-dev-tools qt6-translations-l10n; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+    { echo "$p is not installed (bash scripts/windows/build.sh --installer installs it)" >&2; exit 1; }
 done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
 
 # The same version as the host's Qt: its tools build the Windows one.
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
