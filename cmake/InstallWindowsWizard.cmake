@@ -7,6 +7,8 @@ foreach(module Core Gui Widgets Network)
   install(FILES ${KESTRUM_WIN_PREFIX}/bin/Qt6${module}.dll DESTINATION .)
 endforeach()
 install(FILES ${KESTRUM_WIN_PREFIX}/plugins/platforms/qwindows.dll DESTINATION plugins/platforms)
+# The online-status pictures are GIF.
+install(FILES ${KESTRUM_WIN_PREFIX}/plugins/imageformats/qgif.dll DESTINATION plugins/imageformats)
 if(EXISTS ${KESTRUM_WIN_PREFIX}/plugins/styles/qwindowsvistastyle.dll)
   install(FILES ${KESTRUM_WIN_PREFIX}/plugins/styles/qwindowsvistastyle.dll DESTINATION plugins/styles)
 endif()

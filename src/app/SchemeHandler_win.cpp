@@ -15,8 +15,10 @@ bool HasSchemeHandler(const QString& scheme) {
   if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
   const bool marked = ::RegQueryValueExW(handle, L"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   DWORD size = 0;
-  const bool command = ::RegGetValueW(handle, L"shell\\open\\command", nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
-                                      nullptr, nullptr, &size) == ERROR_SUCCESS &&
+  // REG_SZ takes REG_EXPAND_SZ too (expanded); asking for both without
+  // RRF_NOEXPAND is refused as an invalid parameter.
+  const bool command = ::RegGetValueW(handle, L"shell\\open\\command", nullptr, RRF_RT_REG_SZ, nullptr, nullptr,
+                                      &size) == ERROR_SUCCESS &&
                        size > sizeof(wchar_t);
   ::RegCloseKey(handle);
   return marked && command;

@@ -13,12 +13,15 @@
 namespace kestrum::app {
 namespace {
 
-// A scheme registered for this user only lands in HKEY_CLASSES_ROOT as well.
+// A scheme as a chat client's installer registers it. Written straight into
+// HKEY_CLASSES_ROOT: Wine does not merge the user's own classes into it
+// (Windows does), and it lets anyone write there (Windows asks for an
+// administrator).
 class Scheme {
  public:
-  Scheme(const std::wstring& name, bool marked, bool command) : key_(L"Software\\Classes\\" + name) {
+  Scheme(const std::wstring& name, bool marked, bool command) : key_(name) {
     HKEY handle = nullptr;
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
+    ::RegCreateKeyExW(HKEY_CLASSES_ROOT, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
     if (marked) ::RegSetValueExW(handle, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), 2);
     if (command) {
       const std::wstring line = L"\"C:\\chat\\chat.exe\" \"%1\"";
@@ -27,7 +30,7 @@ class Scheme {
     }
     ::RegCloseKey(handle);
   }
-  ~Scheme() { ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
+  ~Scheme() { ::RegDeleteTreeW(HKEY_CLASSES_ROOT, key_.c_str()); }
 
  private:
   std::wstring key_;
