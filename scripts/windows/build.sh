@@ -7,7 +7,8 @@
 #   bash scripts/windows/build.sh --test       also run the Windows tests under Wine
 #   bash scripts/windows/build.sh --installer  also the wizard (Qt for Windows is
 #       built first when not cached) and the seller's installer
-#       build-win/kestrum-mover-<version>-setup.exe, whose path is printed last
+#       build-win/kestrum-mover-<version>-setup.exe, whose path is printed last;
+#       with --test, its Windows sides and the installer are tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -61,6 +62,11 @@ cmake --build build-win -j"$jobs"
 
 if [ -n "$run_tests" ]; then
   bash scripts/windows/wine-tests.sh "$root/build-win"
+  if [ -n "$installer" ]; then
+    echo "== the wizard's Windows sides under Wine"
+    (cd build-win/tests/windows && WINEPREFIX=${KESTRUM_WINEPREFIX:-$root/build-win/wineprefix} WINEARCH=win64 \
+      WINEDEBUG=-all LANG=zh_CN.UTF-8 DISPLAY="" wine kestrum_app_windows_tests.exe --gtest_brief=1)
+  fi
 fi
 
 echo "== portable archive"
@@ -69,4 +75,6 @@ ls "$root"/build-win/kestrum-mover-*-win64.zip
 [ -n "$installer" ] || exit 0
 
 echo "== installer"
-bash scripts/windows/installer.sh "$root/build-win"
+setup=$(bash scripts/windows/installer.sh "$root/build-win" | tail -1)
+[ -z "$run_tests" ] || bash scripts/windows/wine-installer-tests.sh "$setup"
+echo "$setup"
