@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
 
   kestrum::platform::LoopDispatcher ui;
   double longestUiWaitMs = 0;
+  long reports = 0;
+  double reportSeconds = 0;
   auto download = [&](bool withProgress) {
     kestrum::upgrader::TauCustomHTTP http(ui);
     std::promise<bool> done;
@@ -80,7 +82,9 @@ int main(int argc, char** argv) {
     http.Proxy.AccessType = kestrum::upgrader::TauHTTPAccessType::atDirect;
     http.OnDone = [&](auto&, auto&, auto&, uint64_t got) { done.set_value(got == size); };
     http.OnRequestFailed = [&](auto&) { done.set_value(false); };
-    if (withProgress) http.OnTransferProgress = [](auto&, auto&, auto, auto, auto, auto, auto, auto, auto&) {};
+    long calls = 0;
+    if (withProgress)
+      http.OnTransferProgress = [&calls](auto&, auto&, auto, auto, auto, auto, auto, auto, auto&) { ++calls; };
     // A probe posts to the UI thread every 5 ms and notes how long each call
     // waited: the longest wait is the longest the UI thread was kept busy.
     std::atomic<bool> probing{true};
@@ -103,6 +107,7 @@ int main(int argc, char** argv) {
     probe.join();
     ui.RunAndWait([] {});
     longestUiWaitMs = std::max(longestUiWaitMs, static_cast<double>(longestUs) / 1000.0);
+    if (withProgress) reports = calls, reportSeconds = Seconds(took);
     return ok ? Seconds(took) : -1.0;
   };
   auto curl = [&] {
@@ -126,6 +131,8 @@ int main(int argc, char** argv) {
   std::printf(
       "%zu MB: peak resident memory of the downloading process %ld KB; longest wait of a UI-thread call %.1f ms\n",
       megabytes, PeakKb(), longestUiWaitMs);
+  std::printf("%zu MB: %ld progress reports reached the UI thread in the last run (%.0f a second)\n", megabytes,
+              reports, reportSeconds > 0 ? static_cast<double>(reports) / reportSeconds : 0.0);
 
   server.stop();
   serving.join();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -64,12 +65,33 @@ std::pair<QString, QString> SplitDetails(const QString& text) {
 
 }  // namespace
 
+namespace {
+
+// Its parent may be the progress window, which the upgrade can close while
+// the box is open, taking the box with it: then no button was pressed.
+QMessageBox::StandardButton Run(std::unique_ptr<QMessageBox> owned) {
+  const QPointer<QMessageBox> box = owned.release();
+  const auto answer = static_cast<QMessageBox::StandardButton>(box->exec());
+  if (box.isNull()) return QMessageBox::NoButton;
+  delete box.data();
+  return answer;
+}
+
+QWidget* StayOnTopWindow(const QWidget* except) {
+  for (QWidget* other : QApplication::topLevelWidgets())
+    if (other != except && other->isVisible() && other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return other;
+  return nullptr;
+}
+
+}  // namespace
+
+QWidget* Dialogs::FrontWindow(QWidget* owner) {
+  QWidget* front = StayOnTopWindow(nullptr);
+  return front != nullptr ? front : owner;
+}
+
 void Dialogs::InFrontOfStayOnTop(QWidget& window) {
-  for (const QWidget* other : QApplication::topLevelWidgets())
-    if (other != &window && other->isVisible() && other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-      window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-      return;
-    }
+  if (StayOnTopWindow(&window) != nullptr) window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 std::unique_ptr<QMessageBox> Dialogs::MakeMessageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -77,7 +99,7 @@ std::unique_ptr<QMessageBox> Dialogs::MakeMessageBox(QWidget* owner, const QStri
                                                      QMessageBox::StandardButton defaultButton) {
   // Owned by a window not yet on screen, Qt would place the box over that
   // window's unshown frame at the screen's corner: centred on the screen instead.
-  QWidget* parent = owner != nullptr && owner->window()->isVisible() ? owner : nullptr;
+  QWidget* parent = FrontWindow(owner != nullptr && owner->window()->isVisible() ? owner : nullptr);
   const auto [message, details] = SplitDetails(text);
   auto box = std::make_unique<QMessageBox>(icon, caption, message, buttons, parent);
   if (!details.isEmpty()) box->setDetailedText(details);
@@ -115,8 +137,7 @@ QMessageBox::StandardButton Dialogs::Message(QWidget* owner, const QString& text
     s.answers.pop_front();
     return answer;
   }
-  const auto box = MakeMessageBox(owner, text, caption, icon, buttons, defaultButton);
-  return static_cast<QMessageBox::StandardButton>(box->exec());
+  return Run(MakeMessageBox(owner, text, caption, icon, buttons, defaultButton));
 }
 
 std::optional<QString> Dialogs::TakeFileName() {
@@ -202,10 +223,9 @@ void Dialogs::OpenUrl(const QString& url, const QString& fallback, const QString
     return;
   }
   if (CanBeOpened(url) && platform::OpenUrl(url.toStdString())) return;
-  const auto box = MakeCopyBox(QApplication::activeWindow(),
-                               fallback.isEmpty() ? QStringLiteral("无法打开网页，请在浏览器中打开：") : fallback,
-                               toCopy.isEmpty() ? url : toCopy);
-  box->exec();
+  Run(MakeCopyBox(QApplication::activeWindow(),
+                  fallback.isEmpty() ? QStringLiteral("无法打开网页，请在浏览器中打开：") : fallback,
+                  toCopy.isEmpty() ? url : toCopy));
 }
 
 std::unique_ptr<QMessageBox> Dialogs::MakeCopyBox(QWidget* owner, const QString& sentence, const QString& toCopy) {

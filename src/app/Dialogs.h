@@ -46,8 +46,12 @@ class Dialogs {
                                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton);
   // A window that opens while another one stays on top of everything (the
-  // upgrade's progress window) would open under it and look frozen: it is
-  // put into that layer too. Call it before the window is shown.
+  // upgrade's progress window) would open under it and look frozen. It takes
+  // that window as its parent where it can (the desktop keeps a dialog above
+  // its parent): this returns that window, else `owner`.
+  static QWidget* FrontWindow(QWidget* owner);
+  // A dialog whose parent is fixed is put into the stay-on-top layer
+  // instead. Call it before the window is shown.
   static void InFrontOfStayOnTop(QWidget& window);
 
   // Opens a page with the desktop's handler. Where nothing can open it, a

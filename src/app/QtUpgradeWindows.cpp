@@ -82,9 +82,15 @@ void QtUpgradeWindows::CloseProgressWindow() {
 }
 
 bool QtUpgradeWindows::ShowPasswordDialog(upgrader::UpgradeWindowsHost& host) {
-  TauAutoUpgraderPasswordForm form(host);
-  form.Prepare();
-  return form.Ask();
+  // In front of the progress window, as its child; the run may close that
+  // window meanwhile, and the dialog goes with it: a cancel.
+  const QPointer<TauAutoUpgraderPasswordForm> form =
+      new TauAutoUpgraderPasswordForm(host, Dialogs::FrontWindow(nullptr));
+  form->Prepare();
+  const bool ok = form->Ask();
+  if (form.isNull()) return false;
+  delete form.data();
+  return ok;
 }
 
 }  // namespace kestrum::app

@@ -19,6 +19,10 @@ bool SingleInstance::Acquire() {
   return lock_.isLocked() || lock_.tryLock(0);
 }
 
+void SingleInstance::Release() {
+  if (lock_.isLocked()) lock_.unlock();
+}
+
 bool SingleInstance::NotifyRunningInstance() {
   AllowRunningInstanceForward();
   QLocalSocket socket;

@@ -25,6 +25,8 @@ class SingleInstance : public QObject {
   // Takes the lock; false when another instance holds it. A lock left by a
   // program that has died is taken over.
   bool Acquire();
+  // Gives the lock up, for a program that replaces this process.
+  void Release();
   // True when another instance listens; it has been notified then.
   bool NotifyRunningInstance();
   // Starts listening, replacing a socket left behind; call it only while

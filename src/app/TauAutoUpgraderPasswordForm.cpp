@@ -86,7 +86,6 @@ void TauAutoUpgraderPasswordForm::Prepare() {
 
 bool TauAutoUpgraderPasswordForm::Ask() {
   // Shown in place, not through Dialogs: tests type into the real fields.
-  // Asked for during a download, it must not open under the progress window.
   Dialogs::InFrontOfStayOnTop(*this);
   return exec() == QDialog::Accepted;
 }

@@ -1,11 +1,40 @@
 #include "app/UiCaller.h"
 
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace kestrum::app {
 
 bool UiCaller::OnContextThread() const {
   return QThread::currentThread() == context_->thread();
+}
+
+bool UiCaller::IsUiThread() const {
+  return OnContextThread();
+}
+
+bool UiCaller::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  if (!OnContextThread()) return UiDispatcher::RunUntil(done, limit);
+  if (done()) return true;
+  // A nested loop keeps the window and the workers' calls served while the
+  // caller waits; the timer looks at the condition every few milliseconds.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  QEventLoop loop;
+  QTimer timer;
+  timer.setInterval(2);
+  bool held = false;
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    if (done()) {
+      held = true;
+      loop.quit();
+    } else if (limit.count() != 0 && std::chrono::steady_clock::now() >= deadline) {
+      loop.quit();
+    }
+  });
+  timer.start();
+  loop.exec();
+  return held;
 }
 
 bool UiCaller::RunAndWait(std::function<void()> fn) {

@@ -29,6 +29,10 @@ class UiCaller final : public platform::UiDispatcher {
   // to work off in one go.
   void Post(std::function<void()> fn) override;
   void PostLater(std::function<void()> fn) override;
+  // On the context's thread a wait turns a nested event loop, so the calls
+  // the waited-for work makes are served meanwhile.
+  bool IsUiThread() const override;
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) override;
 
   static constexpr int kMaxQueued = 64;
 

@@ -46,11 +46,6 @@ bool AnsweredCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnsweredCommandLine(argc, argv)) return 0;
-  // An upgrade whose files were all in but that was stopped while moving
-  // them is finished first, and then the program that is now in place runs.
-  const std::string self = kestrum::upgrader::ExeName();
-  if (kestrum::upgrader::RecoverInterruptedUpgrade(self) == kestrum::upgrader::LeftoverUpgrade::Finished)
-    kestrum::app::RunInstead(self, argv);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("kestrum-mover"));
   app.setDesktopFileName(QStringLiteral("com.kestrum.Mover"));
@@ -61,6 +56,21 @@ int main(int argc, char** argv) {
   if (!instance.Acquire()) {
     instance.NotifyRunningInstance();
     return 0;
+  }
+  // Only the first instance may look at what an earlier upgrade left: a
+  // second start would take the downloads of a run still going on.
+  const std::string self = kestrum::upgrader::ExeName();
+  switch (kestrum::upgrader::RecoverInterruptedUpgrade(self)) {
+    case kestrum::upgrader::LeftoverUpgrade::Finished:
+      // The program now in place runs instead; it takes the lock itself.
+      instance.Release();
+      kestrum::app::RunInstead(self, argv);
+      break;
+    case kestrum::upgrader::LeftoverUpgrade::Busy:
+      // The replacement program is moving files and starts the program itself.
+      return 0;
+    default:
+      break;
   }
   instance.Listen();
 

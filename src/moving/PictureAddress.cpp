@@ -39,9 +39,11 @@ LocalPicture LocalPictureFor(std::string_view url) {
 }
 
 bool StartsLikePicture(std::string_view head) {
-  auto starts = [&](std::string_view magic, size_t at = 0) { return head.substr(at, magic.size()) == magic; };
+  auto starts = [&](std::string_view magic, size_t at = 0) {
+    return head.size() >= at + magic.size() && head.substr(at, magic.size()) == magic;
+  };
   return starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1A\n") || starts("GIF87a") || starts("GIF89a") ||
-         starts("BM") || (starts("RIFF") && starts("WEBP", 8));
+         (starts("BM") && head.size() >= 12) || (starts("RIFF") && starts("WEBP", 8));
 }
 
 OpenedPicture::~OpenedPicture() {

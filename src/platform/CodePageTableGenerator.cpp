@@ -21,17 +21,6 @@ uint32_t Linear(const std::string& code) {
   return (((b(0) - 0x81) * 10 + (b(1) - 0x30)) * 126 + (b(2) - 0x81)) * 10 + (b(3) - 0x30);
 }
 
-std::string FourOf(uint32_t linear) {
-  std::string code(4, '\0');
-  code[3] = static_cast<char>(0x30 + linear % 10);
-  linear /= 10;
-  code[2] = static_cast<char>(0x81 + linear % 126);
-  linear /= 126;
-  code[1] = static_cast<char>(0x30 + linear % 10);
-  code[0] = static_cast<char>(0x81 + linear / 10);
-  return code;
-}
-
 struct Run {
   uint32_t from, count, to;
 };
@@ -102,7 +91,7 @@ int main(int argc, char** argv) {
     }
     // Decoding of the four-byte codes below the supplementary planes.
     for (uint32_t linear = 0; linear < 39420; ++linear) {
-      const std::string code = FourOf(linear);
+      const std::string code = tables::Gb18030FourOf(linear);
       const char32_t cp = tables::Gb18030Decode(code.data(), 4);
       if (cp != kNoCharacter && cp <= 0xFFFF) AddTo(decodeRuns, linear, cp);
     }

@@ -5,11 +5,24 @@
 // same ICU at build time, so both systems write the same bytes.
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace kestrum::text::tables {
 
 inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
+// GB18030's four-byte codes count up from 81 30 81 30: the code of a count.
+inline std::string Gb18030FourOf(uint32_t linear) {
+  std::string code(4, '\0');
+  code[3] = static_cast<char>(0x30 + linear % 10);
+  linear /= 10;
+  code[2] = static_cast<char>(0x81 + linear % 126);
+  linear /= 126;
+  code[1] = static_cast<char>(0x30 + linear % 10);
+  code[0] = static_cast<char>(0x81 + linear / 10);
+  return code;
+}
 
 // Code page 936: single bytes 0x80..0xFF and pairs lead << 8 | trail; 0 where
 // the code page has no character.

@@ -37,17 +37,6 @@ const data::GbRun* FindRun(const data::GbRun* runs, size_t count, uint32_t value
   return value < it->from + it->count ? it : nullptr;
 }
 
-std::string FourOf(uint32_t linear) {
-  std::string code(4, '\0');
-  code[3] = static_cast<char>(0x30 + linear % 10);
-  linear /= 10;
-  code[2] = static_cast<char>(0x81 + linear % 126);
-  linear /= 126;
-  code[1] = static_cast<char>(0x30 + linear % 10);
-  code[0] = static_cast<char>(0x81 + linear / 10);
-  return code;
-}
-
 }  // namespace
 
 void Cp936(std::array<char16_t, 256>& single, std::array<char16_t, 65536>& pair) {
@@ -60,10 +49,10 @@ void Cp936(std::array<char16_t, 256>& single, std::array<char16_t, 65536>& pair)
 std::string Gb18030Of(char32_t cp) {
   if (cp < 0x80) return std::string(1, static_cast<char>(cp));
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {};
-  if (cp >= 0x10000) return FourOf(kSupplementaryLinear + (cp - 0x10000));
+  if (cp >= 0x10000) return Gb18030FourOf(kSupplementaryLinear + (cp - 0x10000));
   if (const uint16_t two = data::kGb18030Two[cp]) return {static_cast<char>(two >> 8), static_cast<char>(two & 0xFF)};
   if (const data::GbRun* run = FindRun(data::kGb18030EncodeRuns, data::kGb18030EncodeRunsCount, cp))
-    return FourOf(run->to + (cp - run->from));
+    return Gb18030FourOf(run->to + (cp - run->from));
   return {};
 }
 

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "platform/TextCodec.h"
-#include "upgrader4/Replacement.h"
 #include "upgrader/ReleaseSignature.h"
+#include "upgrader4/Replacement.h"
 
 extern char** environ;
 
@@ -34,6 +34,13 @@ std::string Say(const char* chinese, const std::string& english) {
   const bool zh = base == MessageBaseOf(TauAutoUpgraderLanguage::wlChineseSimplified) ||
                   base == MessageBaseOf(TauAutoUpgraderLanguage::wlChineseTraditional);
   return zh ? std::string(chinese) : english;
+}
+
+std::string RefusedEntryText(const std::string& entry, const std::string& why) {
+  return Say("更新文件的目标不在允许的文件夹内，这个更新已被拒绝，程序没有任何改动：",
+             "An update file would be written outside the folder it may go to; the update was refused and nothing "
+             "was changed: ") +
+         entry + " (" + why + ")";
 }
 
 std::string FolderOf(const std::string& path) {
@@ -132,8 +139,19 @@ class TauAutoUpgrader::WindowsHost final : public UpgradeWindowsHost {
 
 LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile) {
   const std::string folder = FolderOf(appFile);
-  if (replacement::FinishPending(folder).moved > 0) return LeftoverUpgrade::Finished;
-  return replacement::DiscardDownloads(folder) > 0 ? LeftoverUpgrade::Discarded : LeftoverUpgrade::None;
+  // The replacement program holds the lock while it works; its files are
+  // not ours to finish or discard.
+  bool busy = false;
+  const int lock = replacement::LockUpgrade(folder, false, &busy);
+  if (lock < 0) return busy ? LeftoverUpgrade::Busy : LeftoverUpgrade::None;
+  LeftoverUpgrade found = LeftoverUpgrade::None;
+  const replacement::FinishResult finished = replacement::FinishPending(folder);
+  if (finished.moved > 0 && finished.errors.empty())
+    found = LeftoverUpgrade::Finished;
+  else if (finished.markerFound || replacement::DiscardDownloads(folder) > 0)
+    found = LeftoverUpgrade::Discarded;
+  replacement::UnlockUpgrade(lock);
+  return found;
 }
 
 const char* OutcomeName(CheckOutcome outcome) {
@@ -150,23 +168,30 @@ const char* OutcomeName(CheckOutcome outcome) {
       return "connection-lost";
     case CheckOutcome::BadSignature:
       return "bad-signature";
+    case CheckOutcome::RefusedEntry:
+      return "refused-entry";
+    case CheckOutcome::Stopped:
+      return "stopped";
     case CheckOutcome::NotChecked:
       break;
   }
   return "not-checked";
 }
 
-bool ClimbsOut(const std::string& fileEntry) {
+LocalTarget TargetOfEntry(const std::string& fileEntry, const std::string& appFolder, bool checkLinks) {
   const size_t eq = fileEntry.find('=');
-  if (eq == std::string::npos) return false;
-  const std::string local = fileEntry.substr(eq + 1);
-  size_t from = 0;
-  for (;;) {
-    const size_t end = local.find_first_of("/\\", from);
-    if (local.compare(from, end == std::string::npos ? std::string::npos : end - from, "..") == 0) return true;
-    if (end == std::string::npos) return false;
-    from = end + 1;
-  }
+  if (eq != std::string::npos) return ResolveLocalPath(fileEntry.substr(eq + 1), appFolder, checkLinks);
+  // Without a local part the file lands in the program's folder under the
+  // address's last name, which must be a plain name too.
+  // The check of a long list reads the name from the text; the run parses
+  // the address (and decodes it) before the file is written.
+  const std::string name = checkLinks ? LastURLElement(SplitURL(fileEntry).path)
+                                      : LastURLElement(fileEntry.substr(0, fileEntry.find_first_of("?#")));
+  return ResolveLocalPath(name, appFolder, checkLinks);
+}
+
+bool ClimbsOut(const std::string& fileEntry) {
+  return !TargetOfEntry(fileEntry, AppFolder(), false).refusal.empty();
 }
 
 TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
@@ -250,10 +275,23 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
     }
     refused(self);
   };
-  OnRequestAborted = refused;
+  // A stop is not a refusal: nothing is said about the release.
+  OnRequestAborted = [this, refused](TauCustomHTTP& self) {
+    if (tooLarge_ || phase_ == Phase::Files) {
+      refused(self);
+      return;
+    }
+    if (phase_ == Phase::Idle) return;
+    failure_ = Say("检查已停止。", "The check was stopped.");
+    Finish(CheckOutcome::Stopped);
+  };
   OnRequestFailed = refused;
   OnNoResponse = [this](TauCustomHTTP& self) {
     if (phase_ == Phase::Idle) return;
+    if (self.Stalled()) {
+      Stall();
+      return;
+    }
     const std::string host = self.HostNameFromURL();
     if (OnHostUnreachable) OnHostUnreachable(*this, self.URL, host);
     if (autoStarted_) {
@@ -264,30 +302,41 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
       Show(26, mbIconError, "http://" + host);
     }
     if (phase_ == Phase::Files) {
-      StopRun(false);
+      AbortUpgrade(false);
       return;
     }
     StopWithFailure(CheckOutcome::HostUnreachable);
   };
-  OnTransferIncomplete = [this](TauCustomHTTP&, const std::string&, const std::string&, uint64_t, uint64_t) {
+  OnTransferIncomplete = [this](TauCustomHTTP& self, const std::string&, const std::string&, uint64_t bytesRead,
+                                uint64_t) {
     if (phase_ == Phase::Idle) return;
-    if (tooLarge_) {
+    if (tooLarge_ || self.BodyTooLarge()) {
+      tooLarge_ = true;
       OnRequestAborted(*this);
+      return;
+    }
+    if (self.Stalled()) {
+      Stall();
       return;
     }
     // Not the network: the disk. The partial file goes at once, so the
     // space it took is free again.
     if (const int err = OutputWriteError(); err != 0 && phase_ == Phase::Files) {
       const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
-      FailRun((full ? Say("磁盘空间不足，更新文件没能写完：", "The disk is full; the update file could not be written: ")
-                    : Say("更新文件无法写入：", "The update file cannot be written: ")) +
+      FailRun((full
+                   ? Say("磁盘空间不足，更新文件没能写完：", "The disk is full; the update file could not be written: ")
+                   : Say("更新文件无法写入：", "The update file cannot be written: ")) +
               current_ + " (" + std::strerror(err) + ")");
       return;
     }
+    failure_ = Say("连接中断，只收到 ", "The connection was cut after ") + std::to_string(bytesRead) +
+               Say(" 字节：", " bytes: ") + URL;
     if (OnConnLost) OnConnLost(*this);
     if (ShowMessages & mConnLost) Show(30, mbIconError);
     if (phase_ == Phase::Files) {
-      StopRun(false);
+      if (OnUpgradeFailed) OnUpgradeFailed(*this, failure_);
+      // Nothing half-written waits for the next start.
+      AbortUpgrade(false);
       return;
     }
     StopWithFailure(CheckOutcome::ConnectionLost);
@@ -301,7 +350,11 @@ TauAutoUpgrader::~TauAutoUpgrader() {
   *alive_ = false;
   autoCheck_ = false;
   timer_.reset();
+  // A request stopped now was stopped, not refused: no handler hears of it.
+  phase_ = Phase::Idle;
   if (Windows) Windows->CloseProgressWindow();
+  // A replacement program started holds its own copy of the lock.
+  replacement::UnlockUpgrade(upgradeLock_);
   // Nothing may reach this object's handlers once its members start to go.
   if (Started()) AbortRequest(false, true);
 }
@@ -383,6 +436,8 @@ void TauAutoUpgrader::StartPhase(Phase phase, const std::string& url) {
   RequestCacheOptions = CacheOptions | coPragmaNoCache;
   URL = url;
   OutputFileName.clear();
+  // Held to the limit while it arrives, however seldom progress is told.
+  MaxMemoryBody = phase == Phase::Signature ? kMaxSignatureSize : MaxInfoFileSize;
   if (!StartRequest(0, 0, false)) Finish(CheckOutcome::NoInfoFile);
 }
 
@@ -404,12 +459,21 @@ void TauAutoUpgrader::SignatureArrived(const std::string& data) {
 
 void TauAutoUpgrader::ProcessInfo() {
   files_ = info_->FileEntries();
-  bool usable = false;
-  for (const auto& f : files_) usable = usable || !ClimbsOut(f);
-  if (!usable || !IsNewerRelease(*info_, VersionControl, VersionNumber, VersionDate, Today())) {
+  if (files_.empty() || !IsNewerRelease(*info_, VersionControl, VersionNumber, VersionDate, Today())) {
     Finish(CheckOutcome::NoUpdate);
     if (OnNoUpdateAvailable) OnNoUpdateAvailable(*this);
     if (!autoStarted_ && (ShowMessages & mNoUpdateAvailable)) Show(24, mbIconInformation);
+    return;
+  }
+  // One entry that would write outside its folder and the release is not for
+  // us. A release that only names a page to open writes nothing.
+  for (const auto& f : info_->Method() == TauUpgradeMethod::umRedirectToURL ? std::vector<std::string>{} : files_) {
+    const LocalTarget target = TargetOfEntry(f, ApplicationFolder(), false);
+    if (target.refusal.empty()) continue;
+    failure_ = RefusedEntryText(f, target.refusal);
+    Finish(CheckOutcome::RefusedEntry);
+    if (OnUpgradeFailed) OnUpgradeFailed(*this, failure_);
+    if (MessageBox && !syncCheck_ && !autoStarted_) ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
     return;
   }
   updateAvailable_ = true;
@@ -475,6 +539,7 @@ void TauAutoUpgrader::NextFile(bool start) {
   const int32_t count = static_cast<int32_t>(files_.size());
   if (start) {
     RequestCacheOptions = CacheOptions;
+    MaxMemoryBody = 0;  // files go to disk
     index_ = 0;
     aborted_ = false;
     completed_ = false;
@@ -504,12 +569,6 @@ void TauAutoUpgrader::NextFile(bool start) {
   std::string& entry = files_[static_cast<size_t>(index_)];
   const size_t eq = entry.find('=');
   const std::string urlPart = entry.substr(0, eq);
-  if (ClimbsOut(entry)) {
-    // Refused at the check already; never written anywhere.
-    destinations_.emplace_back();
-    NextFile(false);
-    return;
-  }
   if (windowShown_) {
     UpgradeProgress p;
     p.FileURL = urlPart;
@@ -518,21 +577,16 @@ void TauAutoUpgrader::NextFile(bool start) {
     Windows->UpdateProgress(p);
   }
   URL = urlPart;
-  std::string local = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
-  if (!local.empty()) {
-    // A relative path is taken in the folder of the program being upgraded.
-    local = ExpandPathMacros(local, false);
-    if (local.empty() || local.front() != '/') local = ApplicationFolder() + local;
-    entry = urlPart + "=" + local;
-    CreateDirectories(local);
-  } else {
-    const std::string name = LastURLElement(SplitURL(urlPart).path);
-    if (name.empty()) {
-      FailRun(Say("更新文件的地址没有文件名：", "The update file's address names no file: ") + urlPart);
-      return;
-    }
-    local = ApplicationFolder() + name;
+  // Checked again: a link may have been put in the way since the check.
+  const LocalTarget target = TargetOfEntry(entry, ApplicationFolder());
+  if (!target.refusal.empty()) {
+    destinations_.emplace_back();
+    FailRun(RefusedEntryText(entry, target.refusal));
+    return;
   }
+  const std::string local = target.path;
+  if (eq != std::string::npos) entry = urlPart + "=" + local;
+  CreateDirectories(local);
   destinations_.push_back(local);
   current_ = local + ".uTMP";
   fileTime_ = 0;
@@ -561,7 +615,8 @@ void TauAutoUpgrader::FileHeaders(const TauHTTPHeaderInfo& header, bool& go) {
   bool canUpgrade = true;
   if (MiscFilesUpgrade == TauMiscFilesUpgradeBehavior::mfuOnlyIfSizeDifferent && size != 0 && files_.size() > 1) {
     const std::string destination = current_.substr(0, current_.size() - 5);
-    if (Upper(BaseName(destination)) != Upper(BaseName(ApplicationFile)) || FolderOf(destination) != ApplicationFolder()) {
+    if (Upper(BaseName(destination)) != Upper(BaseName(ApplicationFile)) ||
+        FolderOf(destination) != ApplicationFolder()) {
       const int64_t existing = FileSize(destination);
       if (existing >= 0) canUpgrade = static_cast<uint64_t>(existing) != size;
     }
@@ -702,12 +757,24 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
     return false;
   }
   // All files are in and verified: from here a start after a kill finishes
-  // the moves rather than discarding them.
+  // the moves rather than discarding them. Each goes with its size and hash,
+  // which the replacement program checks again before it moves anything.
   replacement::PendingMarker marker;
   marker.appPath = ApplicationFile;
   marker.externalSetup = method_ == TauUpgradeMethod::umUseExternalSetup;
-  for (const auto& d : destinations_)
-    if (!d.empty()) marker.files.push_back(d);
+  for (size_t i = 0; i < destinations_.size(); ++i) {
+    if (destinations_[i].empty()) continue;
+    const int64_t size = FileSize(destinations_[i] + std::string(replacement::kDownloadSuffix));
+    marker.files.push_back(
+        {destinations_[i], size < 0 ? 0 : static_cast<uint64_t>(size), info_ ? info_->Sha256Of(i + 1) : std::string()});
+  }
+  bool busy = false;
+  if (upgradeLock_ < 0) upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
+  if (upgradeLock_ < 0) {
+    FailRun(Say("另一个升级正在进行，本次升级没有替换任何文件。",
+                "Another upgrade of this program is being applied; nothing was replaced."));
+    return false;
+  }
   if (!replacement::WritePendingMarker(marker, &why)) {
     FailRun(Say("无法写入更新记录：", "The upgrade record cannot be written: ") + why);
     return false;
@@ -724,6 +791,9 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).rfind(std::string(replacement::kWaitPidVariable) + "=", 0) != 0) env.emplace_back(*e);
   env.push_back(std::string(replacement::kWaitPidVariable) + "=" + std::to_string(::getpid()));
+  // The replacement program takes the lock over with no gap in between.
+  const bool shared = replacement::ShareLockWithChild(upgradeLock_, true);
+  if (shared) env.push_back(std::string(replacement::kLockFdVariable) + "=" + std::to_string(upgradeLock_));
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -733,7 +803,10 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
+  if (shared) replacement::ShareLockWithChild(upgradeLock_, false);
   if (rc != 0) {
+    replacement::UnlockUpgrade(upgradeLock_);
+    upgradeLock_ = -1;
     ::unlink((ApplicationFolder() + std::string(replacement::kPendingMarkerName)).c_str());
     FailRun(Say("替换程序无法启动：", "The replacement program cannot be started: ") + std::strerror(rc));
     return false;
@@ -743,6 +816,19 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   else
     std::exit(0);
   return true;
+}
+
+void TauAutoUpgrader::Stall() {
+  failure_ = Say("连接停滞：服务器在 ", "The connection stalled: the server sent nothing for ") +
+             std::to_string(StallSeconds) + Say(" 秒内没有发送任何数据：", " seconds: ") + URL;
+  if (OnConnLost) OnConnLost(*this);
+  if (phase_ == Phase::Files) {
+    FailRun(failure_);
+    return;
+  }
+  if (MessageBox && !syncCheck_ && !autoStarted_ && (ShowMessages & mConnLost))
+    ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
+  StopWithFailure(CheckOutcome::ConnectionLost);
 }
 
 void TauAutoUpgrader::Finish(CheckOutcome outcome) {

@@ -37,20 +37,36 @@ struct TauAutoUpgraderInfo {
 };
 
 // How the last check ended.
-enum class CheckOutcome { NotChecked, Update, NoUpdate, NoInfoFile, HostUnreachable, ConnectionLost, BadSignature };
-// "update", "none", "no-info-file", "host-unreachable", "connection-lost", "bad-signature".
+enum class CheckOutcome {
+  NotChecked,
+  Update,
+  NoUpdate,
+  NoInfoFile,
+  HostUnreachable,
+  ConnectionLost,
+  BadSignature,
+  RefusedEntry,  // a file entry would be written outside its folder
+  Stopped,       // the check was stopped before it ended
+};
+// "update", "none", "no-info-file", "host-unreachable", "connection-lost", "bad-signature", "refused-entry",
+// "stopped".
 const char* OutcomeName(CheckOutcome outcome);
 
 // What start-up found of an upgrade that did not end (the program or the
 // replacement program was stopped part way).
-enum class LeftoverUpgrade { None, Discarded, Finished };
+// Busy: the replacement program is applying an upgrade right now.
+enum class LeftoverUpgrade { None, Discarded, Finished, Busy };
 // Finishes the moves of an upgrade whose files were all in (the program file
 // may then be the new one), or deletes the downloads of one that was cut
-// short. `appFile` is the program's own file.
+// short. `appFile` is the program's own file. Only the process that holds the
+// single-instance lock may call it: it takes the downloads of any other run.
 LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile);
 
-// True when the entry's local part (after the first "=") has a ".." step, so
-// it would land outside the folder it is meant for.
+// Where a file entry lands (ResolveLocalPath of its local part, or of the
+// address's last name when it has none). checkLinks false: a quick look at
+// the words for a long list; the run looks again, fully, before each file.
+LocalTarget TargetOfEntry(const std::string& fileEntry, const std::string& appFolder, bool checkLinks = true);
+// True when the entry would land outside the folder it is meant for.
 bool ClimbsOut(const std::string& fileEntry);
 
 class TauAutoUpgrader : public TauCustomHTTP {
@@ -114,8 +130,8 @@ class TauAutoUpgrader : public TauCustomHTTP {
                      bool& canUpgrade)>
       OnFileStart;
   std::function<void(TauAutoUpgrader&, const std::string& fileURL, uint64_t fileSize, uint64_t bytesRead,
-                     uint32_t elapsedTime, uint32_t estimatedTimeLeft, uint8_t percentsDone,
-                     uint8_t totalPercentsDone, float transferRate)>
+                     uint32_t elapsedTime, uint32_t estimatedTimeLeft, uint8_t percentsDone, uint8_t totalPercentsDone,
+                     float transferRate)>
       OnProgress;
   std::function<void(TauAutoUpgrader&, const std::string& fileName)> OnFileDone;
   std::function<void(TauAutoUpgrader&, const std::string& fileURL, long errorCode, bool& continueUpgrade)> OnLostFile;
@@ -183,6 +199,7 @@ class TauAutoUpgrader : public TauCustomHTTP {
   void SignatureArrived(const std::string& data);
   void ProcessInfo();
   void Finish(CheckOutcome outcome);
+  void Stall();
   void NoInfoFile();
   void StopWithFailure(CheckOutcome outcome);
   void Show(int message, unsigned flags, const std::string& argument = {});
@@ -212,6 +229,7 @@ class TauAutoUpgrader : public TauCustomHTTP {
   std::vector<std::string> destinations_;
   std::vector<std::string> downloaded_;  // the ".uTMP" files written
   std::unique_ptr<WindowsHost> host_;
+  int upgradeLock_ = -1;  // held from the hand-over to the replacement program
   // The automatic check.
   bool autoCheck_ = false;
   bool autoCheckRunning_ = false;

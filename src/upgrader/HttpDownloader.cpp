@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -160,6 +161,17 @@ TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool 
   if (fd_ < 0) throw TauFileCreateError("Cannot create file " + fileName);
 }
 
+TauFileStream::TauFileStream(const std::string& fileName) : fileName_(fileName) {
+  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+  }
+  if (fd_ < 0) throw TauFileCreateError("Cannot open file " + fileName + ": " + std::strerror(errno));
+}
+
 TauFileStream::~TauFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -228,6 +240,12 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::atomic<bool> deleteOnAbort{false};
   std::atomic<bool> fileDisposed{false};
   std::atomic<int> writeError{0};
+  std::atomic<bool> stalled{false};
+  std::atomic<bool> tooLarge{false};
+  uint64_t maxMemoryBody = 0;
+  Clock::time_point lastProgress{};
+  int transferCode = 0;  // libcurl's result: a cut or a failed write is no success
+  uint32_t stallSeconds = 30;
   std::unique_ptr<TauFileStream> file;
   std::string memory;
 
@@ -255,6 +273,7 @@ struct TauCustomHTTP::Transfer {
   std::vector<std::string> lines;
   bool headersDone = false;  // the final header block has arrived
   bool processed = false;    // and has been acted on
+  bool connected = false;    // a time-out after this is a stall, not an unreachable host
   Step step = Step::Proceed;
 
   std::string Header(std::string_view name) const {
@@ -311,6 +330,14 @@ int TauCustomHTTP::OutputWriteError() const {
   return request_ ? request_->writeError.load() : 0;
 }
 
+bool TauCustomHTTP::Stalled() const {
+  return request_ && request_->stalled.load();
+}
+
+bool TauCustomHTTP::BodyTooLarge() const {
+  return request_ && request_->tooLarge.load();
+}
+
 std::string TauCustomHTTP::FileNameFromURL() const {
   return LastURLElement(SplitURL(URL).path);
 }
@@ -346,6 +373,8 @@ bool TauCustomHTTP::StartRequest(uint32_t resumeStart, uint32_t resumeEnd, bool 
   r->password = HTTPPassword;
   r->resumeStart = resumeStart;
   r->resumeEnd = resumeEnd;
+  r->stallSeconds = StallSeconds;
+  r->maxMemoryBody = MaxMemoryBody;
 
   request_ = r;
   busy_ = started_ = true;
@@ -399,10 +428,10 @@ void TauCustomHTTP::RequestRoutine(TauEventThread& worker, const std::shared_ptr
     r.start = Clock::now();
     const UrlParts parts = SplitURL(r.url);
     if (!parts.ok) return;  // no response: status stays -1
-    if (!parts.user.empty() || !parts.password.empty()) {
-      r.user = parts.user;
-      r.password = parts.password;
-    }
+    // What the address writes is used; what it leaves out comes from
+    // HTTPUsername / HTTPPassword.
+    if (!parts.user.empty()) r.user = parts.user;
+    if (!parts.password.empty()) r.password = parts.password;
     check();
     if (parts.scheme == "file")
       RunLocalFile(worker, r);
@@ -410,7 +439,9 @@ void TauCustomHTTP::RequestRoutine(TauEventThread& worker, const std::shared_ptr
       RunHttp(worker, r);
     check();
     if (!r.decided)
-      r.success = (r.status == 200 || r.status == 206) && (r.contentLength == 0 || r.bytesReceived == r.contentLength);
+      r.success = (r.status == 200 || r.status == 206) &&
+                  (r.contentLength == 0 || r.bytesReceived == r.contentLength) && r.transferCode == CURLE_OK &&
+                  r.writeError.load() == 0;
   } catch (const AbortSignal&) {
     AbortCleanup(worker, r);
   }
@@ -439,13 +470,11 @@ void TauCustomHTTP::AbortCleanup(TauEventThread& worker, Request& r) {
 void TauCustomHTTP::RunLocalFile(TauEventThread& worker, Request& r) {
   const UrlParts parts = SplitURL(r.url);
   std::unique_ptr<TauFileStream> in;
-  struct stat st {};
-  if (::stat(parts.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    const int fd = ::open(parts.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
-      in = std::make_unique<TauFileStream>(parts.path, false, false);
-    }
+  std::string why;
+  try {
+    in = std::make_unique<TauFileStream>(parts.path);
+  } catch (const TauFileCreateError& e) {
+    why = e.what();
   }
   Transfer t;
   t.owner = this;
@@ -463,18 +492,34 @@ void TauCustomHTTP::RunLocalFile(TauEventThread& worker, Request& r) {
     // look short.
     r.contentLength = size - from;
     t.lines.push_back("Content-Length: " + std::to_string(r.contentLength));
+    // As a server that resumes would say, so the file being written is continued.
+    if (from > 0)
+      t.lines.push_back("Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" +
+                        std::to_string(size));
   }
   t.code = r.status;
   t.headersDone = true;
   t.processed = true;
-  if (OnHeadersComplete(worker, r, t) != Step::Proceed || !in) return;
+  const Step step = OnHeadersComplete(worker, r, t);
+  if (!in) {
+    r.memory = why;  // the error body names the file and the reason
+    return;
+  }
+  // A resume that cannot go on (the file is shorter, or differs) starts over
+  // from the beginning, as over HTTP; resumeStart is 0 by then.
+  if (step == Step::Restart && r.resumeStart == 0) return RunLocalFile(worker, r);
+  if (step != Step::Proceed) return;
   std::vector<char> buffer(r.bufferSize);
   for (;;) {
     if (worker.Terminated()) throw AbortSignal{};
     const size_t n = in->Read(buffer.data(), buffer.size());
     if (n == 0) break;
-    const Step step = DeliverBody(worker, r, buffer.data(), n);
-    if (step == Step::End) break;
+    const Step delivered = DeliverBody(worker, r, buffer.data(), n);
+    if (delivered == Step::Restart && r.resumeStart == 0) {
+      in.reset();
+      return RunLocalFile(worker, r);
+    }
+    if (delivered != Step::Proceed) break;
   }
 }
 
@@ -580,8 +625,8 @@ TauCustomHTTP::Step TauCustomHTTP::OpenOutput(Request& r) {
     } catch (const TauFileCreateError&) {
       r.file.reset();
     }
-    if (!r.file && r.contentLength > 0) {
-      r.success = r.decided = true;  // ends without a data stream
+    if (!r.file) {
+      r.success = r.decided = true;  // ends without a data stream, never in memory instead
       return Step::End;
     }
     if (r.file) {
@@ -601,7 +646,8 @@ TauCustomHTTP::Step TauCustomHTTP::OpenOutput(Request& r) {
     }
   }
   r.memory.clear();
-  r.memory.reserve(static_cast<size_t>(std::min(r.contentLength, kMaxPresize)));
+  const bool errorPage = r.status != 200 && r.status != 206;
+  r.memory.reserve(static_cast<size_t>(std::min(r.contentLength, errorPage ? kErrorBodyLimit : kMaxPresize)));
   r.hasStream = true;
   return Step::Proceed;
 }
@@ -627,15 +673,27 @@ TauCustomHTTP::Step TauCustomHTTP::DeliverBody(TauEventThread& worker, Request& 
       size -= n;
       continue;
     }
-    // Without a progress handler the whole piece is one write; with one, the
-    // handler hears of every block.
-    const size_t n = r.hasProgressHandler ? std::min(size, r.bufferSize) : size;
+    // An error page is wanted for its message only: a head of it is kept and
+    // the transfer ends, however much the server would send.
+    if (!r.file && r.status != 200 && r.status != 206) {
+      const size_t kept = std::min(size, kErrorBodyLimit - std::min(r.memory.size(), kErrorBodyLimit));
+      r.memory.append(data, kept);
+      r.bytesReceived += kept;
+      if (r.hasProgressHandler) Progress(worker, r);
+      return r.memory.size() >= kErrorBodyLimit ? Step::End : Step::Proceed;
+    }
+    // The whole piece is one write: progress is told at screen rate, not per block.
+    const size_t n = size;
     if (r.file) {
       if (!r.file->Write(data, n)) {
         r.writeError = r.file->Error();
         return Step::End;
       }
     } else {
+      if (r.maxMemoryBody != 0 && r.memory.size() + n > r.maxMemoryBody) {
+        r.tooLarge = true;
+        return Step::End;
+      }
       r.memory.append(data, n);
     }
     r.bytesReceived += n;
@@ -649,6 +707,11 @@ TauCustomHTTP::Step TauCustomHTTP::DeliverBody(TauEventThread& worker, Request& 
 void TauCustomHTTP::Progress(TauEventThread& worker, Request& r) {
   const uint64_t total = r.contentLength + r.resumeStart;
   const uint64_t read = r.bytesReceived + r.resumeStart;
+  // Each report waits for the UI thread: a few dozen a second is all a
+  // screen shows, and the last block is always reported.
+  const auto now = Clock::now();
+  if (read != total && now - r.lastProgress < kProgressInterval) return;
+  r.lastProgress = now;
   const double percent = total ? std::round(100.0 * static_cast<double>(read) / static_cast<double>(total)) : 0;
   r.percentDone = percent > 255 ? 0 : static_cast<uint8_t>(percent);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r.start).count();
@@ -742,6 +805,7 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
     }
     static int OnPrereq(void* self, char*, char*, int, int) {
       auto* t = static_cast<Transfer*>(self);
+      t->connected = true;
       t->Status(21);
       t->Status(30);
       return CURL_PREREQFUNC_OK;
@@ -830,7 +894,9 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
       if (r.timeouts.ConnectTimeout)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeouts.ConnectTimeout));
-      if (const uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout)) {
+      uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout);
+      if (idle == 0) idle = r.stallSeconds * 1000;
+      if (idle != 0) {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((idle + 999) / 1000));
       }
@@ -889,12 +955,13 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
         t.step = OnHeadersComplete(worker, r, t);
       }
       if (!t.processed) r.status = -1;  // no answer came: name, connection or send failed
+      r.transferCode = code;
+      r.stalled = code == CURLE_OPERATION_TIMEDOUT && t.connected;
       t.Status(100);
       // libcurl builds every request afresh, so a retry's range line always
       // replaces the one before.
       if (t.step == Step::Retry) continue;
       if (t.step == Step::Restart) break;
-      (void)code;  // a short body shows in the byte count, other failures in the status
       return;
     }
   }

@@ -6,6 +6,7 @@
 // so handlers may touch windows and change the component's settings.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,6 +85,9 @@ class TauFileStream {
  public:
   // Throws TauFileCreateError "Cannot create file <name>".
   TauFileStream(const std::string& fileName, bool createAnew, bool clearReadOnly);
+  // An existing file for reading only (a release on a share or a CD); throws
+  // TauFileCreateError "Cannot open file <name>: <reason>".
+  explicit TauFileStream(const std::string& fileName);
   ~TauFileStream();
   TauFileStream(const TauFileStream&) = delete;
   TauFileStream& operator=(const TauFileStream&) = delete;
@@ -164,7 +168,18 @@ class TauCustomHTTP : public TauLoginComponent {
   TauHTTPRange Range;
   TauHTTPTimeouts Timeouts;
   uint32_t TransferBufferSize = 4096;  // 255 and up
-  bool GoOnline = false;               // no offline mode exists here; kept for the settings' sake
+  // No byte for this long ends a transfer as stalled, unless a receive or
+  // send time-out is set; 0: never.
+  uint32_t StallSeconds = 30;
+  // Of an error page only this much is kept, for its message.
+  static constexpr size_t kErrorBodyLimit = 4096;
+  // A body read into memory that grows past this ends the transfer
+  // (BodyTooLarge); 0: no limit.
+  uint64_t MaxMemoryBody = 0;
+  // Progress reaches the UI thread at most this often (and at the end), so a
+  // fast transfer does not wait for the screen.
+  static constexpr std::chrono::milliseconds kProgressInterval{33};
+  bool GoOnline = false;  // no offline mode exists here; kept for the settings' sake
   bool WorkOffline = false;
   TThreadPriority ThreadPriority() const { return thread_->Priority(); }
   void SetThreadPriority(TThreadPriority priority) { thread_->SetPriority(priority); }
@@ -207,6 +222,10 @@ class TauCustomHTTP : public TauLoginComponent {
   // The errno with which writing the current request's output file failed
   // (a full disk, say), or 0: such a transfer ends incomplete.
   int OutputWriteError() const;
+  // Whether the current request ended because no byte came for StallSeconds.
+  bool Stalled() const;
+  // Whether the current request ended at MaxMemoryBody.
+  bool BodyTooLarge() const;
 
   // The statistics of the current request.
   long StatusCode() const;

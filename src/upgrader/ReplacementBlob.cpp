@@ -5,7 +5,8 @@ __asm__(
     ".section .rodata\n"
     ".balign 16\n"
     "kestrum_replacement_begin:\n"
-    ".incbin \"" KESTRUM_REPLACEMENT_FILE "\"\n"
+    ".incbin \"" KESTRUM_REPLACEMENT_FILE
+    "\"\n"
     "kestrum_replacement_end:\n"
     ".previous\n"
     ".section .data.rel.ro\n"

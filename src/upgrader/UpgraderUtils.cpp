@@ -221,10 +221,13 @@ std::string SpecialFolder(int index) {
   }
 }
 
+namespace {
+constexpr std::array<std::string_view, 12> kMacros = {"%CURRENT%", "%DESKTOP%",      "%MYDOCUMENTS%", "%MYPICTURES%",
+                                                      "%APPDATA%", "%PROGRAMFILES%", "%WINDOWS%",     "%SYSTEM%",
+                                                      "%TEMP%",    "%HELP%",         "%MEDIA%",       "%CURSORS%"};
+}  // namespace
+
 std::string ExpandPathMacros(std::string text, bool absolute) {
-  static constexpr std::array<std::string_view, 12> kMacros = {
-      "%CURRENT%", "%DESKTOP%", "%MYDOCUMENTS%", "%MYPICTURES%", "%APPDATA%", "%PROGRAMFILES%",
-      "%WINDOWS%", "%SYSTEM%",  "%TEMP%",        "%HELP%",       "%MEDIA%",   "%CURSORS%"};
   for (size_t i = 0; i < kMacros.size(); ++i) {
     const std::string_view macro = kMacros[i];
     size_t at = 0;
@@ -241,6 +244,49 @@ std::string ExpandPathMacros(std::string text, bool absolute) {
   }
   if (absolute && text.size() > 2 && text[0] != '/') text = AppFolder() + text;
   return text;
+}
+
+LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFolder, bool checkLinks) {
+  const auto refuse = [](const std::string& why) { return LocalTarget{{}, why}; };
+  // Entries are written on Windows: every backslash is a separator.
+  std::string rest = local;
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  std::string base = appFolder;
+  bool named = false;
+  const std::string head = Upper(rest.substr(0, 16));  // the longest macro fits
+  for (size_t i = 0; i < kMacros.size() && !named; ++i) {
+    if (head.rfind(kMacros[i], 0) != 0) continue;
+    named = true;
+    base = i == 0 ? appFolder : SpecialFolder(static_cast<int>(i));
+    rest.erase(0, kMacros[i].size());
+  }
+  if (base.empty() || base.front() != '/' || base.back() != '/') return refuse("the folder it names is not known");
+  if (rest.find('%') != std::string::npos) {
+    const std::string upper = Upper(rest);
+    for (const auto macro : kMacros)
+      if (upper.find(macro) != std::string::npos) return refuse("a folder macro may only begin the path");
+  }
+  if (rest.size() >= 2 && rest[1] == ':') return refuse("it names a drive");
+  if (!named && !rest.empty() && rest.front() == '/') return refuse("it is an absolute path");
+  std::vector<std::string> parts;
+  for (size_t from = 0; from <= rest.size();) {
+    size_t end = rest.find('/', from);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(from, end - from);
+    if (part == "..") return refuse("\"..\" would leave its folder");
+    if (!part.empty() && part != ".") parts.push_back(part);
+    from = end + 1;
+  }
+  if (parts.empty()) return refuse("it names no file");
+  // A link below the folder could point anywhere; it is never followed.
+  std::string path = base;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    path += parts[i];
+    std::error_code ec;
+    if (checkLinks && fs::is_symlink(fs::symlink_status(path, ec))) return refuse("a link is in the way: " + path);
+    if (i + 1 < parts.size()) path += '/';
+  }
+  return {path, {}};
 }
 
 void CreateDirectories(const std::string& fileName) {

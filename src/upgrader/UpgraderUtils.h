@@ -41,6 +41,19 @@ std::string SpecialFolder(int index);
 // path gets AppFolder put in front.
 std::string ExpandPathMacros(std::string text, bool absolute);
 
+// Where a file entry's local part may be written: below the program's folder,
+// or below the folder of the macro the part begins with. Backslashes are
+// separators. Refused, with the reason: "..", an absolute path no macro
+// names, a drive letter, a macro anywhere but at the start, and a link at the
+// target or on the way to it.
+struct LocalTarget {
+  std::string path;     // absolute; empty when refused
+  std::string refusal;  // why, when refused
+};
+// checkLinks false: the words only, without looking at the disk (the check of
+// a long list on the UI thread; the run looks again before each file).
+LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFolder, bool checkLinks = true);
+
 // Creates every folder on the way to the file's folder; errors are ignored.
 void CreateDirectories(const std::string& fileName);
 bool DirectoryExists(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,10 +19,17 @@
 #include <ctime>
 #include <thread>
 
+#include "upgrader4/Sha256.h"
+
 namespace kestrum::replacement {
 namespace {
 
-constexpr std::string_view kMarkerHeader = "kestrum-upgrade-pending 1";
+// Version 2 lists each file with its size and SHA-256.
+constexpr std::string_view kMarkerHeader = "kestrum-upgrade-pending 2";
+
+bool IsSha256Hex(std::string_view s) {
+  return s.size() == 64 && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -85,7 +93,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 void AddOwnerBits(const std::string& path, mode_t bits) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   if ((st.st_mode & bits) != bits) ::chmod(path.c_str(), (st.st_mode & 07777) | bits);
 }
@@ -101,8 +109,8 @@ void SetArchiveOnly(const std::string& path) {
 // them), is "archive only", and a program gets its owner's run bit. Done
 // before the rename, so the bits travel with it.
 void ReadyToReplace(const std::string& download, const std::string& destination, bool program) {
-  struct stat oldFile{};
-  struct stat newFile{};
+  struct stat oldFile {};
+  struct stat newFile {};
   if (::stat(destination.c_str(), &oldFile) == 0 && S_ISREG(oldFile.st_mode) &&
       ::lstat(download.c_str(), &newFile) == 0 && S_ISREG(newFile.st_mode))
     ::chmod(download.c_str(), oldFile.st_mode & 0777);
@@ -177,7 +185,8 @@ bool StartProgram(const std::string& program, const std::string& argument, bool 
   }
   std::string programCopy = program;
   std::string argumentCopy = argument;
-  char* argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
+  // No argument at all when there is none to give.
+  char* argv[] = {programCopy.data(), argument.empty() ? nullptr : argumentCopy.data(), nullptr};
   const pid_t pid = ::fork();
   if (pid < 0) {
     *error = "cannot start " + program + ": " + ErrnoText(errno);
@@ -222,7 +231,7 @@ std::vector<std::string> DownloadsInFolder(const std::string& folder, bool regul
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name.size() <= kDownloadSuffix.size() || !EndsWith(name, kDownloadSuffix)) continue;
-    struct stat st{};
+    struct stat st {};
     if (::lstat((folder + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     if (regularOnly && !S_ISREG(st.st_mode)) continue;
     names.push_back(name);
@@ -258,7 +267,7 @@ std::string PrivateTempFolder(std::string* error) {
     ::chmod(path.c_str(), 0700);  // the umask may have taken owner bits
   else if (errno != EEXIST)
     return refuse("cannot be created: " + ErrnoText(errno));
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return refuse("cannot be examined: " + ErrnoText(errno));
   if (!S_ISDIR(st.st_mode)) return refuse("is not a directory (a symbolic link or a file is in its place)");
   if (st.st_uid != ::geteuid()) return refuse("belongs to another user");
@@ -310,11 +319,13 @@ bool WritePendingMarker(const PendingMarker& marker, std::string* error) {
   };
   if (!acceptable(marker.appPath) || marker.appPath.back() == '/')
     return fail("the application path must be absolute and on one line: " + marker.appPath);
-  std::string text = std::string(kMarkerHeader) + "\napp " + marker.appPath + "\nmethod " +
-                     (marker.externalSetup ? "1" : "0") + "\n";
+  std::string text =
+      std::string(kMarkerHeader) + "\napp " + marker.appPath + "\nmethod " + (marker.externalSetup ? "1" : "0") + "\n";
   for (const auto& file : marker.files) {
-    if (!acceptable(file)) return fail("a destination must be absolute and on one line: " + file);
-    text += "file " + file + "\n";
+    if (!acceptable(file.destination))
+      return fail("a destination must be absolute and on one line: " + file.destination);
+    if (!IsSha256Hex(file.sha256)) return fail("the SHA-256 of " + file.destination + " is not 64 hex digits");
+    text += "file " + std::to_string(file.size) + " " + file.sha256 + " " + file.destination + "\n";
   }
   const std::string folder = FolderOf(marker.appPath);
   const std::string target = folder + std::string(kPendingMarkerName);
@@ -377,18 +388,230 @@ std::optional<PendingMarker> ReadPendingMarker(const std::string& appFolder) {
     return std::nullopt;
   for (size_t i = 3; i < lines.size(); ++i) {
     const auto file = field(lines[i], "file ");
-    if (!file || file->front() != '/') return std::nullopt;
-    marker.files.push_back(*file);
+    if (!file) return std::nullopt;
+    // "<size> <sha256> <destination>": the destination may hold spaces.
+    const size_t space1 = file->find(' ');
+    const size_t space2 = space1 == std::string::npos ? space1 : file->find(' ', space1 + 1);
+    if (space2 == std::string::npos) return std::nullopt;
+    ListedFile listed;
+    const std::string sizeText = file->substr(0, space1);
+    if (sizeText.empty() || sizeText.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    listed.size = std::strtoull(sizeText.c_str(), nullptr, 10);
+    listed.sha256 = file->substr(space1 + 1, space2 - space1 - 1);
+    listed.destination = file->substr(space2 + 1);
+    if (!IsSha256Hex(listed.sha256) || listed.destination.empty() || listed.destination.front() != '/')
+      return std::nullopt;
+    marker.files.push_back(std::move(listed));
   }
   return marker;
 }
+
+int LockUpgrade(const std::string& appFolder, bool wait, bool* busy) {
+  if (busy) *busy = false;
+  // In the private folder rather than the install: a lock file cannot be
+  // deleted safely, and the install should hold nothing but the program.
+  const std::string privateFolder = PrivateTempFolder(nullptr);
+  if (privateFolder.empty()) return -1;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a of the folder names one lock per install
+  for (const unsigned char c : WithSlash(appFolder)) hash = (hash ^ c) * 1099511628211ull;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  const std::string path = privateFolder + std::string(kUpgradeLockName) + "-" + name;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (fd < 0) return -1;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    if (busy) *busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void UnlockUpgrade(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool ShareLockWithChild(int fd, bool share) {
+  return fd >= 0 && ::fcntl(fd, F_SETFD, share ? 0 : FD_CLOEXEC) == 0;
+}
+
+bool FileMatches(const std::string& path, uint64_t size, const std::string& sha256) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == size;
+  if (ok) {
+    Sha256 hash;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      hash.Update(buffer, static_cast<size_t>(n));
+    }
+    ok = ok && hash.HexDigest() == sha256;
+  }
+  ::close(fd);
+  return ok;
+}
+
+namespace {
+
+constexpr std::string_view kOldSuffix = ".uOLD";
+
+struct Applied {
+  int moved{};
+  int setupDiscarded{};
+  bool restored{};
+  std::string setupProgram;
+  std::vector<std::string> errors;
+};
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The listed file a setup upgrade runs: the first in-folder name, in sorted
+// order, that looks like a program.
+std::string IdentifiedProgram(const PendingMarker& marker) {
+  const std::string folder = FolderOf(marker.appPath);
+  const std::string appName = BaseName(marker.appPath);
+  std::vector<std::string> names;
+  for (const auto& file : marker.files)
+    if (FolderOf(file.destination) == folder) names.push_back(BaseName(file.destination));
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names)
+    if (IsProgramName(name, appName, marker.externalSetup ? '1' : '0')) return folder + name;
+  return {};
+}
+
+// Undoes what the moves did: each old file goes back, a new file moved in by
+// this run goes. The downloads are deleted, so nothing half-checked stays.
+void PutBack(const PendingMarker& marker, const std::vector<std::string>& movedNew, Applied& applied) {
+  for (const auto& file : marker.files) {
+    const std::string old = file.destination + std::string(kOldSuffix);
+    if (Exists(old)) {
+      if (::rename(old.c_str(), file.destination.c_str()) != 0)
+        applied.errors.push_back("cannot put the old " + file.destination + " back from " + old + ": " +
+                                 ErrnoText(errno));
+    } else if (std::find(movedNew.begin(), movedNew.end(), file.destination) != movedNew.end()) {
+      ::unlink(file.destination.c_str());
+    }
+    ::unlink((file.destination + std::string(kDownloadSuffix)).c_str());
+  }
+  applied.restored = true;
+}
+
+// The one way listed files are moved, for upgrader4 and for a start that
+// finds its work unfinished. startSetup: a setup program is moved to be run;
+// otherwise its download is discarded.
+Applied ApplyListed(const PendingMarker& marker, bool startSetup) {
+  Applied applied;
+  const std::string identified = IdentifiedProgram(marker);
+  struct Step {
+    const ListedFile* file;
+    bool setup, program;
+  };
+  std::vector<Step> toMove;
+  std::vector<const ListedFile*> toCheck;
+  for (const auto& file : marker.files) {
+    const std::string download = file.destination + std::string(kDownloadSuffix);
+    const bool isIdentified = file.destination == identified;
+    if (marker.externalSetup && isIdentified && !startSetup) {
+      // A setup program needs the user and is not run from here; the next
+      // update check downloads it again.
+      if (::unlink(download.c_str()) == 0) ++applied.setupDiscarded;
+      continue;
+    }
+    toCheck.push_back(&file);
+    if (Exists(download)) {
+      if (FileMatches(download, file.size, file.sha256))
+        toMove.push_back({&file, marker.externalSetup && isIdentified,
+                          !marker.externalSetup && (isIdentified || file.destination == marker.appPath)});
+      else
+        applied.errors.push_back(download +
+                                 " is not the file that was downloaded and checked (its size or SHA-256 "
+                                 "differs)");
+    } else if (!FileMatches(file.destination, file.size, file.sha256)) {
+      // Neither waiting nor already in place: someone deleted it.
+      applied.errors.push_back(download + " is missing");
+    }
+  }
+  if (!applied.errors.empty()) {
+    PutBack(marker, {}, applied);
+    return applied;
+  }
+
+  std::vector<std::string> movedNew;
+  for (const Step& step : toMove) {
+    const std::string& destination = step.file->destination;
+    const std::string download = destination + std::string(kDownloadSuffix);
+    const std::string old = destination + std::string(kOldSuffix);
+    // Mode and attributes are set before the rename and travel with the
+    // file, so a stop between the two never leaves a program without its
+    // run bit in place.
+    if (step.setup) {
+      SetHiddenArchive(download);
+      AddOwnerBits(download, S_IXUSR);
+    } else {
+      ReadyToReplace(download, destination, step.program);
+    }
+    // The old file is kept aside until every new one is in, so a failure can
+    // put it back.
+    const bool hadOld = Exists(destination);
+    if (hadOld) {
+      ::unlink(old.c_str());
+      if (::rename(destination.c_str(), old.c_str()) != 0) {
+        applied.errors.push_back("cannot move " + destination + " aside: " + ErrnoText(errno));
+        break;
+      }
+    }
+    if (::rename(download.c_str(), destination.c_str()) != 0) {
+      applied.errors.push_back("cannot move " + download + " onto " + destination + ": " + ErrnoText(errno));
+      break;
+    }
+    if (!hadOld) movedNew.push_back(destination);
+    ++applied.moved;
+    if (step.setup) applied.setupProgram = destination;
+  }
+  if (applied.errors.empty()) {
+    for (const ListedFile* file : toCheck)
+      if (!FileMatches(file->destination, file->size, file->sha256))
+        applied.errors.push_back(file->destination + " is not in place with its SHA-256 after the move");
+  }
+  if (!applied.errors.empty()) {
+    applied.moved = 0;
+    applied.setupProgram.clear();
+    PutBack(marker, movedNew, applied);
+    return applied;
+  }
+  for (const auto& file : marker.files) ::unlink((file.destination + std::string(kOldSuffix)).c_str());
+  return applied;
+}
+
+// The upgrade is over, done or undone: nothing of it is to be finished later.
+void ForgetUpgrade(const std::string& folder) {
+  if (const std::string queue = QueueFilePath(); !queue.empty()) ::unlink(queue.c_str());
+  ::unlink((folder + std::string(kDownloadJournalName)).c_str());
+  ::unlink((folder + std::string(kPendingMarkerName)).c_str());
+}
+
+}  // namespace
 
 FinishResult FinishPending(const std::string& appFolder) {
   FinishResult result;
   const std::string folder = WithSlash(appFolder);
   const std::string markerPath = folder + std::string(kPendingMarkerName);
-  struct stat st{};
-  if (::lstat(markerPath.c_str(), &st) != 0) return result;
+  if (!Exists(markerPath)) return result;
   result.markerFound = true;
   const auto marker = ReadPendingMarker(folder);
   if (!marker) {
@@ -396,52 +619,18 @@ FinishResult FinishPending(const std::string& appFolder) {
     result.errors.push_back("the pending-upgrade marker " + markerPath + " is malformed; nothing was moved");
     return result;
   }
-  const char methodDigit = marker->externalSetup ? '1' : '0';
-  const std::string appName = BaseName(marker->appPath);
-  // Which listed file upgrader4 identified as the program, in the same order it scans.
-  std::vector<std::string> inFolder;
-  for (const auto& file : marker->files)
-    if (FolderOf(file) == folder) inFolder.push_back(BaseName(file));
-  std::sort(inFolder.begin(), inFolder.end());
-  std::string identified;
-  for (const auto& name : inFolder) {
-    if (IsProgramName(name, appName, methodDigit)) {
-      identified = folder + name;
-      break;
-    }
-  }
-  for (const auto& file : marker->files) {
-    const std::string download = file + std::string(kDownloadSuffix);
-    if (::lstat(download.c_str(), &st) != 0) continue;  // moved before the stop
-    if (marker->externalSetup && file == identified) {
-      // A setup program needs the user and is not run from here; the next
-      // update check downloads it again.
-      if (::unlink(download.c_str()) == 0)
-        ++result.setupDiscarded;
-      else
-        result.errors.push_back("cannot delete " + download + ": " + ErrnoText(errno));
-      continue;
-    }
-    ReadyToReplace(download, file, file == marker->appPath || file == identified);
-    if (::rename(download.c_str(), file.c_str()) != 0) {
-      result.errors.push_back("cannot move " + download + " onto " + file + ": " + ErrnoText(errno));
-      continue;
-    }
-    ++result.moved;
-  }
-  // After a failed move the marker stays, so the next start tries again
-  // rather than the downloads being discarded.
-  if (result.errors.empty()) {
-    if (const std::string queue = QueueFilePath(); !queue.empty()) ::unlink(queue.c_str());
-    ::unlink((folder + std::string(kDownloadJournalName)).c_str());
-    ::unlink(markerPath.c_str());
-  }
+  Applied applied = ApplyListed(*marker, false);
+  result.moved = applied.moved;
+  result.setupDiscarded = applied.setupDiscarded;
+  result.restored = applied.restored;
+  result.errors = std::move(applied.errors);
+  ForgetUpgrade(folder);
   return result;
 }
 
 int DiscardDownloads(const std::string& appFolder) {
   const std::string folder = WithSlash(appFolder);
-  struct stat st{};
+  struct stat st {};
   if (::lstat((folder + std::string(kPendingMarkerName)).c_str(), &st) == 0) return 0;
   int deleted = 0;
   for (const auto& name : DownloadsInFolder(folder, false))
@@ -467,57 +656,34 @@ int DiscardDownloads(const std::string& appFolder) {
   return deleted;
 }
 
-ReplaceResult ReplaceFiles(const CommandLine& commandLine, const std::vector<std::string>& queue) {
+ReplaceResult ReplaceFiles(const CommandLine& commandLine, const PendingMarker& marker,
+                           const std::vector<std::string>& queue) {
   ReplaceResult result;
   result.programToStart = commandLine.appPath;
+  if (marker.appPath != commandLine.appPath) {
+    result.errors.push_back("the list of checked files is for " + marker.appPath + ", not for " + commandLine.appPath +
+                            "; nothing was moved");
+    return result;
+  }
   for (const auto& destination : queue) {
-    if (destination.empty() || destination.front() != '/') {
-      // A relative line would be resolved against wherever we were started.
-      result.errors.push_back("the queue line " + destination + " is not an absolute path");
-      continue;
-    }
-    const std::string download = destination + std::string(kDownloadSuffix);
-    // Mode and attributes are set before the rename and travel with the
-    // file, so a stop between the two never leaves a program without its
-    // run bit in place.
-    ReadyToReplace(download, destination, destination == commandLine.appPath);
-    if (::rename(download.c_str(), destination.c_str()) != 0) {
-      result.errors.push_back("cannot move " + download + " onto " + destination + ": " + ErrnoText(errno));
-      continue;
-    }
-    ++result.moved;
+    const bool listed = std::any_of(marker.files.begin(), marker.files.end(),
+                                    [&](const ListedFile& f) { return f.destination == destination; });
+    if (!listed) result.errors.push_back("the queue line " + destination + " is not a checked download");
   }
-
-  const std::string& folder = commandLine.appFolder;
-  const std::string appName = BaseName(commandLine.appPath);
-  bool identified = false;
-  for (const auto& name : DownloadsInFolder(folder, true)) {
-    const std::string target = name.substr(0, name.size() - kDownloadSuffix.size());
-    const std::string destination = folder + target;
-    bool isProgram = false;
-    bool isSetup = false;
-    if (!identified && IsProgramName(target, appName, commandLine.methodDigit)) {
-      identified = true;
-      (commandLine.externalSetup ? isSetup : isProgram) = true;
-    }
-    const std::string download = folder + name;
-    if (isSetup) {
-      SetHiddenArchive(download);
-      AddOwnerBits(download, S_IXUSR);
-    } else {
-      ReadyToReplace(download, destination, isProgram || destination == commandLine.appPath);
-    }
-    // rename replaces the old file in one step, so it is not deleted first.
-    if (::rename(download.c_str(), destination.c_str()) != 0) {
-      result.errors.push_back("cannot move " + download + " onto " + destination + ": " + ErrnoText(errno));
-      continue;
-    }
-    ++result.moved;
-    if (isSetup) {
-      result.setupProgram = destination;
-      result.programToStart = destination;
-    }
+  // A queue that names what nobody checked was not written by the program:
+  // nothing of this upgrade is trusted.
+  if (!result.errors.empty()) {
+    Applied refused;
+    PutBack(marker, {}, refused);
+    result.restored = true;
+    return result;
   }
+  Applied applied = ApplyListed(marker, true);
+  result.moved = applied.moved;
+  result.restored = applied.restored;
+  result.setupProgram = applied.setupProgram;
+  if (!result.setupProgram.empty()) result.programToStart = result.setupProgram;
+  result.errors.insert(result.errors.end(), applied.errors.begin(), applied.errors.end());
   return result;
 }
 
@@ -529,25 +695,6 @@ int RunReplacement(const std::vector<std::string>& args) {
         stderr);
     return 0;
   }
-  bool ok = true;
-
-  std::vector<std::string> queue;
-  std::string folderError;
-  const std::string privateFolder = PrivateTempFolder(&folderError);
-  const std::string queuePath = privateFolder.empty() ? std::string() : privateFolder + std::string(kQueueFileName);
-  if (privateFolder.empty()) {
-    std::fprintf(stderr, "upgrader4: the queue is ignored: %s\n", folderError.c_str());
-    ok = false;
-  } else {
-    std::string text;
-    if (ReadWholeFile(queuePath, text)) {
-      queue = ParseQueue(text);
-    } else if (errno != ENOENT) {
-      std::fprintf(stderr, "upgrader4: cannot read %s: %s\n", queuePath.c_str(), ErrnoText(errno).c_str());
-      ok = false;
-    }
-  }
-
   const CommandLine commandLine = ParseCommandLine(args);
   if (!commandLine.valid) {
     std::fputs("upgrader4: the command line must be: upgrader4 <application path> +<restart argument><digit>\n",
@@ -555,28 +702,68 @@ int RunReplacement(const std::vector<std::string>& args) {
     return 1;
   }
 
-  struct stat st{};
+  // The lock the application handed over, or our own: a second start of the
+  // program must not finish or discard this upgrade under our feet.
+  int lock = -1;
+  if (const char* text = std::getenv(kLockFdVariable); text && *text) {
+    lock = std::atoi(text);
+    if (lock > 2 && ::fcntl(lock, F_SETFD, FD_CLOEXEC) != 0) lock = -1;
+    ::unsetenv(kLockFdVariable);
+  }
+  if (lock < 0) lock = LockUpgrade(commandLine.appFolder, true, nullptr);
+
+  bool ok = true;
+  std::vector<std::string> queue;
+  std::string folderError;
+  const std::string privateFolder = PrivateTempFolder(&folderError);
+  const std::string queuePath = privateFolder.empty() ? std::string() : privateFolder + std::string(kQueueFileName);
+  if (privateFolder.empty()) {
+    std::fprintf(stderr, "upgrader4: the queue is ignored: %s\n", folderError.c_str());
+  } else {
+    std::string text;
+    if (ReadWholeFile(queuePath, text))
+      queue = ParseQueue(text);
+    else if (errno != ENOENT)
+      std::fprintf(stderr, "upgrader4: cannot read %s: %s\n", queuePath.c_str(), ErrnoText(errno).c_str());
+  }
+
+  struct stat st {};
   const bool appExists = ::stat(commandLine.appPath.c_str(), &st) == 0;
   WaitForRelease(appExists ? commandLine.appPath : std::string(), PidToWaitFor());
 
-  const ReplaceResult replaced = ReplaceFiles(commandLine, queue);
+  ReplaceResult replaced;
+  const auto marker = ReadPendingMarker(commandLine.appFolder);
+  if (!marker) {
+    replaced.programToStart = commandLine.appPath;
+    replaced.errors.push_back("there is no readable list of checked downloads (" + commandLine.appFolder +
+                              std::string(kPendingMarkerName) + "); nothing was moved");
+  } else {
+    replaced = ReplaceFiles(commandLine, *marker, queue);
+  }
   for (const auto& error : replaced.errors) std::fprintf(stderr, "upgrader4: %s\n", error.c_str());
-  ok = ok && replaced.errors.empty();
+  ok = replaced.errors.empty();
+  if (!ok)
+    std::fprintf(stderr, "upgrader4: the upgrade failed; %s\n",
+                 replaced.restored ? "the old version was put back and is started"
+                                   : "nothing was moved and the program in place is started");
 
-  // Before the start, so the restarted program finds no stale marker. After a
-  // failed move (or an unreadable queue) the marker and the journal stay: the
-  // program's start-up then finishes from the marker instead of discarding
-  // the downloads.
+  // Before the start, so the restarted program finds no stale marker. A
+  // marker that could not be read stays for a person to look at.
   if (!queuePath.empty()) Unlink(queuePath);
-  if (ok) {
+  if (ok || replaced.restored) {
     Unlink(commandLine.appFolder + std::string(kPendingMarkerName));
     Unlink(commandLine.appFolder + std::string(kDownloadJournalName));
   }
+  UnlockUpgrade(lock);
 
-  const bool runSetup = !replaced.setupProgram.empty();
+  // After a failure the program in place starts without the restart
+  // argument: it was not upgraded.
+  const std::string argument = ok ? commandLine.restartArgument : std::string();
+  const bool runSetup = ok && !replaced.setupProgram.empty();
   std::string error;
   pid_t setupPid = 0;
-  if (!StartProgram(replaced.programToStart, commandLine.restartArgument, !runSetup, &setupPid, &error)) {
+  const std::string first = runSetup ? replaced.setupProgram : commandLine.appPath;
+  if (!StartProgram(first, argument, !runSetup, &setupPid, &error)) {
     std::fprintf(stderr, "upgrader4: %s\n", error.c_str());
     ok = false;
     setupPid = 0;
@@ -590,7 +777,7 @@ int RunReplacement(const std::vector<std::string>& args) {
       Unlink(replaced.setupProgram);
     }
     // The application starts even when its setup could not: the user is not left with nothing.
-    if (!StartProgram(commandLine.appPath, commandLine.restartArgument, true, nullptr, &error)) {
+    if (!StartProgram(commandLine.appPath, argument, true, nullptr, &error)) {
       std::fprintf(stderr, "upgrader4: %s\n", error.c_str());
       ok = false;
     }

@@ -5,6 +5,7 @@
 // killed half-way. Only libc and libstdc++: the program is embedded as a blob
 // and must run on its own.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,10 +47,19 @@ struct CommandLine {
 // args as main() gets them, the program name first.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// A download the application verified: its new content waits in
+// <destination>.uTMP and must still have this size and hash when moved.
+struct ListedFile {
+  std::string destination;
+  uint64_t size{};
+  std::string sha256;  // lower-case hex
+  bool operator==(const ListedFile&) const = default;
+};
+
 struct PendingMarker {
   std::string appPath;
   bool externalSetup{};
-  std::vector<std::string> files;  // destinations; each one's new content is <destination>.uTMP
+  std::vector<ListedFile> files;  // exactly what the replacement program may move
 };
 // Writes <folder of appPath>/.kestrum-upgrade-pending atomically.
 bool WritePendingMarker(const PendingMarker& marker, std::string* error);
@@ -60,11 +70,29 @@ struct FinishResult {
   bool markerFound{};
   int moved{};
   int setupDiscarded{};
-  std::vector<std::string> errors;  // a malformed marker or a failed move: the marker is kept
+  bool restored{};                  // the upgrade could not be completed and the old files are back
+  std::vector<std::string> errors;  // a malformed marker keeps everything for a person to look at
 };
 // Completes an upgrade whose marker is still there (upgrader4 was stopped
-// before the end). Without a marker it does nothing.
+// before the end), or puts the old files back when a listed file is no
+// longer the verified one. Without a marker it does nothing.
 FinishResult FinishPending(const std::string& appFolder);
+
+// Keeps a second start of the program and the replacement program from
+// working on one upgrade at once: a lock per install folder in
+// PrivateTempFolder(), held for as long as the returned descriptor is open. -1 when another process holds
+// it (and wait is false; *busy is then true) or when it cannot be made.
+inline constexpr std::string_view kUpgradeLockName = "upgrade-lock";
+// The application hands its held lock to the replacement program under this
+// descriptor number, so there is no moment when nobody holds it.
+inline constexpr const char* kLockFdVariable = "KESTRUM_UPGRADE_LOCK_FD";
+int LockUpgrade(const std::string& appFolder, bool wait, bool* busy);
+void UnlockUpgrade(int fd);
+// Lets a program started next inherit the lock (share) or not (again).
+bool ShareLockWithChild(int fd, bool share);
+
+// Whether the file has exactly this size and SHA-256 (lower-case hex).
+bool FileMatches(const std::string& path, uint64_t size, const std::string& sha256);
 
 // When no marker exists: deletes the downloads that never became an upgrade
 // (*.uTMP in the folder and the journal's entries) and the journal. Returns
@@ -75,14 +103,19 @@ struct ReplaceResult {
   std::string programToStart;  // the application, or a downloaded setup program
   std::string setupProgram;    // "" unless a setup program was identified
   int moved{};
+  bool restored{};  // nothing of the update stayed: the old files are back in place
   std::vector<std::string> errors;
 };
-// Steps of the program that touch files: the queue's files, then the
-// downloads lying in the application folder.
-ReplaceResult ReplaceFiles(const CommandLine& commandLine, const std::vector<std::string>& queue);
+// Moves exactly the files the marker lists, each after checking its size and
+// hash again, and nothing else; a queue line the marker does not list is
+// refused with the rest. All or nothing: when one file cannot be checked or moved, every
+// file moved so far is put back and the listed downloads are deleted.
+ReplaceResult ReplaceFiles(const CommandLine& commandLine, const PendingMarker& marker,
+                           const std::vector<std::string>& queue);
 
-// The whole program; args as main() gets them. 0 when every file moved and
-// the program was started.
+// The whole program; args as main() gets them. 0 when every listed file is in
+// place with its hash and the program was started; otherwise the program in
+// place is started without the restart argument and the status is 1.
 int RunReplacement(const std::vector<std::string>& args);
 
 }  // namespace kestrum::replacement

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "HeldLoopbackServer.h"
 #include "StandIn.h"
 #include "TestSupport.h"
 #include "upgrader/ReleaseSignature.h"
 #include "upgrader/ReleaseSigning.h"
+#include "upgrader4/Replacement.h"
 
 extern char** environ;
 
@@ -48,10 +50,11 @@ class UpgradeTest : public ::testing::Test {
 
   // The release as the maker publishes it: the program without a local part
   // (it lands in the program's folder), the data file with a relative one.
-  void Publish(bool sign = true, const std::string& dataHash = {}) {
+  void Publish(bool sign = true, const std::string& dataHash = {}, const std::string& programBase = {}) {
     const std::string base = standIn->url() + "/update/";
     const std::string text =
-        "#version=3.0.5\r\n#url=" + base + "kestrum-probe\r\n#url2=" + base + "probe-data.txt=probe-data.txt\r\n" +
+        "#version=3.0.5\r\n#url=" + (programBase.empty() ? base : programBase) + "kestrum-probe\r\n#url2=" + base +
+        "probe-data.txt=probe-data.txt\r\n" +
         "#sha2561=" + upgrader::Sha256HexOfFile((root / "update/kestrum-probe").string()) + "\r\n#sha2562=" +
         (dataHash.empty() ? upgrader::Sha256HexOfFile((root / "update/probe-data.txt").string()) : dataHash) +
         "\r\n#message={Faster}\r\n";
@@ -75,6 +78,7 @@ class UpgradeTest : public ::testing::Test {
     env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
     env.push_back("KESTRUM_PROBE_LOG=" + (root / "log").string());
     env.push_back("KESTRUM_PROBE_INFO_URL=" + infoUrl);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     // Root writes everywhere: the folder a user cannot write is tried as
     // nobody.
     std::vector<std::string> argvs;
@@ -135,6 +139,7 @@ class UpgradeTest : public ::testing::Test {
 
   TempDir root;
   fs::path app = root / "app/kestrum-probe";
+  std::vector<std::string> extraEnv;
   std::unique_ptr<StandIn> standIn;
 };
 
@@ -192,8 +197,9 @@ TEST_F(UpgradeTest, FolderThatCannotBeWrittenIsToldBeforeAnyDownload) {
     fs::permissions(root / "log", fs::perms::all, fs::perm_options::replace);
     fs::permissions(root.path(), fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
   }
-  fs::permissions(root / "app", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                  fs::perms::others_exec, fs::perm_options::replace);
+  fs::permissions(root / "app",
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
   EXPECT_EQ(Wait(Start(Info(), {}, asRoot)), 1) << Log();
   fs::permissions(root / "app", fs::perms::owner_all, fs::perm_options::replace);
   EXPECT_NE(Log().find("failed"), std::string::npos) << Log();
@@ -206,14 +212,12 @@ TEST_F(UpgradeTest, FolderThatCannotBeWrittenIsToldBeforeAnyDownload) {
 TEST_F(UpgradeTest, KilledAnywhereTheProgramStillStartsWhole) {
   struct Trial {
     const char* name;
-    const char* killAfter;  // the program is killed once its log says this
-    int replacementDelayMs;   // else: the replacement program after this delay (-1: not)
+    const char* killAfter;   // the program is killed once its log says this
+    int replacementDelayMs;  // else: the replacement program after this delay (-1: not)
   };
   const Trial trials[] = {
-      {"program, file download begun", "file-start", -1},
-      {"program, first file in", "file-done", -1},
-      {"replacement program at once", nullptr, 0},
-      {"replacement program after 2 ms", nullptr, 2},
+      {"program, file download begun", "file-start", -1}, {"program, first file in", "file-done", -1},
+      {"replacement program at once", nullptr, 0},        {"replacement program after 2 ms", nullptr, 2},
       {"replacement program after 10 ms", nullptr, 10},
   };
   for (const auto& t : trials) {
@@ -260,6 +264,142 @@ TEST_F(UpgradeTest, KilledAnywhereTheProgramStillStartsWhole) {
     }
     EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
   }
+}
+
+// A seller who starts the program again while it upgrades: the second start
+// must end without touching the first one's downloads, whether it comes
+// during a download, while the first waits to hand over, or while the
+// replacement program works.
+TEST_F(UpgradeTest, ASecondStartLeavesTheRunningUpgradeAlone) {
+  const std::string program = ReadFile(root / "update/kestrum-probe");
+  const size_t half = program.size() / 2;
+  HeldLoopbackServer held;
+  held.Routes().Get("/kestrum-probe", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(program.size(), "application/octet-stream",
+                             [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (offset >= half) held.WaitForRelease();
+                               const size_t end = offset < half ? std::min(half, offset + length) : offset + length;
+                               return sink.write(program.data() + offset, end - offset);
+                             });
+  });
+  held.Start();
+  Publish(true, {}, held.BaseUrl() + "/");
+  extraEnv = {"KESTRUM_PROBE_LINGER_MS=1500"};
+  const pid_t first = Start(Info());
+  const fs::path download = root / "app/kestrum-probe.uTMP";
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < end && !(fs::exists(download) && fs::file_size(download) >= half))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(download)) << Log();
+
+  EXPECT_EQ(Wait(Start(Info())), 0);
+  EXPECT_NE(Log().find("second-start 3.0.4"), std::string::npos) << Log();
+  EXPECT_EQ(fs::file_size(download), half);
+  held.Release();
+
+  ASSERT_TRUE(WaitForLog("handing-over")) << Log();
+  EXPECT_EQ(Wait(Start(Info())), 0);
+  EXPECT_EQ(ReadFile(download), program);
+  EXPECT_EQ(Wait(first), 0) << Log();
+  ASSERT_TRUE(WaitForLog("after-restart 3.0.5")) << Log();
+  EXPECT_TRUE(IsNew());
+  EXPECT_EQ(Log().find("recovered"), std::string::npos) << Log();
+  for (int i = 0; i < 500 && ReplacementPid() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+}
+
+#ifdef KESTRUM_WIZARD
+// The wizard's own start: a second start leaves the first one's download
+// alone; the instance that holds the lock discards what nobody finished.
+TEST_F(UpgradeTest, TheWizardLooksAtLeftoversOnlyAsTheFirstInstance) {
+  fs::create_directories(root / "wizard");
+  fs::create_directories(root / "config");
+  const fs::path wizard = root / "wizard/kestrum-mover";
+  fs::copy_file(KESTRUM_WIZARD, wizard);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v = *e;
+    if (v.rfind("XDG_", 0) != 0 && v.rfind("HOME=", 0) != 0 && v.rfind("KESTRUM_", 0) != 0 &&
+        v.rfind("QT_QPA_PLATFORM=", 0) != 0)
+      env.emplace_back(v);
+  }
+  // A service nobody answers: the update check ends quietly.
+  for (const std::string& v :
+       {"XDG_RUNTIME_DIR=" + (root / "run").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+        "HOME=" + root.path().string(), std::string("QT_QPA_PLATFORM=offscreen"),
+        std::string("KESTRUM_SERVICE_URL=http://127.0.0.1:1")})
+    env.push_back(v);
+  auto start = [&] {
+    std::vector<char*> argv{const_cast<char*>(wizard.c_str()), nullptr}, envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, wizard.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    return pid;
+  };
+  const fs::path socket = root / "run" / ("kestrumvipdownload-" + std::to_string(::getuid()));
+  auto waitListening = [&] {
+    for (int i = 0; i < 2000 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(socket);
+  };
+  auto stop = [&](pid_t pid) {
+    ::kill(pid, SIGTERM);
+    Wait(pid);
+    fs::remove(socket);
+  };
+  const fs::path partial = root / "wizard/kestrum-mover.uTMP";
+  const fs::path journal = root / "wizard" / std::string(replacement::kDownloadJournalName);
+
+  const pid_t first = start();
+  ASSERT_TRUE(waitListening());
+  // What the first one's download looks like half-way.
+  WriteFile(partial, "half");
+  WriteFile(journal, partial.string() + "\n");
+  EXPECT_EQ(Wait(start()), 0);
+  EXPECT_EQ(ReadFile(partial), "half");
+  EXPECT_TRUE(fs::exists(journal));
+  stop(first);
+
+  // Alone, the next start holds the lock: nothing runs, so the part goes.
+  const pid_t alone = start();
+  ASSERT_TRUE(waitListening());
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(journal));
+  stop(alone);
+}
+#endif
+
+TEST_F(UpgradeTest, AStartWhileTheReplacementProgramWorksWaitsForIt) {
+  // What the program leaves when it hands over: checked downloads and their list.
+  WriteFile(root / "app/kestrum-probe.uTMP", ReadFile(KESTRUM_PROBE_NEW));
+  WriteFile(root / "app/probe-data.txt.uTMP", "new data");
+  std::string error;
+  ASSERT_TRUE(replacement::WritePendingMarker(
+      {app.string(),
+       false,
+       {{app.string(), fs::file_size(KESTRUM_PROBE_NEW), upgrader::Sha256HexOfFile(KESTRUM_PROBE_NEW)},
+        {(root / "app/probe-data.txt").string(), 8,
+         upgrader::Sha256HexOfFile((root / "app/probe-data.txt.uTMP").string())}}},
+      &error))
+      << error;
+  // The replacement program's lock, held here.
+  ScopedEnv runtime("XDG_RUNTIME_DIR", (root / "run").string());
+  const int lock = replacement::LockUpgrade((root / "app").string(), false, nullptr);
+  ASSERT_GE(lock, 0);
+  EXPECT_EQ(Wait(Start(Missing())), 0);
+  EXPECT_NE(Log().find("busy"), std::string::npos) << Log();
+  EXPECT_TRUE(IsOld());
+  EXPECT_TRUE(fs::exists(root / "app/kestrum-probe.uTMP"));
+  EXPECT_TRUE(fs::exists(root / "app" / std::string(replacement::kPendingMarkerName)));
+
+  // Once it is gone, the next start finishes the upgrade from the list.
+  replacement::UnlockUpgrade(lock);
+  fs::remove(root / "log");
+  EXPECT_EQ(Wait(Start(Missing())), 1);
+  EXPECT_NE(Log().find("recovered"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("started 3.0.5"), std::string::npos) << Log();
+  EXPECT_TRUE(IsNew());
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
 }
 
 }  // namespace

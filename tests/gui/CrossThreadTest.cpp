@@ -8,6 +8,7 @@
 
 #include "app/AsyncTask.h"
 #include "app/UiCaller.h"
+#include "upgrader/HttpDownloader.h"
 
 using namespace kestrum;
 using namespace kestrum::app;
@@ -17,6 +18,34 @@ class CrossThreadTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // A waiting request made on the UI thread itself: its events need that
+  // thread, so the wait must keep it serving rather than block it.
+  void AWaitOnTheUiThreadKeepsServing() {
+    QObject context;
+    UiCaller ui(&context);
+    QVERIFY(ui.IsUiThread());
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = ui.IsUiThread(); }).join();
+    QVERIFY(!elsewhere);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("release.txt"));
+    {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("new release");
+    }
+    upgrader::TauCustomHTTP http(ui);
+    http.URL = "file://" + file.toStdString();
+    std::string got;
+    http.OnDone = [&](upgrader::TauCustomHTTP&, const std::string&, const std::string& data, uint64_t) { got = data; };
+    QVERIFY(http.StartRequest(0, 0, true));
+    QCOMPARE(QString::fromStdString(got), QStringLiteral("new release"));
+
+    // A limit ends a wait whose condition never holds.
+    QVERIFY(!ui.RunUntil([] { return false; }, 20ms));
+  }
+
   // Posted and waited calls from one worker run in the order they were made,
   // and a waited call's answer comes back.
   void CallsKeepTheirOrder() {
@@ -82,7 +111,7 @@ class CrossThreadTest : public QObject {
     ui.Abandon();
     worker.join();
     QVERIFY(std::chrono::steady_clock::now() - start < 40ms);  // well below any polling interval
-    QCoreApplication::processEvents();  // what was queued is dropped, not run
+    QCoreApplication::processEvents();                         // what was queued is dropped, not run
     QVERIFY(!ran);
     if (!posting) QCOMPARE(answer, std::nullopt);
   }
@@ -93,7 +122,8 @@ class CrossThreadTest : public QObject {
     int got = 0;
     {
       QObject context;
-      task.Start(&context, [] { return 7; }, [&](int r) { got = r; });
+      task.Start(
+          &context, [] { return 7; }, [&](int r) { got = r; });
       QTRY_COMPARE(got, 7);
       QVERIFY(!task.IsPending());
     }

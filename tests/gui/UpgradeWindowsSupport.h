@@ -47,9 +47,15 @@ T* Child(QWidget& window, const char* name) {
 // plain letter X, on the focused control), or the object name of the button
 // to click.
 inline void AnswerBy(QWidget& window, const QString& how, QWidget* enterOn = nullptr) {
-  if (how.startsWith(QLatin1String("key ")))
+  if (how.startsWith(QLatin1String("key "))) {
+    // The window takes the keyboard when the window system activates it, which may come a little after the show.
+    const bool focused = QTest::qWaitFor([&window] {
+      QWidget* focus = QApplication::focusWidget();
+      return focus != nullptr && (focus == &window || window.isAncestorOf(focus));
+    });
+    QVERIFY2(focused, "the window never took the keyboard");
     QTest::keyClick(QApplication::focusWidget(), how.back().toLatin1());
-  else if (how == QLatin1String("Enter"))
+  } else if (how == QLatin1String("Enter"))
     QTest::keyClick(enterOn != nullptr ? enterOn : &window, Qt::Key_Return);
   else if (how == QLatin1String("Esc"))
     QTest::keyClick(&window, Qt::Key_Escape);

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -22,6 +23,7 @@
 #include "app/ChineseFonts.h"
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
+#include "app/TfrmMain.h"
 #include "app/UiCaller.h"
 #include "app/UpgradeFormParts.h"
 #include "upgrader/HttpDownloader.h"
@@ -338,7 +340,8 @@ class UpgradeWindowsTest : public QObject {
 
     bool passwordInFront = false;
     WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
-      passwordInFront = QApplication::activeWindow() == &w && (w.windowFlags() & Qt::WindowStaysOnTopHint);
+      passwordInFront = QApplication::activeWindow() == &w && (w.windowFlags() & Qt::WindowStaysOnTopHint) &&
+                        w.parentWidget() == progress;
       Child<QPushButton>(w, "CancelBtn")->click();
     });
     QVERIFY(!windows.ShowPasswordDialog(host));
@@ -355,8 +358,28 @@ class UpgradeWindowsTest : public QObject {
     });
     QCOMPARE(box->exec(), int(QMessageBox::Yes));
     QVERIFY(boxInFront);
-    QCOMPARE(box->parentWidget(), &main);
+    QCOMPARE(box->parentWidget(), progress);  // the desktop keeps it above its parent
     windows.CloseProgressWindow();
+  }
+
+  // The run may close the progress window while the password dialog, its
+  // child, is open: the dialog goes with it and counts as a cancel.
+  void PasswordDialogGoesWithTheProgressWindow() {
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QPointer<QWidget> dialog;
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      dialog = &w;
+      windows.CloseProgressWindow();
+      // Should it outlive its parent, it is answered rather than left open.
+      QTimer::singleShot(500, [&] {
+        if (dialog) Child<QPushButton>(*dialog, "CancelBtn")->click();
+      });
+    });
+    QVERIFY(!windows.ShowPasswordDialog(host));
+    QVERIFY(dialog.isNull());
+    QTRY_VERIFY(ProgressWindow() == nullptr);
   }
 
   // The seller works in the main window while the files come in; when the
@@ -606,6 +629,39 @@ class UpgradeWindowsTest : public QObject {
       Child<QPushButton>(w, "CancelBtn")->click();
     });
     windows.ShowPasswordDialog(host);
+
+    // On a desktop (best with a window manager running): the main window's
+    // question and the password dialog in front of the progress window.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    app::WizardSetup setup;
+    setup.config.serviceUrl = "http://127.0.0.1:1";  // no status pictures: a scripted error box
+    RunTables tables;
+    app::TfrmMain main(tables, setup);
+    main.show();
+    windows.ShowProgressWindow(host);
+    windows.UpdateProgress({"http://127.0.0.1:8080/updates/kestrum-mover", 1, 1, 3276800, 512.0, 4, 62, 62});
+    auto saveScreen = [&](QWidget& front, const char* name) {
+      QTest::qWait(300);
+      const QRect area = main.frameGeometry().united(ProgressWindow()->frameGeometry()).united(front.frameGeometry());
+      const QPixmap screen =
+          front.screen()->grabWindow(0, area.x() - 10, area.y() - 10, area.width() + 20, area.height() + 20);
+      QVERIFY(screen.save(QDir(dir).filePath(QLatin1String(name))));
+    };
+    const auto question =
+        Dialogs::MakeMessageBox(&main, QStringLiteral("您确定要退出数据包工具吗?"), QStringLiteral("提示信息"),
+                                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    question->setObjectName(QStringLiteral("question"));
+    WhenModal("question", [&](QWidget& w) {
+      saveScreen(w, "18-question-in-front.png");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+    });
+    question->exec();
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+      saveScreen(w, "19-password-in-front.png");
+      Child<QPushButton>(w, "CancelBtn")->click();
+    });
+    windows.ShowPasswordDialog(host);
+    windows.CloseProgressWindow();
   }
 };
 

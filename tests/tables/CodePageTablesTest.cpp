@@ -52,17 +52,6 @@ std::string IcuEncode(UConverter* c, char32_t cp) {
   return U_SUCCESS(e) ? std::string(out, static_cast<size_t>(len)) : std::string();
 }
 
-std::string Four(uint32_t linear) {
-  std::string code(4, '\0');
-  code[3] = static_cast<char>(0x30 + linear % 10);
-  linear /= 10;
-  code[2] = static_cast<char>(0x81 + linear % 126);
-  linear /= 126;
-  code[1] = static_cast<char>(0x30 + linear % 10);
-  code[0] = static_cast<char>(0x81 + linear / 10);
-  return code;
-}
-
 TEST(CodePageTables, CodePage936MatchesIcu) {
   Converter cp936 = Open("windows-936-2000");
   auto single = std::make_unique<std::array<char16_t, 256>>();
@@ -98,7 +87,7 @@ TEST(CodePageTables, Gb18030DecodingMatchesIcuForEveryCode) {
     }
   // Every four-byte code: the BMP part, the supplementary planes and past them.
   for (uint32_t linear = 0; linear < 1587600; ++linear) {
-    const std::string code = Four(linear);
+    const std::string code = tables::Gb18030FourOf(linear);
     ASSERT_EQ(tables::Gb18030Decode(code.data(), 4), IcuDecode(gb.get(), code)) << linear;
   }
   const std::string bad[] = {"\x81\x2F\x81\x30", "\x81\x30\x80\x30", "\x81\x30\x81\x3A", "\xFF\x30\x81\x30"};

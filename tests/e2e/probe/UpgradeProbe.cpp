@@ -3,6 +3,8 @@
 // what happens to the file named by KESTRUM_PROBE_LOG, checks the info file
 // at KESTRUM_PROBE_INFO_URL and answers every question with yes.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,18 +37,38 @@ class YesBox : public upgrader::UpgraderMessageBox {
   }
 };
 
+// The wizard's single-instance lock, in the same order: first the lock,
+// then what an earlier upgrade left. Closed on exec.
+bool FirstInstance() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string path = std::string(runtime ? runtime : "/tmp") + "/kestrum-probe.lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Without a lock file (a user who cannot write the folder) the probe runs.
+  return fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string self = upgrader::ExeName();
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!FirstInstance()) {
+    Log(std::string("second-start ") + KESTRUM_PROBE_VERSION);
+    return 0;
+  }
   // A run cut short before: finish or discard it, and start again as
   // whatever version the folder now holds.
-  if (upgrader::RecoverInterruptedUpgrade(self) == upgrader::LeftoverUpgrade::Finished) {
-    Log("recovered");
-    ::execv(self.c_str(), argv);
-    Log("exec failed");
-    return 3;
+  switch (upgrader::RecoverInterruptedUpgrade(self)) {
+    case upgrader::LeftoverUpgrade::Finished:
+      Log("recovered");
+      ::execv(self.c_str(), argv);
+      Log("exec failed");
+      return 3;
+    case upgrader::LeftoverUpgrade::Busy:
+      Log("busy");
+      return 0;
+    default:
+      break;
   }
   Log(std::string("started ") + KESTRUM_PROBE_VERSION + (args.empty() ? "" : " " + args.front()));
 
@@ -83,7 +105,14 @@ int main(int argc, char** argv) {
     u->OnFileStart = [&](upgrader::TauAutoUpgrader&, const std::string& url, uint64_t size, upgrader::TDateTime,
                          bool&) { Log("file-start " + url + " " + std::to_string(size)); };
     u->OnFileDone = [&](upgrader::TauAutoUpgrader&, const std::string& name) { Log("file-done " + name); };
-    u->OnDoOwnCloseAppMethod = [&](upgrader::TauAutoUpgrader&) { finish("handed-over", 0); };
+    u->OnDoOwnCloseAppMethod = [&](upgrader::TauAutoUpgrader&) {
+      // A program slow to close: the replacement program waits for it.
+      if (const char* linger = std::getenv("KESTRUM_PROBE_LINGER_MS")) {
+        Log("handing-over");
+        ::usleep(static_cast<useconds_t>(std::atoi(linger)) * 1000);
+      }
+      finish("handed-over", 0);
+    };
     u->AfterLoad(args);
     // After a restart the check is not repeated.
     if (!args.empty() && args.front() == u->RestartParams())

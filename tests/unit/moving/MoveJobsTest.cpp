@@ -221,14 +221,14 @@ TEST_F(MoveJobsStopTest, AStopCodeLetsThePassesInFlightEndWithoutStartingMore) {
   // Item 1 ends before item 2 meets the stop code; items 3 and 4 have their
   // first picture answered only once the box is up, and must not ask for
   // the second.
-  Gate firstShown, bothAsked, boxShown;
+  Gate firstShown, bothAsked, fifthAnalysed, boxShown;
   std::atomic<int> asked = 0;
   view.gates = {{1, &firstShown}};
   view.onMessage = [&](const MessageBoxRequest&) { boxShown.Open(); };
   service.ScriptTransfer("http://p/2a", {test::ServiceError("30010", G("登录已过期"))});
   service.onTransfer = [&](const std::string& key) {
     if (key == "http://p/2a") {
-      EXPECT_TRUE(firstShown.Wait() && bothAsked.Wait());
+      EXPECT_TRUE(firstShown.Wait() && bothAsked.Wait() && fifthAnalysed.Wait());
     }
     if (key == "http://p/3a" || key == "http://p/4a") {
       if (++asked == 2) bothAsked.Open();
@@ -239,6 +239,7 @@ TEST_F(MoveJobsStopTest, AStopCodeLetsThePassesInFlightEndWithoutStartingMore) {
   // Item 5 takes item 1's place and is still being analysed when the box is up.
   service.onAnalysis = [&](const std::string& description) {
     if (description == descriptions[4]) {
+      fifthAnalysed.Open();
       EXPECT_TRUE(boxShown.Wait());
     }
   };

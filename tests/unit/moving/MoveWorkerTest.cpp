@@ -262,6 +262,24 @@ TEST_F(MoveWorkerTest, ALocalNewAddressIsRefused) {
   EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "upload etc/passwd /etc/passwd"), 0);
 }
 
+TEST(StartsLikePicture, TheFirstBytesDecide) {
+  const std::pair<std::string, bool> cases[] = {
+      {"\xFF\xD8\xFF\xE0", true},
+      {std::string("\x89PNG\r\n\x1A\n\0\0\0\r", 12), true},
+      {"GIF89a;", true},
+      {"GIF87a;", true},
+      {std::string("BM\x36\0\0\0\0\0\0\0\x36\0", 12), true},
+      {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), true},
+      {"RIFF\x10", false},  // shorter than a WebP header
+      {std::string("RIFF\x10\0\0\0WAVEfmt ", 16), false},
+      {"BM", false},
+      {"\xFF\xD8", false},
+      {"-----BEGIN OPENSSH PRIVATE KEY-----", false},
+      {"", false},
+  };
+  for (const auto& [head, picture] : cases) EXPECT_EQ(StartsLikePicture(head), picture) << head;
+}
+
 TEST(LocalPictureFor, PathsAndWireNames) {
   struct Case {
     std::string url;
@@ -567,6 +585,8 @@ TEST(MoveOverHttp, OnlyTransportFailuresAreRetried) {
       {"analysis: Service busy", HttpReply(200, "OK", "Service busy"), moved, 1, 0,
        "服务的回复不是可以读取的文档。详细信息：Service busy"},
       {"analysis: empty 200", HttpReply(200, "OK", ""), moved, 1, 0, "服务的回复是空的。"},
+      {"analysis: error cut before its message", HttpReply(200, "OK", "<r><error><c>1</c>"), moved, 1, 0,
+       "服务的回复中途断开，不完整。详细信息：<r><error><c>1</c>"},
       {"analysis: empty image element", HttpReply(200, "OK", "<r><image></image></r>"), moved, 1, 0,
        "服务的回复中有空的图片地址。详细信息：<r><image></image></r>"},
       {"download: connection cut", list, cut, 1, 3, "网络出现错误，请稍后再试。"},

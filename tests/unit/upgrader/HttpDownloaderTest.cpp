@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "TestSupport.h"
 #include "moving/LoopbackServer.h"
@@ -91,6 +97,11 @@ TEST_F(HttpDownloaderTest, EachReplyEndsInItsEvents) {
        {"Incomplete 6/10", "RequestFailed"},
        "abcdef"},
       {"no Content-Length: ends with the connection", "HTTP/1.1 200 OK\r\n\r\nabcdef", false, {"Done 6 abcdef"}, "-"},
+      {"chunked body cut: no success, however short",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nabcdef\r\n",
+       true,
+       {"Incomplete 6/0", "RequestFailed"},
+       "abcdef"},
       {"closed without an answer", "", false, {"NoResponse", "RequestFailed"}, "-"},
       {"not HTTP at all", "SSH-2.0-OpenSSH\r\n\r\n", false, {"NoResponse", "RequestFailed"}, "-"},
       {"redirect loop",
@@ -228,6 +239,36 @@ TEST_F(HttpDownloaderTest, PasswordRequestTakesRealmAndTriesAgain) {
   }
 }
 
+// What an address writes of the credentials is used; what it leaves out comes
+// from HTTPUsername / HTTPPassword.
+TEST_F(HttpDownloaderTest, CredentialsFromTheAddressAndTheSettings) {
+  std::string seen;
+  LoopbackServer server([&](const RecordedRequest& r) {
+    seen = r.Header("Authorization");
+    return Answer{HttpReply(200, "OK", "ok")};
+  });
+  const std::string hostPort = server.BaseUrl().substr(7);
+  const struct {
+    const char* userInUrl;  // "user:pass@" or a part of it
+    const char* user;
+    const char* password;
+    const char* header;
+  } cases[] = {
+      {"", "u", "p", "Basic dTpw"},      // u:p
+      {"a:b@", "u", "p", "Basic YTpi"},  // a:b
+      {"a@", "u", "p", "Basic YTpw"},    // a:p
+      {":b@", "u", "p", "Basic dTpi"},   // u:b
+      {"a@", "", "", "Basic YTo="},      // a:
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userInUrl);
+    http->HTTPUsername = c.user;
+    http->HTTPPassword = c.password;
+    EXPECT_EQ(Fetch("http://" + std::string(c.userInUrl) + hostPort + "/f"), Events{"Done 2 ok"});
+    EXPECT_EQ(seen, c.header);
+  }
+}
+
 TEST_F(HttpDownloaderTest, HeaderHandlerRefusesTheBody) {
   LoopbackServer server([](const RecordedRequest&) {
     return Answer{
@@ -248,7 +289,41 @@ TEST_F(HttpDownloaderTest, LocalFiles) {
   const auto present = dir / "local.txt";
   test::WriteFile(present, "local bytes");
   EXPECT_EQ(Fetch("file://" + present.string()), Events{"Done 11 local bytes"});
-  EXPECT_EQ(Fetch("file://" + (dir / "missing.txt").string()), (Events{"HTTPError 404", "RequestFailed"}));
+  const std::string missing = (dir / "missing.txt").string();
+  EXPECT_EQ(Fetch("file://" + missing),
+            (Events{"HTTPError 404 Cannot open file " + missing + ": No such file or directory", "RequestFailed"}));
+
+  // A release nobody may write, not even root: a program that is running.
+  const auto release = dir / "release";
+  std::filesystem::create_directories(release);
+  std::filesystem::copy_file("/bin/sleep", release / "tool");
+  ::chmod((release / "tool").c_str(), 0555);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    ::execl((release / "tool").c_str(), "tool", "5", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  http->OutputFileName = (dir / "tool.uTMP").string();
+  EXPECT_EQ(Fetch("file://" + (release / "tool").string()),
+            Events{"Done " + std::to_string(std::filesystem::file_size("/bin/sleep"))});
+  EXPECT_EQ(test::ReadFile(dir / "tool.uTMP"), test::ReadFile("/bin/sleep"));
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+
+  // A resumed local download goes on after the part it has (its head is
+  // never read again), or starts over when that part does not fit.
+  const struct {
+    const char* existing;
+    const char* after;
+  } resumes[] = {{"LOCAL bytes", "LOCAL bytes"}, {"LOCAL BYTES", "local bytes"}, {"loc", "local bytes"}};
+  http->OutputFileName = (dir / "part.uTMP").string();
+  for (const auto& c : resumes) {
+    SCOPED_TRACE(c.existing);
+    test::WriteFile(dir / "part.uTMP", c.existing);
+    EXPECT_EQ(Fetch("file://" + present.string(), 5), Events{"Done 11"});
+    EXPECT_EQ(test::ReadFile(dir / "part.uTMP"), c.after);
+  }
 }
 
 TEST_F(HttpDownloaderTest, AbortEndsAtOnceAndDeletesTheFile) {
@@ -376,6 +451,51 @@ TEST_F(ProxyTest, PreconfiguredFollowsTheEnvironmentAndDirectIgnoresIt) {
     EXPECT_EQ(ViaProxy(server.Requests().back()), c.viaProxy);
   }
   ::unsetenv("http_proxy");
+}
+
+// An error page is read for its message only: a server sending 200 MB with
+// a 404 costs no more than the head that is kept.
+TEST_F(HttpDownloaderTest, AnEndlessErrorBodyKeepsOnlyItsHead) {
+  const std::string body(200u << 20, 'e');
+  size_t peak = 0;
+  http->OnTransferProgress = [&](TauCustomHTTP&, const std::string&, uint64_t, uint64_t, uint32_t, uint32_t, uint8_t,
+                                 float, const std::string& data) { peak = std::max(peak, data.size()); };
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile);
+    LoopbackServer server([&](const RecordedRequest&) { return Answer{HttpReply(404, "Not Found", body)}; });
+    http->OutputFileName = toFile ? (dir / "out.bin").string() : "";
+    const Events got = Fetch(server.BaseUrl() + "/f");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "HTTPError 404 " + body.substr(0, TauCustomHTTP::kErrorBodyLimit));
+    EXPECT_LE(peak, TauCustomHTTP::kErrorBodyLimit);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.bin"));
+  }
+}
+
+// A server that stops sending ends the transfer as stalled, before or
+// after its headers, instead of holding it for ever.
+TEST_F(HttpDownloaderTest, AStalledServerEndsTheTransfer) {
+  const struct {
+    const char* name;
+    Answer answer;
+    Events expected;
+  } cases[] = {
+      {"accepts and says nothing", {"", Answer::Then::Hang}, {"NoResponse", "RequestFailed"}},
+      {"stops after the headers",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Answer::Then::Hang},
+       {"Incomplete 3/10", "RequestFailed"}},
+  };
+  http->StallSeconds = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const RecordedRequest&) { return c.answer; });
+    EXPECT_EQ(Fetch(server.BaseUrl() + "/f"), c.expected);
+    ui.RunAndWait([&] { EXPECT_TRUE(http->Stalled()); });
+  }
+  // An answer that comes is no stall.
+  LoopbackServer slow([&](const RecordedRequest&) { return Answer{HttpReply(200, "OK", "ok")}; });
+  EXPECT_EQ(Fetch(slow.BaseUrl() + "/f"), Events{"Done 2 ok"});
+  ui.RunAndWait([&] { EXPECT_FALSE(http->Stalled()); });
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -178,12 +181,12 @@ TEST_F(UpdateCheckTest, WaitingCheckEndsInItsOutcome) {
       {"newer release", kRelease, "", CheckOutcome::Update, 1, {"BeginUpgrade Line 1\r\nLine 2 0 1"}},
       {"same version", "#version=3.0.4\r\n#url=U\r\n", "", CheckOutcome::NoUpdate, 1, {"NoUpdateAvailable"}},
       {"newer without files", "#version=3.0.5\r\n", "", CheckOutcome::NoUpdate, 0, {"NoUpdateAvailable"}},
-      {"every entry climbs out",
-       "#version=3.0.5\r\n#url=http://h/x=../../x\r\n",
+      {"an entry climbs out",
+       "#version=3.0.5\r\n#url=http://h/a=a\r\n#url2=http://h/x=%temp%../x\r\n",
        "",
-       CheckOutcome::NoUpdate,
-       1,
-       {"NoUpdateAvailable"}},
+       CheckOutcome::RefusedEntry,
+       2,
+       {}},
       {"empty info file", "", "", CheckOutcome::NoUpdate, 0, {"NoUpdateAvailable"}},
       {"binary info file",
        std::string("\0\xFF\x01#version=\x02\0", 13),
@@ -244,6 +247,69 @@ TEST_F(UpdateCheckTest, TransferFailures) {
   }
   Check("http://127.0.0.1:" + std::to_string(port) + "/u.inf", true);
   EXPECT_EQ(events, (Strings{"ConnLost", "NoInfoFile", "NoInfoFile", "HostUnreachable 127.0.0.1"}));
+}
+
+// Each way a check can fail is told as itself, never as a bad signature.
+TEST_F(UpdateCheckTest, EachCauseIsToldAsItself) {
+  const std::string chunkedCut = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n#version=3";
+  const std::string signature = SignatureOf(kRelease);
+  const struct {
+    const char* name;
+    Answer info;
+    Answer sig;  // empty bytes: the release's own signature
+    CheckOutcome outcome;
+    const char* failure;
+  } cases[] = {
+      {"info file cut without a length", {chunkedCut}, {}, CheckOutcome::ConnectionLost, "cut after 10 bytes"},
+      {"signature cut without a length",
+       {HttpReply(200, "OK", kRelease)},
+       {chunkedCut},
+       CheckOutcome::ConnectionLost,
+       "cut after"},
+      {"info file stalls after its headers",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n#ver", Answer::Then::Hang},
+       {},
+       CheckOutcome::ConnectionLost,
+       "stalled"},
+      {"signature server says nothing",
+       {HttpReply(200, "OK", kRelease)},
+       {"", Answer::Then::Hang},
+       CheckOutcome::ConnectionLost,
+       "stalled"},
+      {"signature missing",
+       {HttpReply(200, "OK", kRelease)},
+       {HttpReply(404, "Not Found", "")},
+       CheckOutcome::BadSignature,
+       "no signature"},
+  };
+  ui.RunAndWait([&] { upgrader->StallSeconds = 1; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const test::RecordedRequest& r) {
+      if (r.RequestLine().find(".minisig ") == std::string::npos) return c.info;
+      return c.sig.bytes.empty() && c.sig.then == Answer::Then::Close ? Answer{HttpReply(200, "OK", signature)} : c.sig;
+    });
+    EXPECT_FALSE(Check(server.BaseUrl() + "/u.inf", true));
+    ui.RunAndWait([&] {
+      EXPECT_EQ(upgrader->Outcome(), c.outcome);
+      EXPECT_NE(upgrader->FailureText().find(c.failure), std::string::npos) << upgrader->FailureText();
+    });
+  }
+}
+
+// Closing the program while the signature is fetched is a stop, not a refusal.
+TEST_F(UpdateCheckTest, AStopDuringTheSignatureSaysNothing) {
+  std::atomic<bool> asked{false};
+  LoopbackServer server([&](const test::RecordedRequest& r) {
+    if (r.RequestLine().find(".minisig ") == std::string::npos) return Answer{HttpReply(200, "OK", kRelease)};
+    asked = true;
+    return Answer{"", Answer::Then::Hang};
+  });
+  Check(server.BaseUrl() + "/u.inf", false);
+  while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ui.RunAndWait([&] { upgrader.reset(); });
+  EXPECT_EQ(box.shown, Strings{});
+  EXPECT_EQ(events, Strings{});
 }
 
 TEST_F(UpdateCheckTest, CheckWithoutWaitingAsksAndFollowsTheAnswer) {

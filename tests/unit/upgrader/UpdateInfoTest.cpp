@@ -143,6 +143,10 @@ TEST(FileEntries, ClimbingOutWithDotDotIsRefused) {
       {"http://h/a.bin={app}../../etc/x", true},
       {"http://h/a.bin=sub\\..\\x", true},
       {"http://h/a.bin=sub/..x/y", false},
+      {"http://h/a.bin=%temp%../x", true},
+      {"http://h/setup/Data.dll", false},  // lands beside the program as Data.dll
+      {"http://h/..", true},
+      {"http://h/", true},  // no name to land under
   };
   for (const auto& [entry, refused] : cases) EXPECT_EQ(ClimbsOut(entry), refused) << entry;
 }

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
-#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,8 +120,8 @@ class UpgradeRunTest : public ::testing::Test {
         std::lock_guard lock(filesMutex);
         body = files[name];
       }
-      info += "#sha256" + std::to_string(k) + "=" + (wrong != wrongHash.end() ? wrong->second : Sha256Hex(body)) +
-              "\r\n";
+      info +=
+          "#sha256" + std::to_string(k) + "=" + (wrong != wrongHash.end() ? wrong->second : Sha256Hex(body)) + "\r\n";
     }
     test::WriteFile(dir / "info.inf", info);
     ASSERT_TRUE(key.Sign(dir / "info.inf"));
@@ -156,6 +156,8 @@ class UpgradeRunTest : public ::testing::Test {
     }
     if (body.rfind("cut:", 0) == 0)
       return {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body.substr(4), Answer::Then::Close};
+    if (body.rfind("nolength:", 0) == 0)
+      return {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body.substr(9), Answer::Then::Close};
     return {HttpReply(200, "OK", body, headers)};
   }
 
@@ -184,7 +186,8 @@ class UpgradeRunTest : public ::testing::Test {
   }
   // The replacement program's arguments, once it has run.
   Strings ReplacementArguments() {
-    for (int i = 0; i < 400 && !fs::exists(dir / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 400 && !fs::exists(dir / "args"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Strings args;
     std::string text = test::ReadFile(dir / "args");
@@ -330,11 +333,12 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       {"no replacement program to hand over to", {{"one", ""}}, {}, "Failed", true},
       {"a file other than the one signed", {{"one", ""}, {"two", ""}}, {{2, std::string(64, 'a')}}, "Failed"},
       {"a file without a hash", {{"one", ""}}, {{1, ""}}, "Failed"},
-      {"a file that cannot be created", {{"one", "/proc/kestrum-none/one"}}, {}, "Failed"},
+      {"a file that cannot be created", {{"one", "blocker/one"}}, {}, "Failed"},  // a file where its folder goes
       {"an address that names no file", {{"", ""}}, {}, "Failed"},
       {"the connection cut", {{"cut", ""}}, {}, "ConnLost"},
-      // Told as the disk, not as the network, and nothing of it kept.
+      // Told as the disk, not as the network or a wrong file, and nothing of it kept.
       {"a disk that fills up", {{"full", ""}}, {}, "Failed", false, true},
+      {"a disk that fills up, no length given", {{"fullnl", ""}}, {}, "Failed", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,17 +346,26 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       events.clear();
       u->ReplacementProgram = c.withoutReplacementProgram ? std::string_view() : std::string_view(replacement);
     });
-    SetAll({{"one", "1"}, {"two", "2"}, {"cut", "cut:half"}, {"", "root"}, {"full", std::string(64 * 1024, 'x')}});
-    if (c.diskFull) fs::create_symlink("/dev/full", App("full.uTMP"));
+    SetAll({{"one", "1"},
+            {"two", "2"},
+            {"cut", "cut:half"},
+            {"", "root"},
+            {"full", std::string(64 * 1024, 'x')},
+            {"fullnl", "nolength:" + std::string(64 * 1024, 'x')}});
+    if (c.diskFull) fs::create_symlink("/dev/full", App(c.entries.front().first + ".uTMP"));
+    test::WriteFile(App("blocker"), "");
     Publish(c.entries, {}, c.wrongHash);
     RunUntil(c.last);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (const auto& e : Events()) EXPECT_NE(e, "Close");
-    if (c.last == "ConnLost") {
-      // Stopped as a lost connection: its partial file waits for the next
-      // start, which discards it.
-      EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::Discarded);
+    if (c.diskFull) {
+      ui.RunAndWait([&] {
+        ASSERT_FALSE(box.shown.empty());
+        EXPECT_NE(box.shown.back().find("disk is full"), std::string::npos) << box.shown.back();
+      });
     }
+    // Whatever ended the run, its partial files are gone now, not at the next start.
+    EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::None);
     EXPECT_TRUE(Downloads().empty()) << ::testing::PrintToString(Downloads());
     EXPECT_FALSE(fs::exists(dir / "args"));
     EXPECT_EQ(test::ReadFile(appFile), "old program");

@@ -109,6 +109,58 @@ TEST_F(UserFolders, PathMacros) {
   EXPECT_EQ(TempFolder(), AppFolder());
 }
 
+// Whatever an entry says, the file lands below its folder or nowhere.
+TEST_F(UserFolders, FileEntryTargetsStayInTheirFolder) {
+  const std::string home = dir.path().string() + "/";
+  const std::string app = home + "app/";
+  std::filesystem::create_directories(dir / "app");
+  std::filesystem::create_directories(dir / "outside");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "app" / "link");
+  std::filesystem::create_symlink(dir / "outside" / "f", dir / "app" / "out.txt");
+  const struct {
+    const char* local;
+    std::string path;     // "" when refused
+    const char* refusal;  // part of the reason
+  } cases[] = {
+      {"a.txt", app + "a.txt", ""},
+      {"./sub//a.txt", app + "sub/a.txt", ""},
+      {"sub\\deep\\f.bin", app + "sub/deep/f.bin", ""},
+      {"%appdata%\\sub\\f", home + "data/sub/f", ""},
+      {"%CURRENT%a.txt", app + "a.txt", ""},
+      {"%temp%x", home + "x", ""},
+      {"..x/y..", app + "..x/y..", ""},
+      {"..", "", "\"..\""},
+      {"../x", "", "\"..\""},
+      {"sub/../../x", "", "\"..\""},
+      {"sub\\..\\x", "", "\"..\""},
+      {"%current%../x", "", "\"..\""},
+      {"%temp%../x", "", "\"..\""},
+      {"%appdata%sub/../../x", "", "\"..\""},
+      {"/etc/passwd", "", "absolute"},
+      {"\\etc\\passwd", "", "absolute"},
+      {"C:\\Windows\\x.dll", "", "drive"},
+      {"c:x", "", "drive"},
+      {"sub/%temp%x", "", "macro"},
+      {"%current%%temp%x", "", "macro"},
+      {"link/x", "", "link"},
+      {"link\\x", "", "link"},
+      {"out.txt", "", "link"},
+      {"", "", "no file"},
+      {"%temp%", "", "no file"},
+      {"sub/.", app + "sub", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.local);
+    const LocalTarget target = ResolveLocalPath(c.local, app);
+    EXPECT_EQ(target.path, c.path);
+    if (c.path.empty()) {
+      EXPECT_NE(target.refusal.find(c.refusal), std::string::npos) << target.refusal;
+    } else {
+      EXPECT_EQ(target.refusal, "");
+    }
+  }
+}
+
 TEST(Urls, SplitAndLastElement) {
   const struct {
     const char* url;

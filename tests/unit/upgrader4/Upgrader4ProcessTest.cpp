@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ListedDownloads.h"
 #include "TestSupport.h"
 #include "upgrader4/Replacement.h"
 
@@ -27,6 +29,7 @@ using namespace std::chrono_literals;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+using test_support::Download;
 
 // fork + execve with the given environment overrides; stderr into a file.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
@@ -99,15 +102,18 @@ class Upgrader4Process : public ::testing::Test {
     WriteFile(p, content);
     ::chmod(p.c_str(), 0755);
   }
-  void WriteQueue(const std::vector<std::string>& destinations) {
-    WriteFile(QueuePath(), FormatQueue(destinations));
+  // The list of checked files the application leaves for upgrader4.
+  void WriteMarker(bool setup, const std::vector<ListedFile>& files) {
+    std::string error;
+    ASSERT_TRUE(WritePendingMarker({App(), setup, files}, &error)) << error;
   }
+  void WriteQueue(const std::vector<std::string>& destinations) { WriteFile(QueuePath(), FormatQueue(destinations)); }
   fs::path QueuePath() const { return runtime_ / "kestrum-upgrade" / std::string(kQueueFileName); }
   pid_t StartUpgrader(char digit, const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env = extraEnv;
     env.push_back("XDG_RUNTIME_DIR=" + runtime_.path().string());
-    return Spawn({KESTRUM_UPGRADER4, (dir_ / "my").string(), "app/kestrum", std::string("+/afterupgrade") + digit},
-                 env, (dir_ / "stderr.txt").string());
+    return Spawn({KESTRUM_UPGRADER4, (dir_ / "my").string(), "app/kestrum", std::string("+/afterupgrade") + digit}, env,
+                 (dir_ / "stderr.txt").string());
   }
   std::string Stderr() const { return ReadFile(dir_ / "stderr.txt"); }
 
@@ -121,16 +127,17 @@ TEST_F(Upgrader4Process, ReplacesFilesAndRestartsTheApplication) {
   WriteExecutable(App(), Script(out_, "old"));
   // The restarted program finds the marker and the queue gone already, so a
   // restart that fails never repeats the moves.
-  WriteFile(app_ / "kestrum.uTMP",
-            Script(out_, "new",
-                   "[ -e '" + (app_ / std::string(kPendingMarkerName)).string() + "' ] && echo marker >> '" +
-                       out_.string() + "'\n[ -e '" + QueuePath().string() + "' ] && echo queue >> '" +
-                       out_.string() + "'\n"));
-  fs::create_directories(app_ / "lib");
+  const ListedFile app =
+      Download(App(), Script(out_, "new",
+                             "[ -e '" + (app_ / std::string(kPendingMarkerName)).string() + "' ] && echo marker >> '" +
+                                 out_.string() + "'\n[ -e '" + QueuePath().string() + "' ] && echo queue >> '" +
+                                 out_.string() + "'\n"));
   WriteFile(app_ / "lib" / "data.bin", "old data");
-  WriteFile(app_ / "lib" / "data.bin.uTMP", "new data");
-  WriteFile(app_ / "Data.dll.uTMP", "new dll");
-  WriteFile(app_ / std::string(kPendingMarkerName), "kestrum-upgrade-pending 1\n");
+  const ListedFile data = Download(app_ / "lib" / "data.bin", "new data");
+  const ListedFile dll = Download(app_ / "Data.dll", "new dll");
+  // Half of another copy's download: not on the list, so not moved.
+  WriteFile(app_ / "Other.dll.uTMP", "half");
+  WriteMarker(false, {app, data, dll});
   WriteFile(app_ / std::string(kDownloadJournalName), "");
   WriteQueue({(app_ / "lib" / "data.bin").string()});
 
@@ -138,26 +145,39 @@ TEST_F(Upgrader4Process, ReplacesFilesAndRestartsTheApplication) {
   EXPECT_EQ(WaitForLines(out_, 1), "new 1:/afterupgrade\n");
   EXPECT_EQ(ReadFile(app_ / "lib" / "data.bin"), "new data");
   EXPECT_EQ(ReadFile(app_ / "Data.dll"), "new dll");
+  EXPECT_EQ(ReadFile(app_ / "Other.dll.uTMP"), "half");
+  EXPECT_FALSE(fs::exists(app_ / "Other.dll"));
   EXPECT_FALSE(fs::exists(app_ / "kestrum.uTMP"));
   EXPECT_FALSE(fs::exists(QueuePath()));
   EXPECT_FALSE(fs::exists(app_ / std::string(kPendingMarkerName)));
   EXPECT_FALSE(fs::exists(app_ / std::string(kDownloadJournalName)));
 }
 
-TEST_F(Upgrader4Process, FailedMoveKeepsTheMarkerAndStillStarts) {
-  WriteExecutable(App(), Script(out_, "old"));
-  WriteFile(app_ / "data.bin.uTMP", "new data");
-  const std::string data = (app_ / "data.bin").string();
-  const std::string gone = (app_ / "gone.txt").string();
-  std::string error;
-  ASSERT_TRUE(WritePendingMarker({App(), false, {data, gone}}, &error)) << error;
-  WriteQueue({data, gone});
+TEST_F(Upgrader4Process, AFailedUpgradeSaysSoAndStartsTheOldVersion) {
+  const struct {
+    const char* name;
+    bool marker;
+    const char* message;
+  } cases[] = {
+      {"a listed download is missing", true, "gone.txt.uTMP is missing"},
+      {"no list of checked files", false, "no readable list of checked downloads"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(out_);
+    WriteExecutable(App(), Script(out_, "old"));
+    const ListedFile app = Download(App(), Script(out_, "new"));
+    if (c.marker) WriteMarker(false, {app, {(app_ / "gone.txt").string(), 3, Sha256Hex("new")}});
 
-  EXPECT_EQ(WaitExit(StartUpgrader('0')), 1);
-  EXPECT_NE(Stderr().find("gone.txt.uTMP"), std::string::npos) << Stderr();
-  EXPECT_EQ(WaitForLines(out_, 1), "old 1:/afterupgrade\n");
-  EXPECT_EQ(ReadFile(data), "new data");
-  EXPECT_TRUE(fs::exists(app_ / std::string(kPendingMarkerName)));
+    EXPECT_EQ(WaitExit(StartUpgrader('0')), 1);
+    EXPECT_NE(Stderr().find(c.message), std::string::npos) << Stderr();
+    EXPECT_NE(Stderr().find("the upgrade failed"), std::string::npos) << Stderr();
+    // Started without the restart argument: it was not upgraded.
+    EXPECT_EQ(WaitForLines(out_, 1), "old 0:\n");
+    EXPECT_EQ(ReadFile(App()), Script(out_, "old"));
+    EXPECT_FALSE(fs::exists(app_ / std::string(kPendingMarkerName)));
+    fs::remove(app_ / "kestrum.uTMP");
+  }
 }
 
 TEST_F(Upgrader4Process, WaitsForTheRunningApplication) {
@@ -174,12 +194,19 @@ TEST_F(Upgrader4Process, WaitsForTheRunningApplication) {
       fs::copy_file("/bin/sleep", App(), fs::copy_options::overwrite_existing);
       ::chmod(App().c_str(), 0755);
       running = Spawn({App(), "0.6"}, {});
+      // Only once it has started is its file busy; before, upgrader4 would rightly replace it at once.
+      for (int i = 0; i < 1000; ++i) {
+        const int fd = ::open(App().c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ETXTBSY) break;
+        if (fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(1ms);
+      }
     } else {
       WriteExecutable(App(), Script(out_, "old"));
       running = Spawn({"/bin/sleep", "0.6"}, {});
       env.push_back(std::string(kWaitPidVariable) + "=" + std::to_string(running));
     }
-    WriteFile(app_ / "kestrum.uTMP", Script(out_, "new"));
+    WriteMarker(false, {Download(App(), Script(out_, "new"))});
     const pid_t upgrader = StartUpgrader('0', env);
 
     std::this_thread::sleep_for(200ms);
@@ -202,9 +229,9 @@ TEST_F(Upgrader4Process, WaitsForTheRunningApplication) {
 
 TEST_F(Upgrader4Process, ExternalSetupRunsToTheEndBeforeTheApplication) {
   WriteExecutable(App(), Script(out_, "old"));
-  WriteFile(app_ / "kestrum.uTMP", Script(out_, "new"));
   // A setup that is slow to finish: started detached, the application would write first.
-  WriteFile(app_ / "setup.exe.uTMP", Script(out_, "setup", "sleep 0.3\n"));
+  WriteMarker(
+      true, {Download(App(), Script(out_, "new")), Download(app_ / "setup.exe", Script(out_, "setup", "sleep 0.3\n"))});
 
   EXPECT_EQ(WaitExit(StartUpgrader('1')), 0) << Stderr();
   EXPECT_EQ(WaitForLines(out_, 2), "setup 1:/afterupgrade\nnew 1:/afterupgrade\n");
