@@ -38,7 +38,7 @@ if [ -f "$stamp" ]; then
 fi
 
 start=$SECONDS
-echo "qt6-base $version: building (an hour or more on two busy cores)"
+echo "qt6-base $version: building (45 minutes on two busy cores)"
 mkdir -p "$prefix/src" "$prefix/stamps"
 dir=$prefix/src/qt6-base-$version
 if [ ! -d "$dir" ]; then
