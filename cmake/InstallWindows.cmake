@@ -6,6 +6,9 @@ foreach(program kestrum-cli kestrum-photo-service)
     install(TARGETS ${program} RUNTIME DESTINATION .)
   endif()
 endforeach()
+if(TARGET kestrum-mover)
+  include(${CMAKE_CURRENT_LIST_DIR}/InstallWindowsWizard.cmake)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION licenses)
 # The libraries' own licences, as Debian's source packages state them
 # (scripts/windows/deps.sh keeps them in the prefix).

@@ -3,16 +3,22 @@
 # 64-bit Windows into build-win/, dependencies included, and packs the
 # portable archive, whose path is printed last.
 #
-#   bash scripts/windows/build.sh          build and pack
-#   bash scripts/windows/build.sh --test   also run the Windows tests under Wine
+#   bash scripts/windows/build.sh              build and pack
+#   bash scripts/windows/build.sh --test       also run the Windows tests under Wine
+#   bash scripts/windows/build.sh --installer  also the wizard (Qt for Windows is
+#       built first when not cached) and the seller's installer
+#       build-win/kestrum-mover-<version>-setup.exe, whose path is printed last;
+#       with --test, its Windows sides and the installer are tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 run_tests=""
+installer=""
 for a in "$@"; do
   case $a in
     --test) run_tests=1 ;;
-    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+    --installer) installer=1 ;;
+    *) echo "usage: $0 [--test] [--installer]" >&2; exit 2 ;;
   esac
 done
 jobs=${KESTRUM_JOBS:-2}
@@ -21,6 +27,7 @@ export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 # The host side: the build tools that write source files, and what they link.
 host_packages=(g++ libicu-dev libpugixml-dev zip)
+[ -z "$installer" ] || host_packages+=(nsis qt6-base-dev qt6-base-dev-tools qt6-translations-l10n xvfb x11-utils)
 missing=()
 for p in "${host_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -35,6 +42,14 @@ fi
 echo "== Windows libraries"
 bash scripts/windows/deps.sh >/dev/null
 
+gui_flags=(-DKESTRUM_BUILD_GUI=OFF)
+if [ -n "$installer" ]; then
+  echo "== Qt for Windows"
+  bash scripts/windows/qt.sh >/dev/null
+  # Debian's moc, rcc and uic serve the Windows Qt of the same version.
+  gui_flags=(-DKESTRUM_BUILD_GUI=ON -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+fi
+
 echo "== build tools for this machine"
 cmake -S cmake/host-tools -B build-win/host-tools -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win/host-tools -j"$jobs" >/dev/null
@@ -42,13 +57,24 @@ cmake --build build-win/host-tools -j"$jobs" >/dev/null
 echo "== Windows build"
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DKESTRUM_WIN_PREFIX="$KESTRUM_WIN_PREFIX" -DKESTRUM_HOST_TOOLS="$root/build-win/host-tools" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_WERROR=ON -DKESTRUM_BUILD_GUI=OFF -DKESTRUM_BUILD_PROGRAM_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_WERROR=ON "${gui_flags[@]}" -DKESTRUM_BUILD_PROGRAM_TESTS=OFF >/dev/null
 cmake --build build-win -j"$jobs"
 
 if [ -n "$run_tests" ]; then
   bash scripts/windows/wine-tests.sh "$root/build-win"
+  if [ -n "$installer" ]; then
+    echo "== the wizard's Windows sides under Wine"
+    (cd build-win/tests/windows && WINEPREFIX=${KESTRUM_WINEPREFIX:-$root/build-win/wineprefix} WINEARCH=win64 \
+      WINEDEBUG=-all LANG=zh_CN.UTF-8 DISPLAY="" wine kestrum_app_windows_tests.exe --gtest_brief=1)
+  fi
 fi
 
 echo "== portable archive"
 (cd build-win && cpack -G ZIP >/dev/null)
 ls "$root"/build-win/kestrum-mover-*-win64.zip
+[ -n "$installer" ] || exit 0
+
+echo "== installer"
+setup=$(bash scripts/windows/installer.sh "$root/build-win" | tail -1)
+[ -z "$run_tests" ] || bash scripts/windows/wine-installer-tests.sh "$setup"
+echo "$setup"

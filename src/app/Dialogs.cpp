@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -18,6 +17,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include "app/SchemeHandler.h"
 #include "platform/OpenUrl.h"
 
 namespace kestrum::app {
@@ -211,11 +211,7 @@ namespace {
 bool CanBeOpened(const QString& url) {
   const QString scheme = QUrl(url).scheme().toLower();
   if (scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"file") return true;
-  QProcess query;
-  query.start(QStringLiteral("xdg-mime"),
-              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-  if (!query.waitForFinished(3000)) return false;
-  return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+  return HasSchemeHandler(scheme);
 }
 
 }  // namespace

@@ -1,30 +1,17 @@
 #include "app/SingleInstance.h"
 
-#include <unistd.h>
-
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 namespace kestrum::app {
 
 namespace {
 constexpr int kConnectWaitMs = 500;
 const QByteArray kNotice = QByteArrayLiteral("5120\n");
-
-// The runtime folder is per user and per session; without one, the name
-// carries the user id so that users on one machine do not meet.
-QString SocketPathOf(const QString& name) {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  return QDir(dir).filePath(name + u'-' + QString::number(::getuid()));
-}
-
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), path_(SocketPathOf(name)), lock_(path_ + QStringLiteral(".lock")) {
+    : QObject(parent), path_(InstanceSocketPath(name)), lock_(InstanceLockPath(name)) {
   lock_.setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
 }
 
@@ -37,6 +24,7 @@ void SingleInstance::Release() {
 }
 
 bool SingleInstance::NotifyRunningInstance() {
+  AllowRunningInstanceForward();
   QLocalSocket socket;
   socket.connectToServer(path_);
   if (!socket.waitForConnected(kConnectWaitMs)) return false;

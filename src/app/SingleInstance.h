@@ -3,20 +3,23 @@
 // listens on a local socket named after the main window's class; a later
 // start finds the lock taken, connects to the socket, leaves its notice and
 // ends without showing anything. The lock settles who is first when two
-// start at the same moment; the socket only carries the notice.
+// start at the same moment; the socket only carries the notice. Where the
+// lock and the socket live differs per system (SingleInstance_posix.cpp,
+// SingleInstance_win.cpp).
 
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 class QLocalServer;
+class QWidget;
 
 namespace kestrum::app {
 
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
-  // name "kestrumvipdownload"; the socket lives in the user's runtime folder.
+  // name "kestrumvipdownload"; one lock and socket per user and session.
   explicit SingleInstance(const QString& name, QObject* parent = nullptr);
 
   // Takes the lock; false when another instance holds it. A lock left by a
@@ -41,5 +44,16 @@ class SingleInstance : public QObject {
   QLockFile lock_;
   QLocalServer* server_ = nullptr;
 };
+
+// Per system. The socket's name and the lock file's path for `name`.
+QString InstanceSocketPath(const QString& name);
+QString InstanceLockPath(const QString& name);
+// Called by a later start before it knocks: on Windows only the program in
+// the foreground may hand the foreground on.
+void AllowRunningInstanceForward();
+// What the running instance does when knocked: on Windows the seller who
+// starts it again looks for the window, so it comes to the front; elsewhere
+// nothing changes.
+void ShowRunningInstance(QWidget& window);
 
 }  // namespace kestrum::app

@@ -1,7 +1,5 @@
 // kestrum-mover: the wizard.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "app/ChineseFonts.h"
 #include "app/QtTranslations.h"
+#include "app/RunInstead.h"
 #include "app/SingleInstance.h"
 #include "app/TfrmMain.h"
 #include "platform/SettingsStore.h"
@@ -65,7 +64,7 @@ int main(int argc, char** argv) {
     case kestrum::upgrader::LeftoverUpgrade::Finished:
       // The program now in place runs instead; it takes the lock itself.
       instance.Release();
-      ::execv(self.c_str(), argv);
+      kestrum::app::RunInstead(self, argv);
       break;
     case kestrum::upgrader::LeftoverUpgrade::Busy:
       // The replacement program is moving files and starts the program itself.
@@ -84,6 +83,8 @@ int main(int argc, char** argv) {
   setup.arguments.assign(argv + 1, argv + argc);
   setup.replacementProgram = kestrum::upgrader::EmbeddedReplacementProgram();
   kestrum::app::TfrmMain frmMain(tables, std::move(setup));
+  QObject::connect(&instance, &kestrum::app::SingleInstance::Notified, &frmMain,
+                   [&frmMain] { kestrum::app::ShowRunningInstance(frmMain); });
   frmMain.show();
   return app.exec();
 }

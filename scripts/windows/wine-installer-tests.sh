@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The seller's installer under Wine, in a scratch prefix with the Chinese
+# locale and an X server of its own (Xvfb): a silent install per user, the
+# shortcuts and the uninstall entry; the installed wizard starts against the
+# Linux stand-in service on loopback and shows its main window by its title
+# (screenshot into SHOTS, default docs/screenshots/windows), a silent
+# install over it gives up, a second start hands over and ends; a silent uninstall removes every program file and
+# leaves the seller's package backups and settings alone.
+#
+#   bash scripts/windows/wine-installer-tests.sh SETUP.EXE [LINUX-BUILD]
+#   bash scripts/windows/wine-installer-tests.sh --install-only SETUP.EXE
+# Without the installer (Qt for Windows not built) it says so and passes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+install_only=""
+if [ "${1:-}" = --install-only ]; then
+  install_only=1
+  shift
+fi
+setup=${1:?the installer, kestrum-mover-<version>-setup.exe}
+linux=$(realpath -m "${2:-${KESTRUM_LINUX_BUILD:-$root/build}}")
+shots=${SHOTS:-$root/docs/screenshots/windows}
+if [ ! -f "$setup" ]; then
+  echo "installer tests skipped: no $setup (bash scripts/windows/build.sh --installer makes it)"
+  exit 0
+fi
+setup=$(realpath "$setup")
+version=$(basename "$setup" | sed -n 's/^kestrum-mover-\(.*\)-setup\.exe$/\1/p')
+title="Kestrum数据包工具V$version"
+name="Kestrum搬家工具"
+
+work=$(mktemp -d)
+xvfb_pid=""
+service_pid=""
+Cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap Cleanup EXIT
+Fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all LANG=zh_CN.UTF-8
+unset DISPLAY
+wineboot -i >/dev/null 2>&1
+wineserver -w
+# Wine links the desktop and the document folders to the Linux home folder;
+# shortcuts and files written there must stay inside the scratch prefix.
+users=$WINEPREFIX/drive_c/users/$(id -un)
+for link in "$users"/*; do
+  if [ -L "$link" ]; then
+    rm "$link"
+    mkdir "$link"
+  fi
+done
+programs=$users/AppData/Local/Programs/Kestrum
+
+echo "== silent install"
+wine "$setup" /S
+wineserver -w
+[ -f "$programs/kestrum-mover.exe" ] || Fail "no kestrum-mover.exe in %LOCALAPPDATA%\\Programs\\Kestrum"
+[ -f "$programs/uninstall.exe" ] || Fail "no uninstaller"
+[ -f "$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$name.lnk" ] || Fail "no start-menu shortcut"
+[ -f "$users/Desktop/$name.lnk" ] || Fail "no desktop shortcut"
+grep -q 'Uninstall\\\\KestrumMover' "$WINEPREFIX/user.reg" || Fail "no uninstall entry under HKEY_CURRENT_USER"
+! grep -q 'KestrumMover' "$WINEPREFIX/system.reg" || Fail "the install wrote to HKEY_LOCAL_MACHINE"
+echo "installed per user into $programs"
+
+if [ -z "$install_only" ]; then
+  echo "== the installed wizard"
+  if [ ! -x "$linux/src/service/kestrum-photo-service" ]; then
+    cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_WERROR=ON >/dev/null
+    cmake --build "$linux" -j"${KESTRUM_JOBS:-2}" --target kestrum-photo-service >/dev/null
+  fi
+  mkdir -p "$work/service"
+  "$linux/src/service/kestrum-photo-service" --config "$root/demo/service/config.json" --data "$work/service" \
+    --port 0 --quiet >"$work/service.out" 2>&1 &
+  service_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  KESTRUM_SERVICE_URL=$(sed -n 's/^listening on //p' "$work/service.out")
+  [ -n "$KESTRUM_SERVICE_URL" ] || Fail "the stand-in service did not start: $(cat "$work/service.out")"
+  export KESTRUM_SERVICE_URL
+
+  display=:$((90 + RANDOM % 100))
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=$display
+  for _ in $(seq 50); do
+    xwininfo -root >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+
+  MainWindows() { xwininfo -root -tree 2>/dev/null | grep -c "\"$title\"" || true; }
+  (cd "$programs" && wine kestrum-mover.exe >"$work/wizard.log" 2>&1) &
+  wizard=$!
+  for _ in $(seq 120); do
+    [ "$(MainWindows)" -ge 1 ] && break
+    kill -0 $wizard 2>/dev/null || Fail "the wizard ended without a window: $(cat "$work/wizard.log")"
+    sleep 0.5
+  done
+  [ "$(MainWindows)" -ge 1 ] || Fail "no window titled $title"
+  echo "main window: $title"
+  sleep 2  # the pictures of the first page
+  mkdir -p "$shots"
+  g++ -std=c++20 -fPIC $(pkg-config --cflags Qt6Gui) "$root/scripts/windows/ScreenGrab.cpp" \
+    $(pkg-config --libs Qt6Gui) -o "$work/screen-grab"
+  geometry=$(xwininfo -name "$title" | awk -F: '/Absolute upper-left X|Absolute upper-left Y|Width|Height/ {printf "%d ", $2}')
+  # shellcheck disable=SC2086
+  "$work/screen-grab" "$shots/login-page.png" $geometry
+  echo "screenshot: $shots/login-page.png"
+
+  echo "== over the running wizard, a silent install gives up"
+  status=0
+  wine "$setup" /S || status=$?
+  [ "$status" -eq 2 ] || Fail "a silent install over the running wizard ended with status $status, not 2"
+  [ -f "$programs/kestrum-mover.exe" ] || Fail "the running wizard's program is gone"
+
+  echo "== a second start hands over and ends"
+  start=$SECONDS
+  (cd "$programs" && timeout 60 wine kestrum-mover.exe) || Fail "the second start did not end with status 0"
+  echo "the second start ended after $((SECONDS - start)) s"
+  [ "$(MainWindows)" -eq 1 ] || Fail "$(MainWindows) main windows after the second start"
+  kill -0 $wizard 2>/dev/null || Fail "the first instance ended"
+  wineserver -k
+  wait $wizard 2>/dev/null || true
+fi
+
+echo "== silent uninstall"
+# What the seller made with the program stays: the package backups beside it
+# and the remembered login.
+mkdir -p "$programs/csvbak"
+echo backup >"$programs/csvbak/bakcsv_20261213120000.csv"
+wine reg add 'HKCU\software\kestrum\kestrummove' /v username /d seller /f >/dev/null
+wine "$programs/uninstall.exe" /S
+# The uninstaller copies itself to the temporary folder and runs from there.
+sleep 3
+wineserver -w
+left=$(cd "$programs" && find . -type f ! -path './csvbak/*' | sort)
+[ -z "$left" ] || Fail "program files left behind: $left"
+[ -f "$programs/csvbak/bakcsv_20261213120000.csv" ] || Fail "the package backups were removed"
+[ ! -e "$users/Desktop/$name.lnk" ] || Fail "the desktop shortcut is left"
+[ ! -e "$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$name.lnk" ] || Fail "the start-menu shortcut is left"
+! grep -q 'Uninstall\\\\KestrumMover' "$WINEPREFIX/user.reg" || Fail "the uninstall entry is left"
+grep -qi 'software\\\\kestrum\\\\kestrummove' "$WINEPREFIX/user.reg" || Fail "a silent uninstall removed the settings"
+echo "uninstalled: no program file left, backups and settings kept"
+echo "installer tests passed"
