@@ -7,16 +7,7 @@ bin=build/bench/package/kestrum-bench-package
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-best() {  # best wall time of three runs of a command, in seconds
-  local b=""
-  for _ in 1 2 3; do
-    local s e t
-    s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc -l)
-    if [ -z "$b" ] || (( $(echo "$t < $b" | bc -l) )); then b=$t; fi
-  done
-  echo "$b"
-}
+source "$(dirname "$0")/../timing.sh"
 best_of() {  # best value of field 2 printed by three runs of our tool
   local b=""
   for _ in 1 2 3; do

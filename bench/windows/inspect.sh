@@ -14,16 +14,7 @@ unset DISPLAY
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-best() {  # best wall time of three runs of a command, in seconds
-  local b=""
-  for _ in 1 2 3; do
-    local s e t
-    s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc -l)
-    if [ -z "$b" ] || (( $(echo "$t < $b" | bc -l) )); then b=$t; fi
-  done
-  echo "$b"
-}
+source "$PWD/bench/timing.sh"
 
 "$gen" generate "$work/p20k.csv" 20000
 wine "$windows" --version >/dev/null  # the first start sets the prefix up
