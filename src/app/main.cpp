@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
       // The program now in place runs instead; it takes the lock itself.
       instance.Release();
       kestrum::app::RunInstead(self, argv);
+      // It could not be started: this program goes on, as the first instance again.
+      if (!instance.Acquire()) {
+        instance.NotifyRunningInstance();
+        return 0;
+      }
       break;
     case kestrum::upgrader::LeftoverUpgrade::Busy:
       // The replacement program is moving files and starts the program itself.

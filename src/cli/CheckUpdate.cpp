@@ -15,8 +15,6 @@
 namespace kestrum::cli {
 namespace {
 
-constexpr int kExitOtherOutcome = 3;
-
 int Usage() {
   std::fprintf(stderr,
                "usage: kestrum-cli check-update --info-url URL --version V [--by number|date] "

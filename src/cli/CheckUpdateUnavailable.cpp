@@ -9,7 +9,7 @@ namespace kestrum::cli {
 
 int CheckUpdate(const Args&) {
   std::fprintf(stderr, "kestrum-cli: check-update is not available in this build\n");
-  return 3;
+  return kExitOtherOutcome;
 }
 
 }  // namespace kestrum::cli

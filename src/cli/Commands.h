@@ -18,5 +18,7 @@ int CheckUpdate(const Args& args);
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// check-update: the check failed (neither a newer release nor none).
+inline constexpr int kExitOtherOutcome = 3;
 
 }  // namespace kestrum::cli

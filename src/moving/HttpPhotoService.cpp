@@ -56,12 +56,14 @@ AnalysisOutcome HttpPhotoService::Analyse(const AnalysisRequest& request) {
   if (IsStopCode(error.code)) return AnalysisOutcome::Stop(std::move(error.code), std::move(error.message));
   // An error element that reads as "000" is an error like any other: the
   // item fails with it, rather than passing for one without pictures.
-  if (const ReplyFault whole = WholeReplyFault(reply.text);
-      error.code == kUnreadableReplyCode && whole != ReplyFault::NotXml) {
-    if (error.message != reply.text) return AnalysisOutcome::Error(std::move(error.code), std::move(error.message));
-    // An error element cut short says so rather than that it cannot be read.
-    const ReplyFault why = whole == ReplyFault::None ? ReplyFault::UnreadableError : whole;
-    return AnalysisOutcome::Error(std::move(error.code), UnreadableReplyReason(reply.text, {false, {}, why}));
+  // The whole reply is looked at once more only then, not for every list.
+  if (error.code == kUnreadableReplyCode) {
+    if (const ReplyFault whole = WholeReplyFault(reply.text); whole != ReplyFault::NotXml) {
+      if (error.message != reply.text) return AnalysisOutcome::Error(std::move(error.code), std::move(error.message));
+      // An error element cut short says so rather than that it cannot be read.
+      const ReplyFault why = whole == ReplyFault::None ? ReplyFault::UnreadableError : whole;
+      return AnalysisOutcome::Error(std::move(error.code), UnreadableReplyReason(reply.text, {false, {}, why}));
+    }
   }
   // Any other error of the service (an album it does not know, say) fails
   // the item with the service's word instead of passing it off as empty.

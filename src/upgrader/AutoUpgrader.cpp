@@ -760,6 +760,14 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   }
   const std::string queue = lines.empty() ? std::string() : replacement::FormatQueue(lines);
   const std::string queueFile = temp + std::string(replacement::kQueueFileName);
+  // Taken before the queue is touched: an upgrade being applied may still read it.
+  bool busy = false;
+  if (upgradeLock_ < 0) upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
+  if (upgradeLock_ < 0) {
+    FailRun(Say("另一个升级正在进行，本次升级没有替换任何文件。",
+                "Another upgrade of this program is being applied; nothing was replaced."));
+    return false;
+  }
   ::unlink(queueFile.c_str());
   if (!queue.empty() && !WriteWhole(queueFile, queue, 0600)) {
     FailRun(Say("无法写入更新队列文件：", "The queue file cannot be written: ") + queueFile);
@@ -777,13 +785,6 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
     marker.files.push_back(
         {destinations_[i], size < 0 ? 0 : static_cast<uint64_t>(size), info_ ? info_->Sha256Of(i + 1) : std::string()});
   }
-  bool busy = false;
-  if (upgradeLock_ < 0) upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
-  if (upgradeLock_ < 0) {
-    FailRun(Say("另一个升级正在进行，本次升级没有替换任何文件。",
-                "Another upgrade of this program is being applied; nothing was replaced."));
-    return false;
-  }
   if (!replacement::WritePendingMarker(marker, &why)) {
     FailRun(Say("无法写入更新记录：", "The upgrade record cannot be written: ") + why);
     return false;
@@ -797,8 +798,14 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   argv.push_back(nullptr);
   // The replacement program also waits for this process to be gone.
   std::vector<std::string> env;
+  // Ours are set below; one inherited from whoever started us must not pass.
+  auto ours = [](std::string_view entry) {
+    for (const char* name : {replacement::kWaitPidVariable, replacement::kLockFdVariable})
+      if (entry.rfind(std::string(name) + "=", 0) == 0) return true;
+    return false;
+  };
   for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind(std::string(replacement::kWaitPidVariable) + "=", 0) != 0) env.emplace_back(*e);
+    if (!ours(*e)) env.emplace_back(*e);
   env.push_back(std::string(replacement::kWaitPidVariable) + "=" + std::to_string(::getpid()));
   // The replacement program takes the lock over with no gap in between.
   const bool shared = replacement::ShareLockWithChild(upgradeLock_, true);

@@ -707,7 +707,8 @@ int RunReplacement(const std::vector<std::string>& args) {
   int lock = -1;
   if (const char* text = std::getenv(kLockFdVariable); text && *text) {
     lock = std::atoi(text);
-    if (lock > 2 && ::fcntl(lock, F_SETFD, FD_CLOEXEC) != 0) lock = -1;
+    // Never a standard stream, which closing the lock later would close.
+    if (lock <= 2 || ::fcntl(lock, F_SETFD, FD_CLOEXEC) != 0) lock = -1;
     ::unsetenv(kLockFdVariable);
   }
   if (lock < 0) lock = LockUpgrade(commandLine.appFolder, true, nullptr);

@@ -166,6 +166,7 @@ void MovingPage::StartMove() {
   mover_.Wait();  // the last run has ended: its buttons led here
   packageLock_ = PackageLock::Try(tables_.csvFileName);
   if (!packageLock_) {
+    DropStartLine();  // no move started
     ShowPackageBusy(window());
     btnNext->setEnabled(true);
     btnrestart->setEnabled(true);
