@@ -30,12 +30,7 @@ int ReadMoveJobs(const platform::SettingsStore& store, std::string* damagedCopy)
   try {
     return ParseJobs(store.ReadSetting(kSettingsKey, "jobs")).value_or(1);
   } catch (const platform::SettingsError& e) {
-    // The store names the copy it kept aside: "... kept as "<file>.damaged-<time>" ...".
-    const std::string what = e.what();
-    const std::string start = "\"" + store.path().string() + ".damaged-";
-    const size_t at = what.find(start);
-    const size_t end = at == std::string::npos ? at : what.find('"', at + 1);
-    if (damagedCopy && end != std::string::npos) *damagedCopy = what.substr(at + 1, end - at - 1);
+    if (damagedCopy && !e.KeptAside().empty()) *damagedCopy = e.KeptAside();
     return 1;
   }
 }

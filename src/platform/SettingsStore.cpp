@@ -61,8 +61,9 @@ constexpr size_t kMaxSize = 1 << 20;
 const std::string kIsALink = " is a symbolic link, which settings are never read or written through";
 const std::string kNotAFile = " is not a regular file";
 
-[[noreturn]] void Fail(const std::string& what, const fs::path& file, const std::string& reason) {
-  throw SettingsError(what + " (\"" + file.string() + "\"" + reason + ")");
+[[noreturn]] void Fail(const std::string& what, const fs::path& file, const std::string& reason,
+                       std::string keptAside = {}) {
+  throw SettingsError(what + " (\"" + file.string() + "\"" + reason + ")", std::move(keptAside));
 }
 
 std::string Reason(int err) {
@@ -153,7 +154,11 @@ Store Load(const fs::path& file) {
 
 // A damaged file is renamed beside itself rather than replaced: it may hold
 // what the user still wants. The reason for the error, with where it went.
-std::string KeepAside(const fs::path& file, const std::string& damage) {
+struct KeptAside {
+  std::string reason;
+  std::string aside;  // empty when it could not be kept aside
+};
+KeptAside KeepAside(const fs::path& file, const std::string& damage) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   const std::tm utc = UtcTime(now);
@@ -162,10 +167,10 @@ std::string KeepAside(const fs::path& file, const std::string& damage) {
   for (int n = 0; n < 100 && err == EEXIST; ++n) {
     const std::string aside = file.string() + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
     if (RenameNoReplace(file, PathFromUtf8(aside)) == 0)
-      return damage + "; it was kept as \"" + aside + "\" and the settings start afresh";
+      return {damage + "; it was kept as \"" + aside + "\" and the settings start afresh", aside};
     err = errno;
   }
-  return damage + "; it could not be kept aside (" + std::strerror(err) + ") and is left as it is";
+  return {damage + "; it could not be kept aside (" + std::strerror(err) + ") and is left as it is", {}};
 }
 
 // 0 or the reason the folder could not be made.
@@ -220,7 +225,10 @@ Store Open(const fs::path& file) {
 // Unusable and damaged files are errors of every access.
 void FailUnlessUsable(const Store& s, const std::string& what, const fs::path& file) {
   if (s.state == Store::State::Unusable) Fail(what, file, s.reason);
-  if (s.state == Store::State::Damaged) Fail(what, file, KeepAside(file, s.reason));
+  if (s.state == Store::State::Damaged) {
+    KeptAside kept = KeepAside(file, s.reason);
+    Fail(what, file, kept.reason, std::move(kept.aside));
+  }
 }
 
 }  // namespace

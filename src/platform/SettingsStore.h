@@ -25,7 +25,13 @@ namespace kestrum::platform {
 // each followed by the file's path and the reason in brackets.
 class SettingsError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit SettingsError(const std::string& what, std::string keptAside = {})
+      : std::runtime_error(what), keptAside_(std::move(keptAside)) {}
+  // Where a damaged file was put aside; empty when none was.
+  const std::string& KeptAside() const { return keptAside_; }
+
+ private:
+  std::string keptAside_;
 };
 
 class SettingsStore {
