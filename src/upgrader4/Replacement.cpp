@@ -426,6 +426,12 @@ int DiscardDownloads(const std::string& appFolder) {
   return deleted;
 }
 
+bool RemoveSetAsideProgram(const std::string& appPath) {
+  if (sys::Exists(FolderOf(appPath) + std::string(kPendingMarkerName))) return false;
+  const std::string old = appPath + std::string(kOldSuffix);
+  return sys::Exists(old) && sys::RemoveFile(old);
+}
+
 ReplaceResult ReplaceFiles(const CommandLine& commandLine, const PendingMarker& marker,
                            const std::vector<std::string>& queue) {
   ReplaceResult result;
