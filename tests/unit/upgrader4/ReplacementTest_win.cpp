@@ -83,6 +83,11 @@ TEST_F(ReplacementWindows, DriveAndSharePathsAreAbsolute) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->appPath, app);
   EXPECT_EQ(read->files, marker.files);
+  // Started under another spelling of the same folder, as Windows allows.
+  std::string upper = folder;
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  EXPECT_TRUE(ReadPendingMarker(upper));
+  fs::remove(PathOf(folder + std::string(kPendingMarkerName)));
 }
 
 TEST_F(ReplacementWindows, AHiddenDownloadReplacesAReadOnlyProgramAsArchiveOnly) {
