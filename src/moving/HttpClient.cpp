@@ -49,7 +49,7 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
   };
   auto stoppedResult = [&] {
     result.stopped = true;
-    return fail("The transfer was stopped.");
+    return fail("The transfer was stopped.", platform::FailureKind::Stopped);
   };
   if (Stopped()) return stoppedResult();
   std::stop_callback wakeOnStop(stopToken_, [this] { Stop(); });

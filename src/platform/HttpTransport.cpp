@@ -41,8 +41,10 @@ FailureKind CurlFailureKind(int curlCode) {
     case CURLE_OPERATION_TIMEDOUT:
       return FailureKind::TimedOut;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
       return FailureKind::NameNotFound;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_PROXY:
+      return FailureKind::Proxy;
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
@@ -239,7 +241,7 @@ TransportResult HttpTransport::Perform(const TransportRequest& request, Transpor
   t.transport = this;
   t.request = &request;
   t.sink = &sink;
-  if (t.StopNow()) return fail(TransportEnd::Stopped, "The transfer was stopped.");
+  if (t.StopNow()) return fail(TransportEnd::Stopped, "The transfer was stopped.", FailureKind::Stopped);
   if (!multi_ || (request.cookies && share_ == nullptr && shareWanted_))
     return fail(TransportEnd::Failed, "The HTTP client could not be created.");
 
@@ -273,7 +275,8 @@ TransportResult HttpTransport::Perform(const TransportRequest& request, Transpor
       set(CURLOPT_READDATA, &t);
       set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySize));
     } else {
-      set(CURLOPT_POSTFIELDS, request.body.data());
+      // Never null: that would make libcurl read the body from stdin.
+      set(CURLOPT_POSTFIELDS, request.body.data() ? request.body.data() : "");
       set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
   }
@@ -414,7 +417,7 @@ TransportResult HttpTransport::Perform(const TransportRequest& request, Transpor
 
   switch (cut) {
     case Cut::Stopped:
-      return fail(TransportEnd::Stopped, "The transfer was stopped.");
+      return fail(TransportEnd::Stopped, "The transfer was stopped.", FailureKind::Stopped);
     case Cut::Stalled:
       return fail(TransportEnd::Stalled,
                   "Timed out: no data moved for " + std::to_string(limits.idleTimeout.count()) + " ms.",
@@ -434,7 +437,8 @@ TransportResult HttpTransport::Perform(const TransportRequest& request, Transpor
       break;
   }
   // A callback that ended the transfer says why, not libcurl's "write error".
-  if (code != CURLE_OK && t.StopNow()) return fail(TransportEnd::Stopped, "The transfer was stopped.");
+  if (code != CURLE_OK && t.StopNow())
+    return fail(TransportEnd::Stopped, "The transfer was stopped.", FailureKind::Stopped);
   if (t.writeFailed) {
     const int err = sink.WriteError();
     std::string detail = err != 0 ? std::strerror(err) : "The body could not be written.";
@@ -454,7 +458,13 @@ TransportResult HttpTransport::Perform(const TransportRequest& request, Transpor
   if (t.readFailed) return fail(TransportEnd::Failed, "The request body could not be read.", FailureKind::File);
   if (code != CURLE_OK) {
     std::string detail = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
-    return fail(TransportEnd::Failed, std::move(detail), CurlFailureKind(code));
+    FailureKind kind = CurlFailureKind(code);
+    // Only the named proxy is ever connected to: a refusal is its.
+    if (kind == FailureKind::Refused && request.proxy.mode == ProxyMode::Named) kind = FailureKind::Proxy;
+    // What came before the cut, so the seller sees how far it got.
+    if (kind == FailureKind::ConnectionReset && result.status != 0)
+      detail += " (" + std::to_string(result.bodyBytes) + " bytes received)";
+    return fail(TransportEnd::Failed, std::move(detail), kind);
   }
   result.end = TransportEnd::Done;
   return result;

@@ -71,18 +71,19 @@ TEST(HttpTransport, EachWayATransferEndsIsToldAsItself) {
          r.proxy.mode = ProxyMode::Named;
          r.proxy.server = "kestrum-nowhere.invalid:8080";
        },
-       0, TransportEnd::Failed, FailureKind::NameNotFound, "找不到服务器，请检查网址和网络设置。详细信息：", "proxy",
+       0, TransportEnd::Failed, FailureKind::Proxy, "无法通过代理服务器连接，请检查代理设置。详细信息：", "proxy",
        false, -1},
       {"proxy refuses", fine.BaseUrl() + "/x",
        [closedPort](TransportRequest& r) {
          r.proxy.mode = ProxyMode::Named;
          r.proxy.server = "127.0.0.1:" + std::to_string(closedPort);
        },
-       0, TransportEnd::Failed, FailureKind::Refused, "无法连接到服务器，对方拒绝了连接。详细信息：", "", false, -1},
+       0, TransportEnd::Failed, FailureKind::Proxy, "无法通过代理服务器连接，请检查代理设置。详细信息：", "", false,
+       -1},
       {"connected, then nothing", silent.BaseUrl() + "/x", none, 0, TransportEnd::Stalled, FailureKind::TimedOut,
        "连接超时，对方没有及时回应。详细信息：", "no data moved for 300 ms", true, 0},
       {"cut without a length", cutChunked.BaseUrl() + "/x", none, 0, TransportEnd::Failed, FailureKind::ConnectionReset,
-       "连接被对方中断。详细信息：", "", true, 10},
+       "连接被对方中断。详细信息：", "(10 bytes received)", true, 10},
       {"disk full", fine.BaseUrl() + "/x", none, ENOSPC, TransportEnd::WriteFailed, FailureKind::DiskFull,
        "磁盘空间不足，文件没有写完。详细信息：", "/srv/updates/", true, 4},
       {"folder not writable", fine.BaseUrl() + "/x", none, EACCES, TransportEnd::WriteFailed,
@@ -94,7 +95,7 @@ TEST(HttpTransport, EachWayATransferEndsIsToldAsItself) {
          r.limits.idleTimeout = 5s;
          r.stopRequested = [at] { return Clock::now() >= at; };
        },
-       0, TransportEnd::Stopped, FailureKind::Network, "网络通信失败。详细信息：", "stopped", true, 0},
+       0, TransportEnd::Stopped, FailureKind::Stopped, "传输已停止。详细信息：", "stopped", true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);
