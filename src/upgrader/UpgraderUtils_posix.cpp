@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -126,10 +125,6 @@ void SetThreadPlatformPriority(int thread, int platformPriority) {
 
 bool IsDiskFull(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
-intptr_t OpenPrivateSocket(int family, int type, int protocol) {
-  return ::socket(family, type | SOCK_CLOEXEC, protocol);
 }
 
 std::string ExeName() {

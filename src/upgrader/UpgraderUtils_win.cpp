@@ -77,11 +77,6 @@ bool IsDiskFull(int error) {
   return error == ENOSPC || error == EFBIG;
 }
 
-intptr_t OpenPrivateSocket(int family, int type, int protocol) {
-  const SOCKET s = ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-  return s == INVALID_SOCKET ? -1 : static_cast<intptr_t>(s);
-}
-
 int CurrentThreadId() {
   return static_cast<int>(::GetCurrentThreadId());
 }
