@@ -86,6 +86,18 @@ TEST(UpgraderUtilsWindows, AttributesAndTimesThroughAChineseName) {
   EXPECT_DOUBLE_EQ(FileWriteTime(file), written);
 }
 
+TEST(UpgraderUtilsWindows, TheOnlineTestSeesTheLoopbackInterfaceAsLoopback) {
+  bool loopback = false;
+  for (const NetInterface& i : NetInterfaces()) {
+    if (i.address == "127.0.0.1") {
+      loopback = true;
+      EXPECT_TRUE(i.loopback) << i.name;
+      EXPECT_TRUE(i.up) << i.name;
+    }
+  }
+  EXPECT_TRUE(loopback);
+}
+
 TEST(UpgraderUtilsWindows, AWorkerRunsAtItsWindowsThreadPriority) {
   platform::LoopDispatcher ui;
   auto component = std::make_unique<TauCustomThread>(ui);
