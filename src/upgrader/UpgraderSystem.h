@@ -20,9 +20,9 @@ namespace kestrum::upgrader {
 int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadOnly);
 // Makes one folder; errors are ignored.
 void MakeFolder(const std::string& path);
-// The folders of the path macros that differ between systems: 1 to 5 and 9
-// to 11 (see SpecialFolder).
-std::string UserSpecialFolder(int index);
+// The folders of the path macros 1 to 5 and 9 to 11, which differ between
+// systems; the other macros name the same folders everywhere.
+std::string PerSystemMacroFolder(int index);
 
 // Whether a write's errno says the disk (or the user's share of it) is full.
 bool IsDiskFull(int error);

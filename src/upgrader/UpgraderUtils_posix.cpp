@@ -147,7 +147,7 @@ std::string SystemFolder() {
   return "/usr/lib/";
 }
 
-std::string UserSpecialFolder(int index) {
+std::string PerSystemMacroFolder(int index) {
   switch (index) {
     case 1:
       return UserDir("XDG_DESKTOP_DIR", "Desktop");

@@ -173,7 +173,7 @@ std::string SystemFolder() {
   return n > 0 && n <= MAX_PATH ? WithSlash(Utf8(std::wstring_view(folder, n))) : std::string();
 }
 
-std::string UserSpecialFolder(int index) {
+std::string PerSystemMacroFolder(int index) {
   const auto inWindows = [](const char* name) {
     const std::string windows = WindowsFolder();
     return windows.empty() ? windows : windows + name + "/";
