@@ -24,6 +24,10 @@ void MakeFolder(const std::string& path);
 // systems; the other macros name the same folders everywhere.
 std::string PerSystemMacroFolder(int index);
 
+// The locale of a user who set none in the environment: "C" here; the
+// user's own on Windows, where nobody sets LANG.
+std::string UserLocale();
+
 // Whether a write's errno says the disk (or the user's share of it) is full.
 bool IsDiskFull(int error);
 

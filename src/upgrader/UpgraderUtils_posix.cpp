@@ -123,6 +123,10 @@ void SetThreadPlatformPriority(int thread, int platformPriority) {
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), NiceOfPlatformPriority(platformPriority));
 }
 
+std::string UserLocale() {
+  return "C";
+}
+
 bool IsDiskFull(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }

@@ -15,6 +15,7 @@
 #include "platform/LoopDispatcher.h"
 #include "platform/Win32NameClashes.h"
 #include "upgrader/HttpDownloader.h"
+#include "upgrader/UpgraderMessages.h"
 #include "upgrader/UpgraderUtils.h"
 #include "upgrader/WorkerThread.h"
 
@@ -96,6 +97,14 @@ TEST(UpgraderUtilsWindows, TheOnlineTestSeesTheLoopbackInterfaceAsLoopback) {
     }
   }
   EXPECT_TRUE(loopback);
+}
+
+TEST(UpgraderUtilsWindows, WithoutLocaleVariablesTheMessagesFollowTheUsersLocale) {
+  const test::ScopedEnv all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt), lang("LANG", std::nullopt);
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  ASSERT_GT(::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH), 0);
+  EXPECT_EQ(SystemLocale(), Utf8Path(name));
+  EXPECT_NE(SystemLocale(), "C");
 }
 
 TEST(UpgraderUtilsWindows, AWorkerRunsAtItsWindowsThreadPriority) {
