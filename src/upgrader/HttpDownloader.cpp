@@ -1,17 +1,16 @@
 #include "upgrader/HttpDownloader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/HttpTransport.h"
+#include "platform/SystemFile.h"
+#include "upgrader/UpgraderSystem.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -152,19 +151,15 @@ void TauOutputFileAttributes::SetIncomplete(TauFileAttributes value) {
 }
 
 TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool clearReadOnly) : fileName_(fileName) {
-  struct stat st {};
-  const bool wasReadOnly = clearReadOnly && ::stat(fileName.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
-  if (wasReadOnly) (void)::chmod(fileName.c_str(), (st.st_mode & 07777) | S_IWUSR);
-  fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (createAnew ? O_TRUNC : 0), 0644);
-  if (wasReadOnly) (void)::chmod(fileName.c_str(), st.st_mode & 07777);
+  fd_ = OpenOutputFile(fileName, createAnew, clearReadOnly);
   if (fd_ < 0) throw TauFileCreateError("Cannot create file " + fileName);
 }
 
 TauFileStream::TauFileStream(const std::string& fileName) : fileName_(fileName) {
-  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd_);
+  fd_ = platform::OpenFile(platform::PathFromUtf8(fileName), platform::kOpenRead);
+  platform::FileStatus status;
+  if (fd_ >= 0 && (platform::StatFile(fd_, status) != 0 || !status.regular)) {
+    platform::CloseFile(fd_);
     fd_ = -1;
     errno = EISDIR;
   }
@@ -172,16 +167,17 @@ TauFileStream::TauFileStream(const std::string& fileName) : fileName_(fileName) 
 }
 
 TauFileStream::~TauFileStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::CloseFile(fd_);
 }
 
 bool TauFileStream::Seek(uint64_t position) {
-  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+  position_ = position;
+  return true;
 }
 
 bool TauFileStream::Write(const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
+    const int64_t n = platform::WriteFileAt(fd_, data, size, position_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error_ = n < 0 ? errno : ENOSPC;
@@ -189,6 +185,7 @@ bool TauFileStream::Write(const char* data, size_t size) {
     }
     data += n;
     size -= static_cast<size_t>(n);
+    position_ += static_cast<uint64_t>(n);
   }
   return true;
 }
@@ -196,17 +193,18 @@ bool TauFileStream::Write(const char* data, size_t size) {
 size_t TauFileStream::Read(char* data, size_t size) {
   size_t total = 0;
   while (total < size) {
-    const ssize_t n = ::read(fd_, data + total, size - total);
+    const int64_t n = platform::ReadFileAt(fd_, data + total, size - total, position_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     total += static_cast<size_t>(n);
+    position_ += static_cast<uint64_t>(n);
   }
   return total;
 }
 
 uint64_t TauFileStream::Size() const {
-  struct stat st {};
-  return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  platform::FileStatus status;
+  return platform::StatFile(fd_, status) == 0 ? status.size : 0;
 }
 
 // One request: the settings as they were at its start, and what it found.
@@ -256,7 +254,10 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::string DataText() const { return file ? std::string() : memory; }
   // Deletes the output file once, whoever asks first.
   void DisposeFile() {
-    if (outputCreated.load() && !fileDisposed.exchange(true)) ::unlink(outputFileName.c_str());
+    if (outputCreated.load() && !fileDisposed.exchange(true)) {
+      std::error_code ignored;
+      std::filesystem::remove(platform::PathFromUtf8(outputFileName), ignored);
+    }
   }
 };
 
