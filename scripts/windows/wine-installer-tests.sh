@@ -70,6 +70,21 @@ grep -q 'Uninstall\\\\KestrumMover' "$WINEPREFIX/user.reg" || Fail "no uninstall
 ! grep -q 'KestrumMover' "$WINEPREFIX/system.reg" || Fail "the install wrote to HKEY_LOCAL_MACHINE"
 echo "installed per user into $programs"
 
+# Wine supplies builtin copies of DLLs that Windows lacks (zlib1, the mingw
+# C++ runtime), so a program that would not start on Windows starts here:
+# every DLL the installed files import that comes with the toolchain, not
+# with Windows, must be installed beside them.
+toolchain_dlls=$(find /usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32 -iname '*.dll' -printf '%f\n' |
+  tr '[:upper:]' '[:lower:]' | sort -u)
+while read -r f; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$f" | awk '/DLL Name:/ {print tolower($3)}'); do
+    if grep -qxF "$dll" <<<"$toolchain_dlls" && [ -z "$(find "$programs" -maxdepth 1 -iname "$dll")" ]; then
+      Fail "${f#"$programs"/} needs $dll, which Windows does not have and the installer does not ship"
+    fi
+  done
+done < <(find "$programs" -iname '*.exe' -o -iname '*.dll')
+echo "every DLL the programs import is Windows' own or installed with them"
+
 if [ -z "$install_only" ]; then
   echo "== the installed wizard"
   if [ ! -x "$linux/src/service/kestrum-photo-service" ]; then
