@@ -8,7 +8,9 @@
 #   bash scripts/windows/build.sh --installer  also the wizard (Qt for Windows is
 #       built first when not cached) and the seller's installer
 #       build-win/kestrum-mover-<version>-setup.exe, whose path is printed last;
-#       with --test, its Windows sides and the installer are tested under Wine
+#       with --test, its Windows sides, the seller's path through it (with
+#       screenshots into docs/screenshots/windows) and the installer are
+#       tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -66,6 +68,8 @@ if [ -n "$run_tests" ]; then
     echo "== the wizard's Windows sides under Wine"
     (cd build-win/tests/windows && WINEPREFIX=${KESTRUM_WINEPREFIX:-$root/build-win/wineprefix} WINEARCH=win64 \
       WINEDEBUG=-all LANG=zh_CN.UTF-8 DISPLAY="" wine kestrum_app_windows_tests.exe --gtest_brief=1)
+    echo "== the seller's path through the wizard under Wine, with screenshots"
+    bash scripts/windows/wine-screenshots.sh "$root/build-win"
   fi
 fi
 

@@ -1,6 +1,7 @@
 #include "app/pages/PackagePage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,7 +53,7 @@ void PackagePage::btnSelectFileClick() {
     Dialogs::Message(window(),
                      QStringLiteral("无法备份数据包，搬家前请检查：") + QString::fromUtf8(backup.error.c_str()),
                      QStringLiteral("错误"), QMessageBox::Critical);
-  edtfile->setText(path);
+  edtfile->setText(QDir::toNativeSeparators(path));  // on Windows with backslashes, as the seller knows it
   progress_->ShowPercent(QStringLiteral("正在加载数据包..."), 0);
   progress_->show();
   loader_.Start(
