@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/InterruptWatch.h"
 #include "platform/LoopDispatcher.h"
+#include "platform/SystemFile.h"
 #include "upgrader/AutoUpgrader.h"
 
 namespace kestrum::cli {
@@ -46,7 +47,7 @@ int CheckUpdate(const Args& args) {
 
   std::string publicKey;
   if (!keyFile.empty()) {
-    std::ifstream in(keyFile, std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(keyFile), std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "kestrum-cli: cannot read the public key '%s'\n", keyFile.c_str());
       return kExitUsage;

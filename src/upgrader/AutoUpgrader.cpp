@@ -1,9 +1,5 @@
 #include "upgrader/AutoUpgrader.h"
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,17 +11,16 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 #include "upgrader/ReleaseSignature.h"
+#include "upgrader/UpgraderSystem.h"
 #include "upgrader4/Replacement.h"
-
-extern char** environ;
 
 namespace kestrum::upgrader {
 namespace {
 
 constexpr uint64_t kMaxSignatureSize = 4096;
-constexpr char kReplacementName[] = "upgrader4";
 
 // The run's own texts (the message table has none for them): Chinese when
 // the messages are Chinese, else English.
@@ -59,32 +54,40 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// Errors are ignored: what cannot be deleted is deleted again next time.
+void Remove(const std::string& fileName) {
+  std::error_code ignored;
+  std::filesystem::remove(platform::PathFromUtf8(fileName), ignored);
+}
+
 // A file can be made in the folder (the test a system-wide install fails).
 bool FolderWritable(const std::string& folder) {
-  std::string name = folder + ".kestrum-write-test-XXXXXX";
-  const int fd = ::mkstemp(name.data());
+  const std::string name = folder + ".kestrum-write-test-" + std::to_string(platform::CurrentProcessId());
+  const int fd = platform::OpenFile(platform::PathFromUtf8(name),
+                                    platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive, 0600);
   if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(name.c_str());
+  platform::CloseFile(fd);
+  Remove(name);
   return true;
 }
 
 // Writes the whole text to a new file beside `fileName`, then renames it over.
-bool WriteWhole(const std::string& fileName, std::string_view data, mode_t mode) {
+bool WriteWhole(const std::string& fileName, std::string_view data, unsigned mode) {
   const std::string tmp = fileName + ".part";
-  ::unlink(tmp.c_str());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      ::unlink(tmp.c_str());
-      return false;
-    }
+  Remove(tmp);
+  const int fd = platform::OpenFile(platform::PathFromUtf8(tmp),
+                                    platform::kOpenWrite | platform::kOpenCreate | platform::kOpenTruncate, mode);
+  if (fd < 0) return false;
+  bool ok = platform::SetFileMode(fd, mode) == 0;
+  for (uint64_t at = 0; ok && at < data.size();) {
+    const int64_t n = platform::WriteFileAt(fd, data.data() + at, data.size() - at, at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += static_cast<uint64_t>(n);
   }
-  if (::chmod(tmp.c_str(), mode) != 0 || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    ::unlink(tmp.c_str());
+  ok = platform::CloseFile(fd) == 0 && ok;
+  if (!ok || platform::RenameReplace(platform::PathFromUtf8(tmp), platform::PathFromUtf8(fileName)) != 0) {
+    Remove(tmp);
     return false;
   }
   return true;
@@ -201,7 +204,7 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
   // A replacement program left by an earlier upgrade is not needed any more.
   std::string why;
   const std::string temp = replacement::PrivateTempFolder(&why);
-  if (!temp.empty()) ::unlink((temp + kReplacementName).c_str());
+  if (!temp.empty()) Remove(temp + kReplacementProgramName);
 
   OnHeaderInfo = [this](TauCustomHTTP&, const TauHTTPHeaderInfo& header, bool& go) {
     if (phase_ == Phase::Files) {
@@ -320,7 +323,7 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
     // Not the network: the disk. The partial file goes at once, so the
     // space it took is free again.
     if (const int err = OutputWriteError(); err != 0 && phase_ == Phase::Files) {
-      const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
+      const bool full = IsDiskFull(err);
       FailRun((full
                    ? Say("磁盘空间不足，更新文件没能写完：", "The disk is full; the update file could not be written: ")
                    : Say("更新文件无法写入：", "The update file cannot be written: ")) +
@@ -600,7 +603,7 @@ void TauAutoUpgrader::NextFile(bool start) {
   fileTime_ = 0;
   // Noted before the first byte, so a start after a kill finds it.
   {
-    std::ofstream journal(ApplicationFolder() + std::string(replacement::kDownloadJournalName),
+    std::ofstream journal(platform::PathFromUtf8(ApplicationFolder() + std::string(replacement::kDownloadJournalName)),
                           std::ios::app | std::ios::binary);
     journal << current_ << '\n';
   }
@@ -675,7 +678,7 @@ void TauAutoUpgrader::FileDone() {
 
 void TauAutoUpgrader::FileLost(long status) {
   // An error page written to the file is not an update file.
-  ::unlink(current_.c_str());
+  Remove(current_);
   if (!destinations_.empty()) destinations_.back().clear();
   bool continueUpgrade = false;
   if (OnLostFile) OnLostFile(*this, URL, status, continueUpgrade);
@@ -725,8 +728,8 @@ void TauAutoUpgrader::AbortUpgrade(bool hard) {
 }
 
 void TauAutoUpgrader::DeleteDownloads() {
-  for (const auto& f : downloaded_) ::unlink(f.c_str());
-  if (!current_.empty()) ::unlink(current_.c_str());
+  for (const auto& f : downloaded_) Remove(f);
+  if (!current_.empty()) Remove(current_);
   downloaded_.clear();
   // Every "*.uTMP" of the application folder, and the journal with it.
   replacement::DiscardDownloads(ApplicationFolder());
@@ -743,7 +746,7 @@ void TauAutoUpgrader::CompleteRun() {
 bool TauAutoUpgrader::Restart(const std::string& arguments) {
   std::string why;
   const std::string temp = replacement::PrivateTempFolder(&why);
-  const std::string program = temp + kReplacementName;
+  const std::string program = temp + kReplacementProgramName;
   // Without the replacement program nothing could be moved: the run ends
   // here and the program stays open.
   if (temp.empty() || ReplacementProgram.empty() || !WriteWhole(program, ReplacementProgram, 0700)) {
@@ -768,7 +771,7 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
                 "Another upgrade of this program is being applied; nothing was replaced."));
     return false;
   }
-  ::unlink(queueFile.c_str());
+  Remove(queueFile);
   if (!queue.empty() && !WriteWhole(queueFile, queue, 0600)) {
     FailRun(Say("无法写入更新队列文件：", "The queue file cannot be written: ") + queueFile);
     return false;
@@ -792,39 +795,12 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
 
   const std::string tail =
       arguments.empty() ? restartParams_ + (method_ == TauUpgradeMethod::umUseExternalSetup ? "1" : "0") : arguments;
-  std::vector<std::string> args = {program, ApplicationFile, "+" + tail};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The replacement program also waits for this process to be gone.
-  std::vector<std::string> env;
-  // Ours are set below; one inherited from whoever started us must not pass.
-  auto ours = [](std::string_view entry) {
-    for (const char* name : {replacement::kWaitPidVariable, replacement::kLockFdVariable})
-      if (entry.rfind(std::string(name) + "=", 0) == 0) return true;
-    return false;
-  };
-  for (char** e = environ; *e; ++e)
-    if (!ours(*e)) env.emplace_back(*e);
-  env.push_back(std::string(replacement::kWaitPidVariable) + "=" + std::to_string(::getpid()));
-  // The replacement program takes the lock over with no gap in between.
-  const bool shared = replacement::ShareLockWithChild(upgradeLock_, true);
-  if (shared) env.push_back(std::string(replacement::kLockFdVariable) + "=" + std::to_string(upgradeLock_));
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attr);
-  if (shared) replacement::ShareLockWithChild(upgradeLock_, false);
-  if (rc != 0) {
+  std::string failure;
+  if (!StartReplacementProgram(program, {ApplicationFile, "+" + tail}, upgradeLock_, &failure)) {
     replacement::UnlockUpgrade(upgradeLock_);
     upgradeLock_ = -1;
-    ::unlink((ApplicationFolder() + std::string(replacement::kPendingMarkerName)).c_str());
-    FailRun(Say("替换程序无法启动：", "The replacement program cannot be started: ") + std::strerror(rc));
+    Remove(ApplicationFolder() + std::string(replacement::kPendingMarkerName));
+    FailRun(Say("替换程序无法启动：", "The replacement program cannot be started: ") + failure);
     return false;
   }
   if (OnDoOwnCloseAppMethod)

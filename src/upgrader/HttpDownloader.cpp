@@ -1,9 +1,6 @@
 #include "upgrader/HttpDownloader.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +10,9 @@
 #include <cstring>
 
 #include "platform/CurlGlobal.h"
+#include "platform/SystemFile.h"
+#include "platform/Win32NameClashes.h"  // after curl.h, which may read windows.h
+#include "upgrader/UpgraderSystem.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -153,19 +153,15 @@ void TauOutputFileAttributes::SetIncomplete(TauFileAttributes value) {
 }
 
 TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool clearReadOnly) : fileName_(fileName) {
-  struct stat st {};
-  const bool wasReadOnly = clearReadOnly && ::stat(fileName.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
-  if (wasReadOnly) (void)::chmod(fileName.c_str(), (st.st_mode & 07777) | S_IWUSR);
-  fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (createAnew ? O_TRUNC : 0), 0644);
-  if (wasReadOnly) (void)::chmod(fileName.c_str(), st.st_mode & 07777);
+  fd_ = OpenOutputFile(fileName, createAnew, clearReadOnly);
   if (fd_ < 0) throw TauFileCreateError("Cannot create file " + fileName);
 }
 
 TauFileStream::TauFileStream(const std::string& fileName) : fileName_(fileName) {
-  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd_);
+  fd_ = platform::OpenFile(platform::PathFromUtf8(fileName), platform::kOpenRead);
+  platform::FileStatus status;
+  if (fd_ >= 0 && (platform::StatFile(fd_, status) != 0 || !status.regular)) {
+    platform::CloseFile(fd_);
     fd_ = -1;
     errno = EISDIR;
   }
@@ -173,16 +169,17 @@ TauFileStream::TauFileStream(const std::string& fileName) : fileName_(fileName) 
 }
 
 TauFileStream::~TauFileStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::CloseFile(fd_);
 }
 
 bool TauFileStream::Seek(uint64_t position) {
-  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+  position_ = position;
+  return true;
 }
 
 bool TauFileStream::Write(const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
+    const int64_t n = platform::WriteFileAt(fd_, data, size, position_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error_ = n < 0 ? errno : ENOSPC;
@@ -190,6 +187,7 @@ bool TauFileStream::Write(const char* data, size_t size) {
     }
     data += n;
     size -= static_cast<size_t>(n);
+    position_ += static_cast<uint64_t>(n);
   }
   return true;
 }
@@ -197,17 +195,18 @@ bool TauFileStream::Write(const char* data, size_t size) {
 size_t TauFileStream::Read(char* data, size_t size) {
   size_t total = 0;
   while (total < size) {
-    const ssize_t n = ::read(fd_, data + total, size - total);
+    const int64_t n = platform::ReadFileAt(fd_, data + total, size - total, position_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     total += static_cast<size_t>(n);
+    position_ += static_cast<uint64_t>(n);
   }
   return total;
 }
 
 uint64_t TauFileStream::Size() const {
-  struct stat st {};
-  return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  platform::FileStatus status;
+  return platform::StatFile(fd_, status) == 0 ? status.size : 0;
 }
 
 // One request: the settings as they were at its start, and what it found.
@@ -801,7 +800,7 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
       auto* t = static_cast<Transfer*>(self);
       t->Status(11);
       t->Status(20);
-      return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+      return static_cast<curl_socket_t>(OpenPrivateSocket(address->family, address->socktype, address->protocol));
     }
     static int OnPrereq(void* self, char*, char*, int, int) {
       auto* t = static_cast<Transfer*>(self);

@@ -104,6 +104,7 @@ class TauFileStream {
  private:
   std::string fileName_;
   int fd_ = -1;
+  uint64_t position_ = 0;
   int error_ = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/SystemFile.h"
+
 namespace kestrum::upgrader {
 namespace {
 
@@ -111,7 +113,7 @@ std::string Sha256Hex(std::string_view data) {
 }
 
 std::string Sha256HexOfFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(platform::PathFromUtf8(fileName), std::ios::binary);
   if (!in) return {};
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);

@@ -1,14 +1,6 @@
 #include "upgrader/UpgraderUtils.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +13,9 @@
 #include <ostream>
 
 #include "platform/OpenUrl.h"
+#include "platform/SystemFile.h"
+#include "platform/Win32NameClashes.h"  // after curl.h, which may read windows.h
+#include "upgrader/UpgraderSystem.h"
 
 namespace kestrum::upgrader {
 namespace fs = std::filesystem;
@@ -30,11 +25,6 @@ namespace {
 constexpr double kSecondsPerDay = 86400.0;
 // Days from 1899-12-30 (date-time 0) to 1970-01-01.
 constexpr double kUnixEpochDays = 25569.0;
-
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -56,32 +46,6 @@ std::string_view Trim(std::string_view s) {
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-std::string HomeFolder() {
-  return WithSlash(Env("HOME").empty() ? "/" : Env("HOME"));
-}
-
-// A folder from ~/.config/user-dirs.dirs ("XDG_DESKTOP_DIR="$HOME/Desktop""),
-// or $HOME/fallback.
-std::string UserDir(std::string_view key, std::string_view fallback) {
-  std::string config = Env("XDG_CONFIG_HOME");
-  if (config.empty()) config = HomeFolder() + ".config";
-  std::ifstream in(WithSlash(config) + "user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() || line[key.size()] != '=') continue;
-    std::string value = line.substr(key.size() + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.compare(0, 5, "$HOME") == 0) value = HomeFolder() + value.substr(value.size() > 5 ? 6 : 5);
-    if (!value.empty() && value[0] == '/') return WithSlash(value);
-  }
-  return HomeFolder() + std::string(fallback) + "/";
-}
-
-std::string XdgFolder(const char* variable, std::string_view fallback) {
-  const std::string value = Env(variable);
-  return value.empty() || value[0] != '/' ? HomeFolder() + std::string(fallback) + "/" : WithSlash(value);
 }
 
 bool ReadNumber(std::string_view field, int& out) {
@@ -130,95 +94,33 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-TDateTime FromUnixSeconds(int64_t seconds) {
-  return kUnixEpochDays + static_cast<double>(seconds) / kSecondsPerDay;
-}
-
 int64_t ToUnixSeconds(TDateTime value) {
   return static_cast<int64_t>(std::llround((value - kUnixEpochDays) * kSecondsPerDay));
 }
 
-// The local date-time of a universal instant.
+}  // namespace
+
 TDateTime LocalFromUniversal(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  tm local{};
-  if (!localtime_r(&t, &local)) return FromUnixSeconds(seconds);
+  const tm local = platform::LocalTime(static_cast<time_t>(seconds));
   return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                         local.tm_sec);
 }
 
-// The universal instant of a local date-time.
 int64_t UniversalFromLocal(TDateTime value) {
-  const int64_t asIfUtc = ToUnixSeconds(value);
-  const time_t t = static_cast<time_t>(asIfUtc);
-  tm fields{};
-  gmtime_r(&t, &fields);
+  tm fields = platform::UtcTime(static_cast<time_t>(ToUnixSeconds(value)));
   fields.tm_isdst = -1;
   return static_cast<int64_t>(mktime(&fields));
 }
-
-}  // namespace
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second) {
   const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   return kUnixEpochDays + static_cast<double>(days) + (hour * 3600.0 + minute * 60.0 + second) / kSecondsPerDay;
 }
 
-std::string ExeName() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
-}
-
 std::string AppFolder() {
   const std::string exe = ExeName();
   const size_t slash = exe.rfind('/');
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
-}
-
-std::string TempFolder() {
-  std::string folder = Env("TMPDIR");
-  if (folder.empty()) folder = "/tmp";
-  return DirectoryExists(folder) ? WithSlash(folder) : AppFolder();
-}
-
-std::string WindowsFolder() {
-  return "/usr/share/";
-}
-
-std::string SystemFolder() {
-  return "/usr/lib/";
-}
-
-std::string SpecialFolder(int index) {
-  switch (index) {
-    case 0:
-      return AppFolder();
-    case 1:
-      return UserDir("XDG_DESKTOP_DIR", "Desktop");
-    case 2:
-      return UserDir("XDG_DOCUMENTS_DIR", "Documents");
-    case 3:
-      return UserDir("XDG_PICTURES_DIR", "Pictures");
-    case 4:
-      return XdgFolder("XDG_DATA_HOME", ".local/share");
-    case 5:
-      return "/opt/";
-    case 6:
-      return WindowsFolder();
-    case 7:
-      return SystemFolder();
-    case 8:
-      return TempFolder();
-    case 9:
-      return "/usr/share/help/";
-    case 10:
-      return "/usr/share/sounds/";
-    case 11:
-      return "/usr/share/icons/";
-    default:
-      return {};
-  }
 }
 
 namespace {
@@ -244,7 +146,7 @@ std::string ExpandPathMacros(std::string text, bool absolute) {
   }
   // Entries are written on Windows: every backslash is a separator.
   std::replace(text.begin(), text.end(), '\\', '/');
-  if (absolute && text.size() > 2 && text[0] != '/') text = AppFolder() + text;
+  if (absolute && text.size() > 2 && !IsAbsolutePath(text)) text = AppFolder() + text;
   return text;
 }
 
@@ -262,7 +164,7 @@ LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFol
     base = i == 0 ? appFolder : SpecialFolder(static_cast<int>(i));
     rest.erase(0, kMacros[i].size());
   }
-  if (base.empty() || base.front() != '/' || base.back() != '/') return refuse("the folder it names is not known");
+  if (!IsAbsolutePath(base) || base.back() != '/') return refuse("the folder it names is not known");
   if (rest.find('%') != std::string::npos) {
     const std::string upper = Upper(rest);
     for (const auto macro : kMacros)
@@ -285,22 +187,11 @@ LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFol
   for (size_t i = 0; i < parts.size(); ++i) {
     path += parts[i];
     std::error_code ec;
-    if (checkLinks && fs::is_symlink(fs::symlink_status(path, ec))) return refuse("a link is in the way: " + path);
+    if (checkLinks && fs::is_symlink(fs::symlink_status(platform::PathFromUtf8(path), ec)))
+      return refuse("a link is in the way: " + path);
     if (i + 1 < parts.size()) path += '/';
   }
   return {path, {}};
-}
-
-void CreateDirectories(const std::string& fileName) {
-  const size_t last = fileName.rfind('/');
-  if (last == std::string::npos) return;
-  for (size_t at = fileName.find('/', 1); at != std::string::npos && at <= last; at = fileName.find('/', at + 1))
-    (void)::mkdir(fileName.substr(0, at + 1).c_str(), 0777);
-}
-
-bool DirectoryExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 UrlParts SplitURL(const std::string& url) {
@@ -449,7 +340,7 @@ bool TauStringList::SaveValues(const std::string& fileName) const {
     const std::string value = Value(i);
     if (value.empty()) continue;
     if (!out.is_open()) {
-      out.open(fileName, std::ios::binary | std::ios::trunc);
+      out.open(platform::PathFromUtf8(fileName), std::ios::binary | std::ios::trunc);
       if (!out) return false;
     }
     out << value << "\r\n";
@@ -457,96 +348,10 @@ bool TauStringList::SaveValues(const std::string& fileName) const {
   return !out.is_open() || static_cast<bool>(out.flush());
 }
 
-namespace {
-constexpr const char* kAttributeName = "user.kestrum.attributes";
-}
-
-bool SetFileAttributes(const std::string& fileName, TauFileAttributes attributes) {
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) return false;
-  mode_t mode = st.st_mode & 07777;
-  if (attributes & atrReadOnly)
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-  else
-    mode |= S_IWUSR;
-  if (::chmod(fileName.c_str(), mode) != 0) return false;
-  // Best effort: not every file system keeps user attributes.
-  const std::string bits = std::to_string(attributes);
-  (void)::setxattr(fileName.c_str(), kAttributeName, bits.data(), bits.size(), 0);
-  return true;
-}
-
-TauFileAttributes GetFileAttributes(const std::string& fileName) {
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) return 0;
-  char bits[16] = {};
-  const ssize_t n = ::getxattr(fileName.c_str(), kAttributeName, bits, sizeof bits - 1);
-  TauFileAttributes attributes = n > 0 ? static_cast<TauFileAttributes>(std::strtoul(bits, nullptr, 10)) : atrArchive;
-  attributes &= ~static_cast<TauFileAttributes>(atrReadOnly);
-  if (!(st.st_mode & S_IWUSR)) attributes |= atrReadOnly;
-  return attributes;
-}
-
-bool SetFileTimes(const std::string& fileName, TDateTime, TDateTime accessed, TDateTime written) {
-  timespec times[2];
-  auto fill = [](timespec& ts, TDateTime value) {
-    if (value == -1) {
-      ts.tv_sec = 0;
-      ts.tv_nsec = UTIME_OMIT;
-    } else {
-      ts.tv_sec = static_cast<time_t>(UniversalFromLocal(value));
-      ts.tv_nsec = 0;
-    }
-  };
-  fill(times[0], accessed);
-  fill(times[1], written);
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::futimens(fd, times) == 0;
-  ::close(fd);
-  return ok;
-}
-
-TDateTime FileWriteTime(const std::string& fileName) {
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) return 0;
-  return LocalFromUniversal(st.st_mtime);
-}
-
-int64_t FileSize(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  const int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-  ::close(fd);
-  return size;
-}
-
 bool WriteResource(std::string_view blob, std::ostream* stream) {
   if (blob.empty() || !stream) return false;
   stream->write(blob.data(), static_cast<std::streamsize>(blob.size()));
   return static_cast<bool>(*stream);
-}
-
-std::vector<NetInterface> NetInterfaces() {
-  std::vector<NetInterface> out;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return out;
-  for (ifaddrs* it = list; it; it = it->ifa_next) {
-    NetInterface entry;
-    entry.name = it->ifa_name ? it->ifa_name : "";
-    entry.up = (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING);
-    entry.loopback = it->ifa_flags & IFF_LOOPBACK;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (it->ifa_addr && it->ifa_addr->sa_family == AF_INET)
-      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
-    else if (it->ifa_addr && it->ifa_addr->sa_family == AF_INET6)
-      ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(it->ifa_addr)->sin6_addr, text, sizeof text);
-    entry.address = text;
-    out.push_back(std::move(entry));
-  }
-  ::freeifaddrs(list);
-  return out;
 }
 
 bool IsOnline(const std::vector<NetInterface>& interfaces) {

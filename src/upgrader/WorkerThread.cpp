@@ -1,13 +1,11 @@
 #include "upgrader/WorkerThread.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
+
+#include "upgrader/UpgraderSystem.h"
 
 namespace kestrum::upgrader {
 namespace {
@@ -70,7 +68,7 @@ void TauEventThread::SetPlatformPriority(int value) {
 
 void TauEventThread::ApplyPriority() {
   const int tid = tid_.load();
-  if (tid != 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), NiceOfPlatformPriority(priority_.load()));
+  if (tid != 0) SetThreadPlatformPriority(tid, priority_.load());
 }
 
 void TauEventThread::Resume(Hooks hooks, bool handleExceptions) {
@@ -91,7 +89,7 @@ void TauEventThread::Join() {
 }
 
 void TauEventThread::ThreadMain() {
-  tid_.store(static_cast<int>(::syscall(SYS_gettid)));
+  tid_.store(CurrentThreadId());
   ApplyPriority();
   if (!terminated_.load()) {
     executing_.store(true);

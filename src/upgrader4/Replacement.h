@@ -15,6 +15,10 @@ namespace kestrum::replacement {
 
 // A downloaded file waits next to its destination under this suffix.
 inline constexpr std::string_view kDownloadSuffix = ".uTMP";
+// An old file waits beside its replacement under this suffix until every
+// new file is in: ".uOLD"; on Windows ".old", where the running program's
+// file can be renamed but not deleted, and the next start removes it.
+extern const std::string_view kOldSuffix;
 // In PrivateTempFolder(): one absolute destination per line, CR LF.
 inline constexpr std::string_view kQueueFileName = "UpgraderQueue.txt";
 // In the application folder.
@@ -84,12 +88,18 @@ FinishResult FinishPending(const std::string& appFolder);
 // it (and wait is false; *busy is then true) or when it cannot be made.
 inline constexpr std::string_view kUpgradeLockName = "upgrade-lock";
 // The application hands its held lock to the replacement program under this
-// descriptor number, so there is no moment when nobody holds it.
+// descriptor number (on Windows the variable only says that it does), so
+// there is no moment when nobody holds it.
 inline constexpr const char* kLockFdVariable = "KESTRUM_UPGRADE_LOCK_FD";
 int LockUpgrade(const std::string& appFolder, bool wait, bool* busy);
 void UnlockUpgrade(int fd);
 // Lets a program started next inherit the lock (share) or not (again).
 bool ShareLockWithChild(int fd, bool share);
+// Whether the replacement program started with the lock shared has taken it
+// over. Windows ends a process's locks with it, so there the replacement
+// program takes the lock itself, and the program waits for that before it
+// closes; elsewhere the shared descriptor is the lock and this is true.
+bool LockHandedOver(int fd);
 
 // Whether the file has exactly this size and SHA-256 (lower-case hex).
 bool FileMatches(const std::string& path, uint64_t size, const std::string& sha256);

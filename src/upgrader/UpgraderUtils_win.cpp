@@ -1,0 +1,359 @@
+#include <winsock2.h>
+// After winsock2.h, which must come first.
+#include <iphlpapi.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <windows.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cwchar>
+#include <vector>
+
+#include "platform/SystemFile.h"
+#include "platform/Win32NameClashes.h"
+#include "upgrader/UpgraderSystem.h"
+#include "upgrader/UpgraderUtils.h"
+#include "upgrader4/Replacement.h"
+
+namespace kestrum::upgrader {
+namespace {
+
+std::wstring WideText(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+// A path for the system, with its own separator.
+std::wstring Wide(std::string_view utf8) {
+  std::wstring wide = WideText(utf8);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  return wide;
+}
+
+// UTF-8 with every separator a "/", as the upgrader keeps paths.
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string KnownFolder(const KNOWNFOLDERID& id) {
+  wchar_t* path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) folder = WithSlash(Utf8(path));
+  ::CoTaskMemFree(path);
+  return folder;
+}
+
+std::string ErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = n > 0 && text ? std::wstring(text, n) : std::wstring();
+  if (text) ::LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+    message.pop_back();
+  return Utf8(message) + " (" + std::to_string(error) + ")";
+}
+
+// One argument as the C runtime's parser reads it back.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+constexpr int64_t kFileTimeUnixEpoch = 11644473600;  // seconds from 1601 to 1970
+constexpr int64_t kFileTimeTicks = 10000000;         // 100-ns steps per second
+
+FILETIME FileTimeOf(int64_t unixSeconds) {
+  const auto ticks = static_cast<uint64_t>((unixSeconds + kFileTimeUnixEpoch) * kFileTimeTicks);
+  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+int64_t UnixSecondsOf(const FILETIME& time) {
+  const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<int64_t>(ticks / kFileTimeTicks) - kFileTimeUnixEpoch;
+}
+
+constexpr DWORD kAttributeBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE;
+
+}  // namespace
+
+bool IsAbsolutePath(std::string_view path) {
+  const auto slash = [](char c) { return c == '/' || c == '\\'; };
+  if (path.size() >= 3 && path[1] == ':' && slash(path[2]))
+    return (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  return path.size() >= 3 && slash(path[0]) && slash(path[1]);
+}
+
+int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadOnly) {
+  // A hidden or read-only file cannot be written or created over: it gets
+  // the plain archive attribute first.
+  const std::wstring wide = Wide(fileName);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (clearReadOnly && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY)))
+    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  return platform::OpenFile(
+      platform::PathFromUtf8(fileName),
+      platform::kOpenReadWrite | platform::kOpenCreate | (createAnew ? platform::kOpenTruncate : 0), 0644);
+}
+
+bool IsDiskFull(int error) {
+  return error == ENOSPC || error == EFBIG;
+}
+
+intptr_t OpenPrivateSocket(int family, int type, int protocol) {
+  const SOCKET s = ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  return s == INVALID_SOCKET ? -1 : static_cast<intptr_t>(s);
+}
+
+int CurrentThreadId() {
+  return static_cast<int>(::GetCurrentThreadId());
+}
+
+void SetThreadPlatformPriority(int thread, int platformPriority) {
+  // The table's values are Windows' own thread priorities.
+  if (const HANDLE h = ::OpenThread(THREAD_SET_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(thread))) {
+    ::SetThreadPriority(h, platformPriority);
+    ::CloseHandle(h);
+  }
+}
+
+const char* const kReplacementProgramName = "upgrader4.exe";
+
+bool StartReplacementProgram(const std::string& program, const std::vector<std::string>& arguments, int lock,
+                             std::string* error) {
+  const std::wstring file = Wide(program);
+  std::wstring commandLine = Quoted(file);
+  for (const auto& argument : arguments) {
+    // Paths go with the system's separator; the rest as it is.
+    commandLine += L" " + Quoted(IsAbsolutePath(argument) ? Wide(argument) : WideText(argument));
+  }
+  // Our environment without the two variables an earlier start may have
+  // passed on, then ours: the process to wait for, and that the lock is handed over.
+  std::vector<wchar_t> environment;
+  if (wchar_t* strings = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry; entry += std::wcslen(entry) + 1) {
+      const std::string text = Utf8(entry);
+      if (text.rfind(std::string(replacement::kWaitPidVariable) + "=", 0) == 0 ||
+          text.rfind(std::string(replacement::kLockFdVariable) + "=", 0) == 0)
+        continue;
+      environment.insert(environment.end(), entry, entry + std::wcslen(entry) + 1);
+    }
+    ::FreeEnvironmentStringsW(strings);
+  }
+  std::vector<std::string> ours = {std::string(replacement::kWaitPidVariable) + "=" +
+                                   std::to_string(::GetCurrentProcessId())};
+  if (lock >= 0) ours.push_back(std::string(replacement::kLockFdVariable) + "=1");
+  for (const auto& entry : ours) {
+    const std::wstring wide = WideText(entry);
+    environment.insert(environment.end(), wide.begin(), wide.end());
+    environment.push_back(L'\0');
+  }
+  environment.push_back(L'\0');
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, environment.data(), nullptr, &startup,
+                        &started)) {
+    *error = ErrorText(::GetLastError());
+    return false;
+  }
+  ::CloseHandle(started.hThread);
+  // Locks end with their process here: the replacement program takes the
+  // lock over itself, and we stay until it has.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (lock >= 0 && !replacement::LockHandedOver(lock) && std::chrono::steady_clock::now() < until)
+    if (::WaitForSingleObject(started.hProcess, 10) == WAIT_OBJECT_0) break;
+  ::CloseHandle(started.hProcess);
+  return true;
+}
+
+std::string ExeName() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return Utf8(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string TempFolder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+  const std::string folder = n > 0 && n <= MAX_PATH ? WithSlash(Utf8(std::wstring_view(temp, n))) : std::string();
+  return !folder.empty() && DirectoryExists(folder) ? folder : AppFolder();
+}
+
+std::string WindowsFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const UINT n = ::GetWindowsDirectoryW(folder, MAX_PATH + 1);
+  return n > 0 && n <= MAX_PATH ? WithSlash(Utf8(std::wstring_view(folder, n))) : std::string();
+}
+
+std::string SystemFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const UINT n = ::GetSystemDirectoryW(folder, MAX_PATH + 1);
+  return n > 0 && n <= MAX_PATH ? WithSlash(Utf8(std::wstring_view(folder, n))) : std::string();
+}
+
+std::string SpecialFolder(int index) {
+  const auto inWindows = [](const char* name) {
+    const std::string windows = WindowsFolder();
+    return windows.empty() ? windows : windows + name + "/";
+  };
+  switch (index) {
+    case 0:
+      return AppFolder();
+    case 1:
+      return KnownFolder(FOLDERID_Desktop);
+    case 2:
+      return KnownFolder(FOLDERID_Documents);
+    case 3:
+      return KnownFolder(FOLDERID_Pictures);
+    case 4:
+      return KnownFolder(FOLDERID_RoamingAppData);
+    case 5:
+      return KnownFolder(FOLDERID_ProgramFiles);
+    case 6:
+      return WindowsFolder();
+    case 7:
+      return SystemFolder();
+    case 8:
+      return TempFolder();
+    case 9:
+      return inWindows("HELP");
+    case 10:
+      return inWindows("MEDIA");
+    case 11:
+      return inWindows("CURSORS");
+    default:
+      return {};
+  }
+}
+
+void CreateDirectories(const std::string& fileName) {
+  const size_t last = fileName.rfind('/');
+  if (last == std::string::npos) return;
+  for (size_t at = fileName.find('/', 1); at != std::string::npos && at <= last; at = fileName.find('/', at + 1))
+    ::CreateDirectoryW(Wide(fileName.substr(0, at + 1)).c_str(), nullptr);
+}
+
+bool DirectoryExists(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SetFileAttributes(const std::string& fileName, TauFileAttributes attributes) {
+  const DWORD bits = attributes & kAttributeBits;
+  return ::SetFileAttributesW(Wide(fileName).c_str(), bits ? bits : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+TauFileAttributes GetFileAttributes(const std::string& fileName) {
+  const DWORD attributes = ::GetFileAttributesW(Wide(fileName).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kAttributeBits;
+}
+
+bool SetFileTimes(const std::string& fileName, TDateTime created, TDateTime accessed, TDateTime written) {
+  const HANDLE h = ::CreateFileW(Wide(fileName).c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME times[3];
+  const TDateTime values[3] = {created, accessed, written};
+  const FILETIME* given[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (values[i] == -1) continue;
+    times[i] = FileTimeOf(UniversalFromLocal(values[i]));
+    given[i] = &times[i];
+  }
+  const bool ok = ::SetFileTime(h, given[0], given[1], given[2]) != 0;
+  ::CloseHandle(h);
+  return ok;
+}
+
+TDateTime FileWriteTime(const std::string& fileName) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(Wide(fileName).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return LocalFromUniversal(UnixSecondsOf(data.ftLastWriteTime));
+}
+
+int64_t FileSize(const std::string& fileName) {
+  const HANDLE h =
+      ::CreateFileW(Wide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  LARGE_INTEGER size{};
+  const bool ok = ::GetFileSizeEx(h, &size) != 0;
+  ::CloseHandle(h);
+  return ok ? static_cast<int64_t>(size.QuadPart) : -1;
+}
+
+std::vector<NetInterface> NetInterfaces() {
+  std::vector<NetInterface> out;
+  ULONG size = 16 * 1024;
+  std::vector<char> buffer;
+  ULONG rc = ERROR_BUFFER_OVERFLOW;
+  for (int tries = 0; tries < 3 && rc == ERROR_BUFFER_OVERFLOW; ++tries) {
+    buffer.resize(size);
+    rc = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  }
+  if (rc != NO_ERROR) return out;
+  for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter; adapter = adapter->Next) {
+    NetInterface entry;
+    entry.name = adapter->AdapterName ? adapter->AdapterName : "";
+    entry.up = adapter->OperStatus == IfOperStatusUp;
+    entry.loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
+    if (!adapter->FirstUnicastAddress) out.push_back(entry);
+    for (auto* a = adapter->FirstUnicastAddress; a; a = a->Next) {
+      char text[INET6_ADDRSTRLEN] = {};
+      const sockaddr* address = a->Address.lpSockaddr;
+      if (address && address->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+      else if (address && address->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+      entry.address = text;
+      out.push_back(entry);
+    }
+  }
+  return out;
+}
+
+}  // namespace kestrum::upgrader

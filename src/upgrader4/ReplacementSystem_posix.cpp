@@ -1,0 +1,337 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "upgrader4/Replacement.h"
+#include "upgrader4/ReplacementSystem.h"
+
+namespace kestrum::replacement {
+
+const std::string_view kOldSuffix = ".uOLD";
+
+}  // namespace kestrum::replacement
+
+namespace kestrum::replacement::sys {
+namespace {
+
+std::string ErrnoText(int e) {
+  char buffer[256];
+  // The GNU variant: returns the text, which may not be in the buffer.
+  return strerror_r(e, buffer, sizeof buffer);
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void AddOwnerBits(const std::string& path, mode_t bits) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & bits) != bits) ::chmod(path.c_str(), (st.st_mode & 07777) | bits);
+}
+
+void SleepOneMillisecond() {
+  const timespec ms{0, 1000000};
+  ::nanosleep(&ms, nullptr);
+}
+
+}  // namespace
+
+bool IsAbsolutePath(std::string_view path) {
+  return !path.empty() && path.front() == '/';
+}
+
+std::string LastErrorText() {
+  return ErrnoText(errno);
+}
+
+bool LastErrorWasMissing() {
+  return errno == ENOENT;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  out.clear();
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+std::string WriteDurably(const std::string& temporary, const std::string& target, std::string_view text) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return "cannot write " + temporary + ": " + ErrnoText(errno);
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    written += static_cast<size_t>(n);
+  }
+  const int writeErrno = errno;
+  const bool synced = written == text.size() && ::fsync(fd) == 0;
+  const int syncErrno = errno;
+  ::close(fd);
+  if (!synced) {
+    ::unlink(temporary.c_str());
+    return "cannot write " + temporary + ": " + ErrnoText(written == text.size() ? syncErrno : writeErrno);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temporary.c_str());
+    return "cannot rename " + temporary + " to " + target + ": " + ErrnoText(e);
+  }
+  // The rename itself must reach the disk before anything relies on it.
+  const std::string folder = target.substr(0, target.rfind('/') + 1);
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<Entry> FolderEntries(const std::string& folder) {
+  std::vector<Entry> entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return entries;
+  const std::string base = WithSlash(folder);
+  while (const dirent* entry = ::readdir(dir)) {
+    Entry e{entry->d_name};
+    if (e.name == "." || e.name == "..") continue;
+    struct stat st {};
+    if (::lstat((base + e.name).c_str(), &st) != 0) continue;
+    e.regular = S_ISREG(st.st_mode);
+    e.directory = S_ISDIR(st.st_mode);
+    entries.push_back(std::move(e));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+InputFile::InputFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return;
+  handle_ = fd;
+  struct stat st {};
+  ok_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  size_ = ok_ ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+int64_t InputFile::Read(char* into, size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), into, n);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+// Attributes "archive only": no stored attributes, and not read-only.
+void ReadyToReplace(const std::string& download, const std::string& destination, bool program) {
+  // The permission bits of the file it replaces: an install others run stays
+  // runnable for them.
+  struct stat oldFile {};
+  struct stat newFile {};
+  if (::stat(destination.c_str(), &oldFile) == 0 && S_ISREG(oldFile.st_mode) &&
+      ::lstat(download.c_str(), &newFile) == 0 && S_ISREG(newFile.st_mode))
+    ::chmod(download.c_str(), oldFile.st_mode & 0777);
+  ::lremovexattr(download.c_str(), kAttributesXattr);
+  AddOwnerBits(download, S_IWUSR);
+  if (program) AddOwnerBits(download, S_IXUSR);
+}
+
+void ReadyAsSetup(const std::string& path) {
+  // Best effort: not every file system keeps user attributes.
+  static constexpr char kHiddenArchive[] = "258";
+  ::lsetxattr(path.c_str(), kAttributesXattr, kHiddenArchive, sizeof kHiddenArchive - 1, 0);
+  AddOwnerBits(path, S_IWUSR | S_IXUSR);
+}
+
+long CurrentProcessId() {
+  return static_cast<long>(::getpid());
+}
+
+// A running program's file reports ETXTBSY when opened for writing. Polls
+// from a thread of its own at the lowest priority: a program started later
+// inherits the priority of the thread that forks it.
+void WaitForRelease(const std::string& programPath, long waitFor) {
+  std::thread waiter([&programPath, waitFor] {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    if (!programPath.empty()) {
+      for (;;) {
+        const int fd = ::open(programPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+          ::close(fd);
+          break;
+        }
+        // Only a busy file frees itself; waiting on any other failure would never end.
+        if (errno != ETXTBSY && errno != EINTR) break;
+        SleepOneMillisecond();
+      }
+    }
+    if (waitFor > 0 && waitFor <= INT_MAX) {
+      const auto pid = static_cast<pid_t>(waitFor);
+      while (::kill(pid, 0) == 0 || errno != ESRCH) SleepOneMillisecond();
+    }
+  });
+  waiter.join();
+}
+
+bool StartProgram(const std::string& program, const std::string& argument, bool detached, intptr_t* child,
+                  std::string* error) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    *error = "cannot start " + program + ": " + ErrnoText(errno);
+    return false;
+  }
+  std::string programCopy = program;
+  std::string argumentCopy = argument;
+  // No argument at all when there is none to give.
+  char* argv[] = {programCopy.data(), argument.empty() ? nullptr : argumentCopy.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    *error = "cannot start " + program + ": " + ErrnoText(errno);
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::close(report[0]);
+    if (detached) ::setsid();
+    ::execv(argv[0], argv);
+    const int e = errno;
+    [[maybe_unused]] const ssize_t n = ::write(report[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  // The pipe closes on a successful exec; otherwise the child sends errno.
+  int childErrno = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &childErrno, sizeof childErrno);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof childErrno)) {
+    ::waitpid(pid, nullptr, 0);
+    *error = "cannot start " + program + ": " + ErrnoText(childErrno);
+    return false;
+  }
+  if (child) *child = pid;
+  return true;
+}
+
+void WaitForChild(intptr_t child) {
+  int status = 0;
+  while (::waitpid(static_cast<pid_t>(child), &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::string PrivateTempFolder(std::string* error) {
+  std::string folder;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime)
+    folder = WithSlash(runtime) + "kestrum-upgrade/";
+  else
+    folder = "/tmp/kestrum-upgrade-" + std::to_string(::geteuid()) + "/";
+  const std::string path = folder.substr(0, folder.size() - 1);
+  const auto refuse = [&](const std::string& why) {
+    if (error) *error = "the private folder " + path + " " + why;
+    return std::string();
+  };
+  // mkdir does not follow a symbolic link in the last place, so an existing
+  // link is checked below like anything else that was already there.
+  if (::mkdir(path.c_str(), 0700) == 0)
+    ::chmod(path.c_str(), 0700);  // the umask may have taken owner bits
+  else if (errno != EEXIST)
+    return refuse("cannot be created: " + ErrnoText(errno));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return refuse("cannot be examined: " + ErrnoText(errno));
+  if (!S_ISDIR(st.st_mode)) return refuse("is not a directory (a symbolic link or a file is in its place)");
+  if (st.st_uid != ::geteuid()) return refuse("belongs to another user");
+  if ((st.st_mode & 077) != 0) return refuse("can be entered by other users");
+  return folder;
+}
+
+int LockFile(const std::string& path, bool wait, bool* busy) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (fd < 0) return -1;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    if (busy) *busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void UnlockFile(int lock) {
+  if (lock >= 0) ::close(lock);
+}
+
+bool ShareLockWithChild(int lock, bool share) {
+  return lock >= 0 && ::fcntl(lock, F_SETFD, share ? 0 : FD_CLOEXEC) == 0;
+}
+
+bool LockHandedOver(int) {
+  // The inherited descriptor is the lock itself.
+  return true;
+}
+
+int TakeHandedLock(const std::string&) {
+  // The descriptor number the application left open for us.
+  int lock = -1;
+  if (const char* text = std::getenv(kLockFdVariable); text && *text) {
+    lock = std::atoi(text);
+    // Never a standard stream, which closing the lock later would close.
+    if (lock <= 2 || ::fcntl(lock, F_SETFD, FD_CLOEXEC) != 0) lock = -1;
+    ::unsetenv(kLockFdVariable);
+  }
+  return lock;
+}
+
+}  // namespace kestrum::replacement::sys
