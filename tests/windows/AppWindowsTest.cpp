@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QLockFile>
 #include <QTimer>
 
 #include "app/SchemeHandler.h"
@@ -82,6 +84,28 @@ TEST(SingleInstance, ALaterStartFindsTheLockAndKnocksOnThePipe) {
   EXPECT_TRUE(second.NotifyRunningInstance());
   loop.exec();
   EXPECT_EQ(knocks, 1);
+}
+
+// Wine gives a restarted program the process id the killed one had, so the
+// lock file that one left names this process: it must be taken over, while a
+// live holder in this process still keeps it.
+TEST(SingleInstance, ALockLeftWithOurOwnIdIsTakenOver) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const QString id = QStringLiteral("kestrum-test-own-%1").arg(QCoreApplication::applicationPid());
+  const QString path = InstanceLockPath(id);
+  {
+    QLockFile model(path + QStringLiteral(".model"));
+    ASSERT_TRUE(model.tryLock(0));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral(".model"), path));
+  }
+  SingleInstance first(id);
+  EXPECT_TRUE(first.Acquire());
+  SingleInstance second(id);
+  EXPECT_FALSE(second.Acquire());
+  first.Release();
 }
 
 }  // namespace
