@@ -29,7 +29,8 @@ export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 # The host side: the build tools that write source files, and what they link.
 host_packages=(g++ libicu-dev libpugixml-dev zip)
-[ -z "$installer" ] || host_packages+=(nsis qt6-base-dev qt6-base-dev-tools qt6-translations-l10n xvfb x11-utils)
+[ -z "$installer" ] || host_packages+=(nsis qt6-base-dev qt6-base-dev-tools qt6-translations-l10n xvfb x11-utils xdotool
+  minisign fonts-noto-cjk)
 missing=()
 for p in "${host_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -80,5 +81,7 @@ ls "$root"/build-win/kestrum-mover-*-win64.zip
 
 echo "== installer"
 setup=$(bash scripts/windows/installer.sh "$root/build-win" | tail -1)
+# The release the installer test upgrades the installed program to.
+[ -z "$run_tests" ] || cmake --build build-win -j"$jobs" --target kestrum-mover-next >/dev/null
 [ -z "$run_tests" ] || bash scripts/windows/wine-installer-tests.sh "$setup"
 echo "$setup"

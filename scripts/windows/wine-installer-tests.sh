@@ -4,8 +4,10 @@
 # shortcuts and the uninstall entry; the installed wizard starts against the
 # Linux stand-in service on loopback and shows its main window by its title
 # (screenshot into SHOTS, default docs/screenshots/windows), a silent
-# install over it gives up, a second start hands over and ends; a silent uninstall removes every program file and
-# leaves the seller's package backups and settings alone.
+# install over it gives up, a second start hands over and ends; one
+# self-upgrade replaces the running program with a signed release the
+# stand-in publishes and restarts it; a silent uninstall removes every
+# program file and leaves the seller's package backups and settings alone.
 #
 #   bash scripts/windows/wine-installer-tests.sh SETUP.EXE [LINUX-BUILD]
 #   bash scripts/windows/wine-installer-tests.sh --install-only SETUP.EXE
@@ -144,7 +146,66 @@ if [ -z "$install_only" ]; then
   [ "$(MainWindows)" -eq 1 ] || Fail "$(MainWindows) main windows after the second start"
   kill -0 $wizard 2>/dev/null || Fail "the first instance ended"
   wineserver -k
-  wait $wizard 2>/dev/null || true
+  { wait $wizard; } 2>/dev/null || true
+
+  echo "== one self-upgrade of the installed program"
+  # The release: the same wizard saying it is $next_version, signed with the
+  # key the build made and built into the installed program.
+  win=$(dirname "$setup")
+  next=$win/src/app/kestrum-mover-next.exe
+  [ -f "$next" ] || Fail "no $next (cmake --build $win --target kestrum-mover-next)"
+  next_version=$(strings -el "$next" | grep -A1 -x 'ProductVersion' | tail -1)
+  [ -n "$next_version" ] && [ "$next_version" != "$version" ] || Fail "the release's version is '$next_version'"
+  mkdir -p "$work/update"
+  cp "$next" "$work/update/kestrum-mover.exe"
+  kill "$service_pid"
+  wait "$service_pid" 2>/dev/null || true
+  sed -e "s#\"folder\": \"../pictures\"}\]#\"folder\": \"$root/demo/pictures\"}], \"updateFolder\": \"$work/update\"#" \
+    "$root/demo/service/config.json" >"$work/service-update.json"
+  "$linux/src/service/kestrum-photo-service" --config "$work/service-update.json" --data "$work/service" \
+    --port 0 --quiet >"$work/service.out" 2>&1 &
+  service_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  KESTRUM_SERVICE_URL=$(sed -n 's/^listening on //p' "$work/service.out")
+  [ -n "$KESTRUM_SERVICE_URL" ] || Fail "the stand-in service did not start again: $(cat "$work/service.out")"
+  printf '#version=%s\r\n#url=%s\r\n#sha2561=%s\r\n#message={%s}\r\n' "$next_version" \
+    "$KESTRUM_SERVICE_URL/update/kestrum-mover.exe" "$(sha256sum "$next" | cut -d' ' -f1)" \
+    "Kestrum数据包工具 $next_version。" >"$work/update/updateinfo.inf"
+  minisign -S -s "$win/update-key/kestrum-update.key" -m "$work/update/updateinfo.inf" -t "Kestrum mover $next_version" \
+    </dev/null >/dev/null
+
+  # The seller answers the question with its key, Y, and the finished
+  # download with O, which does nothing while the download runs.
+  upgrader_title="Kestrum数据包工具升级程序"
+  new_title="Kestrum数据包工具V$next_version"
+  Press() {  # key
+    local id
+    id=$(xdotool search --name "$upgrader_title" 2>/dev/null | head -1) || true
+    [ -z "$id" ] || xdotool windowfocus --sync "$id" key "$1" 2>/dev/null || true
+  }
+  (cd "$programs" && wine kestrum-mover.exe >"$work/wizard.log" 2>&1) &
+  wizard=$!
+  for _ in $(seq 120); do
+    [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] && break
+    sleep 0.5
+  done
+  [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] || Fail "the wizard offered no upgrade"
+  sleep 1
+  Press y
+  for _ in $(seq 120); do
+    xwininfo -root -tree 2>/dev/null | grep -q "\"$new_title\"" && break
+    sleep 1
+    Press o
+  done
+  xwininfo -root -tree | grep -q "\"$new_title\"" || Fail "no window titled $new_title after the upgrade"
+  cmp -s "$next" "$programs/kestrum-mover.exe" || Fail "the installed program is not the release"
+  [ ! -e "$programs/kestrum-mover.exe.old" ] || Fail "the replaced program is left beside the new one"
+  echo "upgraded in place and restarted: $new_title"
+  wineserver -k
+  { wait $wizard; } 2>/dev/null || true
 fi
 
 echo "== silent uninstall"
