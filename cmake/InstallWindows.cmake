@@ -1,7 +1,8 @@
 # The portable Windows archive, kestrum-mover-<version>-win64.zip: one folder
-# with the programs, their licences, the user guide and the stand-in
-# service's demo. The programs are linked statically, so no DLL comes along.
-foreach(program kestrum-cli kestrum-photo-service)
+# with the programs (the replacement program of upgrades among them), their
+# licences, the user guide and the stand-in service's demo. The programs are
+# linked statically, so no DLL comes along.
+foreach(program kestrum-cli kestrum-photo-service upgrader4)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION .)
   endif()

@@ -28,9 +28,9 @@ export KESTRUM_WIN_PREFIX=${KESTRUM_WIN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 # The host side: the build tools that write source files, and what they link.
-host_packages=(g++ libicu-dev libpugixml-dev zip)
+host_packages=(g++ libicu-dev libpugixml-dev minisign zip)
 [ -z "$installer" ] || host_packages+=(nsis qt6-base-dev qt6-base-dev-tools qt6-translations-l10n xvfb x11-utils xdotool
-  minisign fonts-noto-cjk)
+  fonts-noto-cjk)
 missing=()
 for p in "${host_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -76,7 +76,14 @@ fi
 
 echo "== portable archive"
 (cd build-win && cpack -G ZIP >/dev/null)
-ls "$root"/build-win/kestrum-mover-*-win64.zip
+zip_file=$(ls -t "$root"/build-win/kestrum-mover-*-win64.zip | head -1)
+# Signed like a release when the build made its own key (a maker's key has
+# a password: README says how to sign with it).
+if [ -f build-win/update-key/kestrum-update.key ]; then
+  minisign -S -s build-win/update-key/kestrum-update.key -m "$zip_file" -t "$(basename "$zip_file")" </dev/null >/dev/null
+  minisign -V -q -p build-win/update-key/kestrum-update.pub -m "$zip_file"
+fi
+echo "$zip_file"
 [ -n "$installer" ] || exit 0
 
 echo "== installer"

@@ -3,7 +3,9 @@
 # conversion, and one package with Chinese folder and file names moved,
 # repaired, exported and listed by the Windows kestrum-cli.exe against the
 # Linux stand-in service, whose results must be byte for byte those of the
-# Linux kestrum-cli on the same input.
+# Linux kestrum-cli on the same input; check-update against the stand-in's
+# signed release, with the Linux tool's lines and exit statuses; and a
+# self-upgrade of a scratch install folder.
 #
 #   bash scripts/windows/wine-tests.sh BUILD-WIN [LINUX-BUILD]
 set -euo pipefail
@@ -56,8 +58,8 @@ service_pid=""
 trap '[ -z "$service_pid" ] || kill $service_pid 2>/dev/null; rm -rf "$work"' EXIT
 
 port=0
-StartService() {  # data folder; sets url, on the same port each time
-  "$linux/src/service/kestrum-photo-service" --config "$root/demo/service/config.json" --data "$1" \
+StartService() {  # data folder [configuration]; sets url, on the same port each time
+  "$linux/src/service/kestrum-photo-service" --config "${2:-$root/demo/service/config.json}" --data "$1" \
     --port "$port" --quiet >"$1.out" &
   service_pid=$!
   for _ in $(seq 1 100); do
@@ -107,3 +109,98 @@ for f in 店铺.csv 报告.csv 店铺.zip inspect.json export.out; do
   fi
 done
 echo "end to end: the package, report, archive and listing are those of the Linux build"
+
+echo "== check-update under Wine: the Linux tool's lines and exit statuses"
+# The release the stand-in publishes, signed with the Windows build's key;
+# both tools are given that key.
+update="$work/update"
+mkdir -p "$update/files"
+cp "$win/tests/kestrum_upgrade_probe_new.exe" "$update/files/kestrum-mover-3.0.5.exe"
+printf '{"accounts": [], "updateFolder": "%s"}\n' "$update/files" >"$update/config.json"
+StartService "$update/service" "$update/config.json"
+key="$win/update-key/kestrum-update"
+Publish() {  # info file name, then its lines
+  local name=$1
+  shift
+  printf '%s\r\n' "$@" >"$update/files/$name"
+  minisign -S -s "$key.key" -m "$update/files/$name" -t "Kestrum mover 3.0.5" </dev/null >/dev/null
+}
+Publish updateinfo.inf '#version=3.0.5' "#url=$url/update/kestrum-mover-3.0.5.exe=kestrum-mover.exe" \
+  "#sha2561=$(sha256sum "$update/files/kestrum-mover-3.0.5.exe" | cut -d' ' -f1)" '#message={更快}'
+Publish refused.inf '#version=3.0.5' "#url=$url/update/kestrum-mover-3.0.5.exe=..\\kestrum-mover.exe" '#sha2561=00'
+info="--info-url $url/update"
+checks=(
+  "$info/updateinfo.inf --version 3.0.4 --public-key $key.pub"
+  "$info/updateinfo.inf --version 3.0.5 --public-key $key.pub"
+  "$info/updateinfo.inf --version 3.0.4 --public-key $key.pub --json"
+  "$info/missing.inf --version 3.0.4 --public-key $key.pub"
+  "$info/updateinfo.inf --version 3.0.4 --public-key $linux/update-key/kestrum-update.pub"
+  "$info/refused.inf --version 3.0.4 --public-key $key.pub"
+  "--info-url http://127.0.0.1:1/updateinfo.inf --version 3.0.4 --public-key $key.pub"
+  "--version"
+)
+for args in "${checks[@]}"; do
+  for side in linux windows; do
+    tool=("$linux/src/cli/kestrum-cli")
+    [ $side = linux ] || tool=(wine "$win/src/cli/kestrum-cli.exe")
+    status=0
+    # shellcheck disable=SC2086  # the arguments are words
+    "${tool[@]}" check-update $args >"$update/$side.out" 2>"$update/$side.err" || status=$?
+    echo "$status" >>"$update/$side.out"
+  done
+  if ! cmp -s "$update/linux.out" "$update/windows.out" || ! cmp -s "$update/linux.err" "$update/windows.err"; then
+    echo "check-update $args: the Windows tool answered differently from the Linux one" >&2
+    diff "$update/linux.out" "$update/windows.out" >&2 || true
+    diff "$update/linux.err" "$update/windows.err" >&2 || true
+    exit 1
+  fi
+done
+echo "check-update: ${#checks[@]} cases, the same lines and exit statuses on both"
+
+echo "== a self-upgrade under Wine"
+# A scratch install of the self-upgrading probe as kestrum-mover.exe finds
+# the signed release, downloads it, hands over to upgrader4.exe and starts
+# again as the new version.
+app="$work/install"
+mkdir -p "$app"
+cp "$win/tests/kestrum_upgrade_probe_old.exe" "$app/kestrum-mover.exe"
+new_sha=$(sha256sum "$update/files/kestrum-mover-3.0.5.exe" | cut -d' ' -f1)
+export KESTRUM_PROBE_LOG="Z:$work/probe.log"
+WaitForLog() {  # text
+  for _ in $(seq 1 600); do
+    grep -qF "$1" "$work/probe.log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "the self-upgrade did not get to \"$1\"; the probe's log:" >&2
+  cat "$work/probe.log" >&2 || true
+  exit 1
+}
+OnlyTheNewProgram() {  # what the install folder must hold afterwards
+  local left
+  left=$(cd "$app" && ls -A)
+  if [ "$left" != "kestrum-mover.exe" ] || [ "$(sha256sum "$app/kestrum-mover.exe" | cut -d' ' -f1)" != "$new_sha" ]; then
+    echo "the install folder does not hold the new program alone:" $left >&2
+    exit 1
+  fi
+}
+KESTRUM_PROBE_INFO_URL="$url/update/updateinfo.inf" wine "$app/kestrum-mover.exe"
+WaitForLog "after-restart 3.0.5"
+wineserver -w
+OnlyTheNewProgram
+StopService
+
+# The same upgrade finished by the program's own start (its replacement
+# program was stopped after the list of checked files was written): the
+# running kestrum-mover.exe is set aside as kestrum-mover.exe.old, the new
+# one starts, and that start removes the old file.
+cp "$win/tests/kestrum_upgrade_probe_old.exe" "$app/kestrum-mover.exe"
+cp "$update/files/kestrum-mover-3.0.5.exe" "$app/kestrum-mover.exe.uTMP"
+printf 'kestrum-upgrade-pending 2\napp Z:%s/kestrum-mover.exe\nmethod 0\nfile %s %s Z:%s/kestrum-mover.exe\n' \
+  "$app" "$(stat -c %s "$app/kestrum-mover.exe.uTMP")" "$new_sha" "$app" >"$app/.kestrum-upgrade-pending"
+: >"$work/probe.log"
+KESTRUM_PROBE_INFO_URL="http://127.0.0.1:1/updateinfo.inf" wine "$app/kestrum-mover.exe"
+WaitForLog "started 3.0.5"
+wineserver -w
+grep -q "^recovered, set aside" "$work/probe.log" || { echo "the running program was not set aside" >&2; exit 1; }
+OnlyTheNewProgram
+echo "self-upgrade: the running program replaced, set aside, removed at the next start; the new version runs"

@@ -153,6 +153,7 @@ LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile) {
     found = LeftoverUpgrade::Finished;
   else if (finished.markerFound || replacement::DiscardDownloads(folder) > 0)
     found = LeftoverUpgrade::Discarded;
+  replacement::RemoveSetAsideProgram(appFile);
   replacement::UnlockUpgrade(lock);
   return found;
 }

@@ -58,8 +58,9 @@ const char* OutcomeName(CheckOutcome outcome);
 enum class LeftoverUpgrade { None, Discarded, Finished, Busy };
 // Finishes the moves of an upgrade whose files were all in (the program file
 // may then be the new one), or deletes the downloads of one that was cut
-// short. `appFile` is the program's own file. Only the process that holds the
-// single-instance lock may call it: it takes the downloads of any other run.
+// short, and removes the program file an earlier upgrade set aside. `appFile`
+// is the program's own file. Only the process that holds the single-instance
+// lock may call it: it takes the downloads of any other run.
 LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile);
 
 // Where a file entry lands (ResolveLocalPath of its local part, or of the

@@ -143,7 +143,7 @@ int CurrentThreadId() {
 
 void SetThreadPlatformPriority(int thread, int platformPriority) {
   // The table's values are Windows' own thread priorities.
-  if (const HANDLE h = ::OpenThread(THREAD_SET_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(thread))) {
+  if (const HANDLE h = ::OpenThread(THREAD_SET_INFORMATION, FALSE, static_cast<DWORD>(thread))) {
     ::SetThreadPriority(h, platformPriority);
     ::CloseHandle(h);
   }

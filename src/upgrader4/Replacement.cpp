@@ -174,7 +174,8 @@ std::optional<PendingMarker> ReadPendingMarker(const std::string& appFolder) {
   };
   PendingMarker marker;
   const auto app = field(lines[1], "app ");
-  if (!app || !sys::IsAbsolutePath(*app) || FolderOf(*app) != folder || app->back() == '/') return std::nullopt;
+  if (!app || !sys::IsAbsolutePath(*app) || !sys::SamePath(FolderOf(*app), folder) || app->back() == '/')
+    return std::nullopt;
   marker.appPath = *app;
   if (lines[2] == "method 1")
     marker.externalSetup = true;
@@ -426,18 +427,24 @@ int DiscardDownloads(const std::string& appFolder) {
   return deleted;
 }
 
+bool RemoveSetAsideProgram(const std::string& appPath) {
+  if (sys::Exists(FolderOf(appPath) + std::string(kPendingMarkerName))) return false;
+  const std::string old = appPath + std::string(kOldSuffix);
+  return sys::Exists(old) && sys::RemoveFile(old);
+}
+
 ReplaceResult ReplaceFiles(const CommandLine& commandLine, const PendingMarker& marker,
                            const std::vector<std::string>& queue) {
   ReplaceResult result;
   result.programToStart = commandLine.appPath;
-  if (marker.appPath != commandLine.appPath) {
+  if (!sys::SamePath(marker.appPath, commandLine.appPath)) {
     result.errors.push_back("the list of checked files is for " + marker.appPath + ", not for " + commandLine.appPath +
                             "; nothing was moved");
     return result;
   }
   for (const auto& destination : queue) {
     const bool listed = std::any_of(marker.files.begin(), marker.files.end(),
-                                    [&](const ListedFile& f) { return f.destination == destination; });
+                                    [&](const ListedFile& f) { return sys::SamePath(f.destination, destination); });
     if (!listed) result.errors.push_back("the queue line " + destination + " is not a checked download");
   }
   // A queue that names what nobody checked was not written by the program:

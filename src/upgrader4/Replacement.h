@@ -109,6 +109,11 @@ bool FileMatches(const std::string& path, uint64_t size, const std::string& sha2
 // the number of files deleted.
 int DiscardDownloads(const std::string& appFolder);
 
+// When no marker exists: deletes the program file an upgrade set aside but
+// could not delete (on Windows it was still running: an upgrade finished by
+// the program's own start). True when one was deleted.
+bool RemoveSetAsideProgram(const std::string& appPath);
+
 struct ReplaceResult {
   std::string programToStart;  // the application, or a downloaded setup program
   std::string setupProgram;    // "" unless a setup program was identified

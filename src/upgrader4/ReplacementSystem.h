@@ -15,6 +15,10 @@ namespace kestrum::replacement::sys {
 // "/x" here; "C:/x" (either slash) or "//server/share" on Windows.
 bool IsAbsolutePath(std::string_view path);
 
+// Whether two paths name the same place as the system compares names: byte
+// for byte here; Windows ignores letter case.
+bool SamePath(std::string_view a, std::string_view b);
+
 // The system's text for its last error.
 std::string LastErrorText();
 // Whether the last failure was "no such file".

@@ -54,6 +54,10 @@ bool IsAbsolutePath(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 
+bool SamePath(std::string_view a, std::string_view b) {
+  return a == b;
+}
+
 std::string LastErrorText() {
   return ErrnoText(errno);
 }

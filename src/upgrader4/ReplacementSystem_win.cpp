@@ -100,6 +100,12 @@ bool IsAbsolutePath(std::string_view path) {
   return path.size() >= 3 && slash(path[0]) && slash(path[1]);
 }
 
+bool SamePath(std::string_view a, std::string_view b) {
+  const std::wstring wa = Wide(a), wb = Wide(b);
+  return ::CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
 std::string LastErrorText() {
   return ErrorText(::GetLastError());
 }

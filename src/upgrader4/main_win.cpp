@@ -19,7 +19,8 @@ int main() {
     std::string arg(n > 0 ? static_cast<size_t>(n) : 1, '\0');
     if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
     arg.pop_back();
-    if (arg.size() >= 3 && arg[1] == ':') std::replace(arg.begin(), arg.end(), '\\', '/');
+    const bool path = arg.size() >= 3 && (arg[1] == ':' || (arg[0] == '\\' && arg[1] == '\\'));
+    if (path) std::replace(arg.begin(), arg.end(), '\\', '/');
     args.push_back(std::move(arg));
   }
   ::LocalFree(wide);

@@ -3,20 +3,26 @@
 // what happens to the file named by KESTRUM_PROBE_LOG, checks the info file
 // at KESTRUM_PROBE_INFO_URL and answers every question with yes.
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/LoopDispatcher.h"
+#include "platform/SystemFile.h"
 #include "upgrader/AutoUpgrader.h"
 #include "upgrader/ReplacementBlob.h"
+#include "upgrader4/Replacement.h"
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -40,11 +46,28 @@ class YesBox : public upgrader::UpgraderMessageBox {
 // The wizard's single-instance lock, in the same order: first the lock,
 // then what an earlier upgrade left. Closed on exec.
 bool FirstInstance() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string path = std::string(runtime ? runtime : "/tmp") + "/kestrum-probe.lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = platform::OpenFile(platform::RuntimeFolder() / "kestrum-probe.lock",
+                                    platform::kOpenReadWrite | platform::kOpenCreate, 0600);
   // Without a lock file (a user who cannot write the folder) the probe runs.
-  return fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  return fd < 0 || platform::TryLockFile(fd) == 0;
+}
+
+// Runs the program file again in place of this process: the same process
+// on Linux; on Windows a new one, and this one ends.
+[[noreturn]] void RunAgain(const std::string& self, char** argv) {
+#ifdef _WIN32
+  // _wexecv starts the new process and ends this one.
+  std::vector<const wchar_t*> wide;
+  std::vector<std::wstring> args;
+  for (char** a = argv; *a; ++a) args.push_back(platform::PathFromUtf8(*a).wstring());
+  for (const auto& a : args) wide.push_back(a.c_str());
+  wide.push_back(nullptr);
+  ::_wexecv(platform::PathFromUtf8(self).c_str(), wide.data());
+#else
+  ::execv(self.c_str(), argv);
+#endif
+  Log("exec failed");
+  std::exit(3);
 }
 
 }  // namespace
@@ -56,14 +79,18 @@ int main(int argc, char** argv) {
     Log(std::string("second-start ") + KESTRUM_PROBE_VERSION);
     return 0;
   }
+  // The program file an upgrade set aside while it ran.
+  const auto setAside = [&self] {
+    std::error_code ec;
+    return std::filesystem::exists(platform::PathFromUtf8(self + std::string(replacement::kOldSuffix)), ec);
+  };
+  if (setAside()) Log("set-aside found");
   // A run cut short before: finish or discard it, and start again as
   // whatever version the folder now holds.
   switch (upgrader::RecoverInterruptedUpgrade(self)) {
     case upgrader::LeftoverUpgrade::Finished:
-      Log("recovered");
-      ::execv(self.c_str(), argv);
-      Log("exec failed");
-      return 3;
+      Log(setAside() ? "recovered, set aside" : "recovered");
+      RunAgain(self, argv);
     case upgrader::LeftoverUpgrade::Busy:
       Log("busy");
       return 0;
@@ -109,7 +136,7 @@ int main(int argc, char** argv) {
       // A program slow to close: the replacement program waits for it.
       if (const char* linger = std::getenv("KESTRUM_PROBE_LINGER_MS")) {
         Log("handing-over");
-        ::usleep(static_cast<useconds_t>(std::atoi(linger)) * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(linger)));
       }
       finish("handed-over", 0);
     };
@@ -120,7 +147,7 @@ int main(int argc, char** argv) {
     else
       u->CheckForUpdate(false);
   });
-  while (!done) ::usleep(2000);
+  while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ui.RunAndWait([&] { u.reset(); });
   return status.load();
 }

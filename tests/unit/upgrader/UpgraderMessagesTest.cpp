@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "TestSupport.h"
 #include "upgrader/UpgraderMessages.h"
 
 namespace kestrum::upgrader {
@@ -64,17 +65,16 @@ TEST(UpgraderMessages, LanguageFromTheLocale) {
 }
 
 TEST(UpgraderMessages, SelectingALanguageSwitchesEveryMessage) {
-  const char* saved = std::getenv("LC_ALL");
-  const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
   SelectLanguage(L::wlChineseSimplified);
   EXPECT_EQ(MessageBase(), 42100);
   EXPECT_EQ(Message(0), "Kestrum数据包工具升级程序");
-  ::setenv("LC_ALL", "de_AT.UTF-8", 1);
-  SelectLanguage(L::wlAuto);
-  EXPECT_EQ(MessageBase(), 41100);
-  EXPECT_EQ(Message(17), "&Abbrechen");
-  EXPECT_EQ(Message(31), "");
-  old ? (void)::setenv("LC_ALL", old->c_str(), 1) : (void)::unsetenv("LC_ALL");
+  {
+    test::ScopedEnv locale("LC_ALL", "de_AT.UTF-8");
+    SelectLanguage(L::wlAuto);
+    EXPECT_EQ(MessageBase(), 41100);
+    EXPECT_EQ(Message(17), "&Abbrechen");
+    EXPECT_EQ(Message(31), "");
+  }
   SelectLanguage(L::wlEnglish);
 }
 

@@ -1,0 +1,203 @@
+// The replacement program's Windows side: drive-letter paths, attributes, a
+// move Windows refuses, and the lock's hand-over. Runs under Wine in CI.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cwchar>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "upgrader4/Replacement.h"
+#include "upgrader4/Sha256.h"
+
+namespace kestrum::replacement {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The form the program keeps paths in: UTF-8, "/" between folders.
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return {text.begin(), text.end()};
+}
+
+fs::path PathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+DWORD Attributes(const std::string& path) {
+  return ::GetFileAttributesW(PathOf(path).c_str());
+}
+
+class ReplacementWindows : public ::testing::Test {
+ protected:
+  // A folder with a Chinese name: every call must take the path as UTF-16.
+  void SetUp() override {
+    folder = Utf8(dir.path() / u8"程序") + "/";
+    fs::create_directories(PathOf(folder));
+    app = folder + "kestrum-mover.exe";
+  }
+
+  // <destination>.uTMP as the downloader leaves it, and its line for the marker.
+  ListedFile Download(const std::string& destination, const std::string& content) {
+    test::WriteFile(PathOf(destination + std::string(kDownloadSuffix)), content);
+    return {destination, content.size(), Sha256Hex(content)};
+  }
+
+  test::TempDir dir;
+  std::string folder, app;
+};
+
+TEST_F(ReplacementWindows, DriveAndSharePathsAreAbsolute) {
+  const struct {
+    std::vector<std::string> args;
+    bool valid;
+    const char* folder;
+  } cases[] = {
+      {{"upgrader4", "C:/Program Files/Kestrum/kestrum-mover.exe", "+/afterupgrade0"},
+       true,
+       "C:/Program Files/Kestrum/"},
+      {{"upgrader4", "d:/k/kestrum-mover.exe", "+0"}, true, "d:/k/"},
+      {{"upgrader4", "//server/share/kestrum-mover.exe", "+0"}, true, "//server/share/"},
+      {{"upgrader4", "/k/kestrum-mover.exe", "+0"}, false, ""},  // no drive: relative to the current one
+      {{"upgrader4", "k/kestrum-mover.exe", "+0"}, false, ""},
+      {{"upgrader4", "C:kestrum-mover.exe", "+0"}, false, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.valid, c.valid) << c.args[1];
+    if (c.valid) {
+      EXPECT_EQ(line.appFolder, c.folder);
+    }
+  }
+
+  // The list of checked files round-trips with drive-letter paths.
+  const PendingMarker marker{app, false, {{app, 3, Sha256Hex("new")}}};
+  std::string error;
+  ASSERT_TRUE(WritePendingMarker(marker, &error)) << error;
+  const auto read = ReadPendingMarker(folder);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->appPath, app);
+  EXPECT_EQ(read->files, marker.files);
+  // Started under another spelling of the same folder, as Windows allows.
+  std::string upper = folder;
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  EXPECT_TRUE(ReadPendingMarker(upper));
+  fs::remove(PathOf(folder + std::string(kPendingMarkerName)));
+}
+
+TEST_F(ReplacementWindows, AHiddenDownloadReplacesAReadOnlyProgramAsArchiveOnly) {
+  test::WriteFile(PathOf(app), "old");
+  ::SetFileAttributesW(PathOf(app).c_str(), FILE_ATTRIBUTE_READONLY);
+  const PendingMarker marker{app, false, {Download(app, "new program")}};
+  // As the downloader leaves a finished file.
+  ::SetFileAttributesW(PathOf(app + std::string(kDownloadSuffix)).c_str(),
+                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
+
+  const ReplaceResult result = ReplaceFiles(ParseCommandLine({"upgrader4", app, "+/afterupgrade0"}), marker, {app});
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(result.moved, 1);
+  EXPECT_EQ(test::ReadFile(PathOf(app)), "new program");
+  EXPECT_EQ(Attributes(app), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  // The read-only old program was set aside and then deleted.
+  EXPECT_EQ(std::string(kOldSuffix), ".old");
+  EXPECT_FALSE(fs::exists(PathOf(app + ".old")));
+  EXPECT_FALSE(fs::exists(PathOf(app + std::string(kDownloadSuffix))));
+}
+
+TEST_F(ReplacementWindows, AFileWindowsWillNotMovePutsEveryOldFileBack) {
+  const std::string data = folder + "数据.txt";
+  test::WriteFile(PathOf(app), "old program");
+  test::WriteFile(PathOf(data), "old data");
+  const PendingMarker marker{app, false, {Download(app, "new program"), Download(data, "new data")}};
+  // Open without delete sharing, as a reader that does not expect a rename.
+  const HANDLE held = ::CreateFileW(PathOf(data).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ReplaceResult result = ReplaceFiles(ParseCommandLine({"upgrader4", app, "+0"}), marker, {app, data});
+  ::CloseHandle(held);
+
+  EXPECT_FALSE(result.errors.empty());
+  EXPECT_TRUE(result.restored);
+  EXPECT_EQ(result.moved, 0);
+  EXPECT_EQ(test::ReadFile(PathOf(app)), "old program");
+  EXPECT_EQ(test::ReadFile(PathOf(data)), "old data");
+  for (const auto& name : {app + ".old", app + ".uTMP", data + ".old", data + ".uTMP"})
+    EXPECT_FALSE(fs::exists(PathOf(name))) << name;
+}
+
+TEST_F(ReplacementWindows, ASetAsideProgramGoesAtTheNextStartOnlyWhenNoUpgradeIsPending) {
+  test::WriteFile(PathOf(app), "new program");
+  test::WriteFile(PathOf(app + ".old"), "old program");
+  std::string error;
+  ASSERT_TRUE(WritePendingMarker({app, false, {Download(app, "newer")}}, &error)) << error;
+  // While an upgrade is pending the old file is its way back.
+  EXPECT_FALSE(RemoveSetAsideProgram(app));
+  EXPECT_TRUE(fs::exists(PathOf(app + ".old")));
+  fs::remove(PathOf(folder + std::string(kPendingMarkerName)));
+  EXPECT_TRUE(RemoveSetAsideProgram(app));
+  EXPECT_FALSE(fs::exists(PathOf(app + ".old")));
+  EXPECT_FALSE(RemoveSetAsideProgram(app));
+}
+
+// Starts upgrader4 as the program does when it hands its lock over, but
+// without a process to wait for; the process handle.
+HANDLE StartHandedOver(const std::string& appPath) {
+  std::wstring environment;
+  if (wchar_t* strings = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry; entry += std::wcslen(entry) + 1)
+      if (std::wstring_view(entry).rfind(L"KESTRUM_UPGRADE_", 0) != 0) environment += std::wstring(entry) + L'\0';
+    ::FreeEnvironmentStringsW(strings);
+  }
+  environment += std::wstring(L"KESTRUM_UPGRADE_LOCK_FD=1") + L'\0' + L'\0';
+  const std::wstring program = PathOf(KESTRUM_UPGRADER4).wstring();
+  std::wstring commandLine = L"\"" + program + L"\" \"" + PathOf(appPath).wstring() + L"\" +0";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;  // its complaints about the empty folder stay out of the test's output
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), nullptr, &startup, &started))
+    return nullptr;
+  ::CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
+TEST_F(ReplacementWindows, TheLockIsHandedOverWithoutAGap) {
+  bool busy = false;
+  const int held = LockUpgrade(folder, false, &busy);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(LockUpgrade(folder, false, &busy), -1);
+  EXPECT_TRUE(busy);
+  EXPECT_FALSE(LockHandedOver(held));
+
+  const HANDLE child = StartHandedOver(app);
+  ASSERT_NE(child, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!LockHandedOver(held) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(LockHandedOver(held));
+  // Between our end and the replacement program's start nobody else gets it.
+  UnlockUpgrade(held);
+  busy = false;
+  const int between = LockUpgrade(folder, false, &busy);
+  EXPECT_EQ(between, -1);
+  EXPECT_TRUE(busy);
+  UnlockUpgrade(between);
+
+  EXPECT_EQ(::WaitForSingleObject(child, 30000), WAIT_OBJECT_0);
+  DWORD status = 0;
+  ::GetExitCodeProcess(child, &status);
+  ::CloseHandle(child);
+  EXPECT_EQ(status, 1u);  // nothing to move, no program to start
+  const int after = LockUpgrade(folder, false, &busy);
+  EXPECT_GE(after, 0);
+  UnlockUpgrade(after);
+}
+
+}  // namespace
+}  // namespace kestrum::replacement
