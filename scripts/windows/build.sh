@@ -88,6 +88,10 @@ echo "$zip_file"
 
 echo "== installer"
 setup=$(bash scripts/windows/installer.sh "$root/build-win" | tail -1)
+if [ -f build-win/update-key/kestrum-update.key ]; then
+  minisign -S -s build-win/update-key/kestrum-update.key -m "$setup" -t "$(basename "$setup")" </dev/null >/dev/null
+  minisign -V -q -p build-win/update-key/kestrum-update.pub -m "$setup"
+fi
 # The release the installer test upgrades the installed program to.
 [ -z "$run_tests" ] || cmake --build build-win -j"$jobs" --target kestrum-mover-next >/dev/null
 [ -z "$run_tests" ] || bash scripts/windows/wine-installer-tests.sh "$setup"
