@@ -32,15 +32,8 @@ title="Kestrum数据包工具V$version"
 name="Kestrum搬家工具"
 
 work=$(mktemp -d)
-xvfb_pid=""
-service_pid=""
-Cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap Cleanup EXIT
+# shellcheck source=wine-desktop.sh
+source "$root/scripts/windows/wine-desktop.sh"
 Fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -89,30 +82,8 @@ echo "every DLL the programs import is Windows' own or installed with them"
 
 if [ -z "$install_only" ]; then
   echo "== the installed wizard"
-  if [ ! -x "$linux/src/service/kestrum-photo-service" ]; then
-    cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_WERROR=ON >/dev/null
-    cmake --build "$linux" -j"${KESTRUM_JOBS:-2}" --target kestrum-photo-service >/dev/null
-  fi
-  mkdir -p "$work/service"
-  "$linux/src/service/kestrum-photo-service" --config "$root/demo/service/config.json" --data "$work/service" \
-    --port 0 --quiet >"$work/service.out" 2>&1 &
-  service_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  KESTRUM_SERVICE_URL=$(sed -n 's/^listening on //p' "$work/service.out")
-  [ -n "$KESTRUM_SERVICE_URL" ] || Fail "the stand-in service did not start: $(cat "$work/service.out")"
-  export KESTRUM_SERVICE_URL
-
-  display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=$display
-  for _ in $(seq 50); do
-    xwininfo -root >/dev/null 2>&1 && break
-    sleep 0.2
-  done
+  StartStandIn "$root/demo/service/config.json"
+  StartXvfb
 
   MainWindows() { xwininfo -root -tree 2>/dev/null | grep -c "\"$title\"" || true; }
   (cd "$programs" && wine kestrum-mover.exe >"$work/wizard.log" 2>&1) &
@@ -158,19 +129,9 @@ if [ -z "$install_only" ]; then
   [ -n "$next_version" ] && [ "$next_version" != "$version" ] || Fail "the release's version is '$next_version'"
   mkdir -p "$work/update"
   cp "$next" "$work/update/kestrum-mover.exe"
-  kill "$service_pid"
-  wait "$service_pid" 2>/dev/null || true
   sed -e "s#\"folder\": \"../pictures\"}\]#\"folder\": \"$root/demo/pictures\"}], \"updateFolder\": \"$work/update\"#" \
     "$root/demo/service/config.json" >"$work/service-update.json"
-  "$linux/src/service/kestrum-photo-service" --config "$work/service-update.json" --data "$work/service" \
-    --port 0 --quiet >"$work/service.out" 2>&1 &
-  service_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  KESTRUM_SERVICE_URL=$(sed -n 's/^listening on //p' "$work/service.out")
-  [ -n "$KESTRUM_SERVICE_URL" ] || Fail "the stand-in service did not start again: $(cat "$work/service.out")"
+  StartStandIn "$work/service-update.json"
   printf '#version=%s\r\n#url=%s\r\n#sha2561=%s\r\n#message={%s}\r\n' "$next_version" \
     "$KESTRUM_SERVICE_URL/update/kestrum-mover.exe" "$(sha256sum "$next" | cut -d' ' -f1)" \
     "Kestrum数据包工具 $next_version。" >"$work/update/updateinfo.inf"

@@ -20,49 +20,21 @@ if [ ! -f "$tour" ]; then
 fi
 
 work=$(mktemp -d)
-xvfb_pid=""
-service_pid=""
-Cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap Cleanup EXIT
+# shellcheck source=wine-desktop.sh
+source "$root/scripts/windows/wine-desktop.sh"
 
 # The program as installed (Qt's DLLs, plugins and texts beside it), and the
 # tour in the same folder.
 cmake --install "$win" --prefix "$work/program" >/dev/null
 cp "$tour" "$work/program/"
 
-if [ ! -x "$linux/src/service/kestrum-photo-service" ]; then
-  cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_WERROR=ON >/dev/null
-  cmake --build "$linux" -j"${KESTRUM_JOBS:-2}" --target kestrum-photo-service >/dev/null
-fi
-mkdir -p "$work/service"
-"$linux/src/service/kestrum-photo-service" --config "$root/demo/service/config.json" --data "$work/service" \
-  --port 0 --quiet >"$work/service.out" 2>&1 &
-service_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
-  sleep 0.1
-done
-KESTRUM_SERVICE_URL=$(sed -n 's/^listening on //p' "$work/service.out")
-[ -n "$KESTRUM_SERVICE_URL" ] || { echo "FAIL: the stand-in service did not start" >&2; exit 1; }
-export KESTRUM_SERVICE_URL
+StartStandIn "$root/demo/service/config.json"
 
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all LANG=zh_CN.UTF-8
 unset DISPLAY
 wineboot -i >/dev/null 2>&1
 wineserver -w
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do
-  xwininfo -root >/dev/null 2>&1 && break
-  sleep 0.2
-done
+StartXvfb
 
 # The seller's files on the C: drive, as the screenshots show their path.
 seller=$WINEPREFIX/drive_c/卖家文件

@@ -56,11 +56,16 @@ TEST(SchemeHandler, OnlyARegisteredSchemeWithACommandCounts) {
   EXPECT_FALSE(HasSchemeHandler(QStringLiteral("kestrumtest-absent")));
 }
 
-TEST(SingleInstance, ALaterStartFindsTheLockAndKnocksOnThePipe) {
+// The application object the lock and the pipe need, for one test.
+struct TestApplication {
   int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  char name[5] = "test";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+};
+
+TEST(SingleInstance, ALaterStartFindsTheLockAndKnocksOnThePipe) {
+  TestApplication app;
   const QString id = QStringLiteral("kestrum-test-%1").arg(QCoreApplication::applicationPid());
   // One pipe per session and user: two sellers on one terminal server.
   wchar_t user[257] = {};
@@ -90,10 +95,7 @@ TEST(SingleInstance, ALaterStartFindsTheLockAndKnocksOnThePipe) {
 // lock file that one left names this process: it must be taken over, while a
 // live holder in this process still keeps it.
 TEST(SingleInstance, ALockLeftWithOurOwnIdIsTakenOver) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  TestApplication app;
   const QString id = QStringLiteral("kestrum-test-own-%1").arg(QCoreApplication::applicationPid());
   const QString path = InstanceLockPath(id);
   {

@@ -19,13 +19,13 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "WindowFinding.h"
 #include "app/ChineseFonts.h"
 #include "app/Dialogs.h"
 #include "app/FileNames.h"
@@ -50,13 +50,6 @@ namespace {
   std::fprintf(stderr, "FAIL: %s\n", what.toUtf8().constData());
   std::fflush(stderr);
   std::_Exit(1);
-}
-
-template <typename T>
-T* Named(QWidget& parent, const char* name) {
-  T* child = parent.findChild<T*>(QLatin1String(name));
-  if (child == nullptr) Fail(QStringLiteral("no control named ") + QLatin1String(name));
-  return child;
 }
 
 void WaitFor(const std::function<bool()>& done, const QString& what, int ms = 30000) {
@@ -88,27 +81,6 @@ void Save(QWidget& window, const QString& dir, const char* name) {
     Fail(QStringLiteral("could not save ") + QLatin1String(name));
   std::printf("screenshot: %s\n", name);
   std::fflush(stdout);
-}
-
-// Runs `act` on the modal window of that name once it is up, from inside its
-// own event loop.
-void WhenModal(const char* name, std::function<void(QWidget&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal->objectName() != QLatin1String(name) || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*modal);
-  });
-  timer->start();
-}
-
-QWidget* ProgressWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String("TauAutoUpgraderWizardForm") && w->isVisible()) return w;
-  return nullptr;
 }
 
 class Host : public upgrader::UpgradeWindowsHost {
@@ -162,34 +134,34 @@ int main(int argc, char** argv) {
   RunTables tables;
   TfrmMain w(tables, setup);
   w.show();
-  auto* pages = Named<QStackedWidget>(w, "PageControl");
-  auto* next = Named<QPushButton>(w, "btnNext");
+  auto* pages = test::Child<QStackedWidget>(w, "PageControl");
+  auto* next = test::Child<QPushButton>(w, "btnNext");
   auto page = [pages](int index) { return [pages, index] { return pages->currentIndex() == index; }; };
 
   // The status pictures are fetched while the window is made.
-  Named<QLineEdit>(w, "edtUser")->setText(QStringLiteral("demo"));
-  Named<QLineEdit>(w, "edtPass")->setText(QStringLiteral("demo"));
+  test::Child<QLineEdit>(w, "edtUser")->setText(QStringLiteral("demo"));
+  test::Child<QLineEdit>(w, "edtPass")->setText(QStringLiteral("demo"));
   Save(w, shots, "1-login.png");
 
   next->click();
   WaitFor(page(tabpageLoginTaobao), QStringLiteral("the package page after the login"));
   Dialogs::SetNextFileName(csv);
-  Named<QPushButton>(w, "btnSelectFile")->click();
+  test::Child<QPushButton>(w, "btnSelectFile")->click();
   WaitFor([&] { return !w.IsLoading() && next->isEnabled(); }, QStringLiteral("the package to load"));
   if (tables.baobeiCount != 3) Fail(QStringLiteral("the package loaded %1 items, not 3").arg(tables.baobeiCount));
   Save(w, shots, "2-package.png");
 
   next->click();
   WaitFor(page(tabpageSelect), QStringLiteral("the album page"));
-  Named<QRadioButton>(w, "radioSelectSite")->click();
-  Named<QTreeWidget>(w, "siteList")->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  test::Child<QRadioButton>(w, "radioSelectSite")->click();
+  test::Child<QTreeWidget>(w, "siteList")->topLevelItem(0)->setCheckState(0, Qt::Checked);
   Save(w, shots, "3-albums.png");
 
-  Named<QRadioButton>(w, "radioAll")->click();
+  test::Child<QRadioButton>(w, "radioAll")->click();
   next->click();
   WaitFor(page(tabpageMoving), QStringLiteral("the moving page"));
   WaitFor([&] { return !w.IsMoving() && next->isEnabled(); }, QStringLiteral("the move to end"), 120000);
-  auto* grid = Named<QTableWidget>(w, "BaobeiGrid");
+  auto* grid = test::Child<QTableWidget>(w, "BaobeiGrid");
   grid->selectRow(0);
   Q_EMIT grid->cellClicked(0, 0);
   Save(w, shots, "4-moving.png");
@@ -205,7 +177,7 @@ int main(int argc, char** argv) {
     Save(repair, shots, "5-repair.png");
   }
   Dialogs::SetNextDialogResult(Tfrmrepaire::kRepair);
-  Named<QPushButton>(w, "btnrestart")->click();
+  test::Child<QPushButton>(w, "btnrestart")->click();
   WaitFor([&] { return !w.IsMoving() && next->isEnabled(); }, QStringLiteral("the repair to end"), 120000);
 
   next->click();
@@ -213,9 +185,9 @@ int main(int argc, char** argv) {
   Save(w, shots, "6-export.png");
   const QString archive = QFileInfo(csv).absolutePath() + QStringLiteral("/分销数据包.zip");
   Dialogs::SetNextFileName(archive);
-  Named<QPushButton>(w, "btnCreatePackage")->click();
+  test::Child<QPushButton>(w, "btnCreatePackage")->click();
   if (!QFileInfo(archive).isFile()) Fail(QStringLiteral("no archive at ") + archive);
-  auto* progress = Named<TfrmConfirmDir>(w, "frmConfirmDir");
+  auto* progress = test::Child<TfrmConfirmDir>(w, "frmConfirmDir");
   progress->ShowPercent(QStringLiteral("正在生成数据包..."), 42);
   progress->show();
   Save(*progress, shots, "7-progress.png");
@@ -231,20 +203,20 @@ int main(int argc, char** argv) {
   Host host;
   host.login.HTTPUsername = "maker";
   QtUpgradeWindows windows;
-  WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& question) {
+  test::WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& question) {
     Save(question, shots, "8-update-question.png");
-    Named<QPushButton>(question, "LaterBtn")->click();
+    test::Child<QPushButton>(question, "LaterBtn")->click();
   });
   windows.ShowUpgradeQuestion("3.0.5 版：搬家速度提高一倍，坏图自动修复。");
   windows.ShowProgressWindow(host);
   windows.UpdateProgress({"http://127.0.0.1:8080/tool/zazeverovoz", 1, 2, 3276800, 512.0, 4, 62, 31});
-  Save(*ProgressWindow(), shots, "9-update-progress.png");
+  Save(*test::ProgressWindow(), shots, "9-update-progress.png");
   windows.ShowFinishedState();
-  Save(*ProgressWindow(), shots, "10-update-finished.png");
+  Save(*test::ProgressWindow(), shots, "10-update-finished.png");
   windows.CloseProgressWindow();
-  WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& password) {
+  test::WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& password) {
     Save(password, shots, "11-update-password.png");
-    Named<QPushButton>(password, "CancelBtn")->click();
+    test::Child<QPushButton>(password, "CancelBtn")->click();
   });
   windows.ShowPasswordDialog(host);
 
