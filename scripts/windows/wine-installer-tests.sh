@@ -4,7 +4,8 @@
 # shortcuts and the uninstall entry; the installed wizard starts against the
 # Linux stand-in service on loopback and shows its main window by its title
 # (screenshot into SHOTS, default docs/screenshots/windows), a silent
-# install over it gives up, a second start hands over and ends; one
+# install over it gives up, a second start hands over and ends while the
+# running wizard comes to the front; one
 # self-upgrade replaces the running program with a signed release the
 # stand-in publishes and restarts it; a silent uninstall removes every
 # program file and leaves the seller's package backups and settings alone.
@@ -86,8 +87,9 @@ if [ -z "$install_only" ]; then
   StartXvfb
 
   MainWindows() { xwininfo -root -tree 2>/dev/null | grep -c "\"$title\"" || true; }
-  (cd "$programs" && wine kestrum-mover.exe >"$work/wizard.log" 2>&1) &
+  (cd "$programs" && wine kestrum-mover.exe) >"$work/wizard.log" 2>&1 &
   wizard=$!
+  disown "$wizard"  # its end under wineserver -k is no news
   for _ in $(seq 120); do
     [ "$(MainWindows)" -ge 1 ] && break
     kill -0 $wizard 2>/dev/null || Fail "the wizard ended without a window: $(cat "$work/wizard.log")"
@@ -110,14 +112,30 @@ if [ -z "$install_only" ]; then
   [ "$status" -eq 2 ] || Fail "a silent install over the running wizard ended with status $status, not 2"
   [ -f "$programs/kestrum-mover.exe" ] || Fail "the running wizard's program is gone"
 
-  echo "== a second start hands over and ends"
+  echo "== a second start hands over and ends, and the running wizard comes to the front"
+  # Another program's window above the wizard's (xwininfo lists the top one first).
+  xmessage -geometry 300x100+0+0 "another program" >/dev/null 2>&1 &
+  other=$!
+  for _ in $(seq 50); do
+    other_id=$(xdotool search --name '^xmessage$' 2>/dev/null | head -1) || true
+    [ -n "$other_id" ] && break
+    sleep 0.2
+  done
+  xdotool windowraise "$other_id"
+  TopWindow() { xwininfo -root -children | grep -o -E "\"(xmessage|$title)\"" | head -1; }
+  [ "$(TopWindow)" = '"xmessage"' ] || Fail "the other program's window did not come above the wizard"
   start=$SECONDS
   (cd "$programs" && timeout 60 wine kestrum-mover.exe) || Fail "the second start did not end with status 0"
   echo "the second start ended after $((SECONDS - start)) s"
   [ "$(MainWindows)" -eq 1 ] || Fail "$(MainWindows) main windows after the second start"
   kill -0 $wizard 2>/dev/null || Fail "the first instance ended"
+  for _ in $(seq 25); do
+    [ "$(TopWindow)" = "\"$title\"" ] && break
+    sleep 0.2
+  done
+  [ "$(TopWindow)" = "\"$title\"" ] || Fail "the running wizard did not come to the front"
+  kill $other
   wineserver -k
-  { wait $wizard; } 2>/dev/null || true
 
   echo "== one self-upgrade of the installed program"
   # The release: the same wizard saying it is $next_version, signed with the
@@ -147,8 +165,9 @@ if [ -z "$install_only" ]; then
     id=$(xdotool search --name "$upgrader_title" 2>/dev/null | head -1) || true
     [ -z "$id" ] || xdotool windowfocus --sync "$id" key "$1" 2>/dev/null || true
   }
-  (cd "$programs" && wine kestrum-mover.exe >"$work/wizard.log" 2>&1) &
+  (cd "$programs" && wine kestrum-mover.exe) >"$work/wizard.log" 2>&1 &
   wizard=$!
+  disown "$wizard"  # its end under wineserver -k is no news
   for _ in $(seq 120); do
     [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] && break
     sleep 0.5
@@ -166,7 +185,6 @@ if [ -z "$install_only" ]; then
   [ ! -e "$programs/kestrum-mover.exe.old" ] || Fail "the replaced program is left beside the new one"
   echo "upgraded in place and restarted: $new_title"
   wineserver -k
-  { wait $wizard; } 2>/dev/null || true
 fi
 
 echo "== silent uninstall"
