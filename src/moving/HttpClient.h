@@ -5,7 +5,6 @@
 // failure of the exchange, a status other than 2xx, a time-out and a stop are
 // all transport failures that carry a message text.
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "platform/FailureText.h"
+#include "platform/HttpTransport.h"
 
 namespace kestrum {
 
@@ -42,8 +42,7 @@ struct HttpResult {
   platform::FailureKind kind = platform::FailureKind::Network;  // what kind of failure, when not ok
 };
 
-// The kind of failure a libcurl result code stands for.
-platform::FailureKind CurlFailureKind(int curlCode);
+using platform::CurlFailureKind;
 
 class HttpClient {
  public:
@@ -78,17 +77,9 @@ class HttpClient {
   static constexpr std::string_view kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
  private:
-  struct Transfer;
-  static size_t OnRead(char* data, size_t size, size_t count, void* self);
-  static size_t OnBody(char* data, size_t size, size_t count, void* self);
-  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-  static int OnProgress(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
-
   HttpOptions options_;
   std::stop_token stopToken_;
-  std::atomic<bool> stopped_{false};
-  void* share_ = nullptr;  // CURLSH*: the client's cookie store, shared by its transfers
-  void* multi_ = nullptr;  // CURLM*: lets Stop() wake a waiting transfer
+  platform::HttpTransport transport_{true};  // its cookies live as long as the client
 };
 
 }  // namespace kestrum

@@ -54,6 +54,19 @@ void MarkNetworkFailure(baobeiStru& item) {
   item.errorMsg = texts::kNetworkErrorMessage;
 }
 
+// The pictures a stop code held back fail with its reason: the one it
+// answered (if any) and every one from `from` on that was not sent yet.
+void FailHeldBack(std::vector<imageStru>& images, size_t from, const imageStru* answered, const std::string& code,
+                  const std::string& message) {
+  for (size_t i = from; i < images.size(); ++i) {
+    imageStru& picture = images[i];
+    if (&picture != answered && picture.status != 0) continue;
+    picture.status = 2;
+    picture.code = code;
+    picture.errorMsg = message;
+  }
+}
+
 }  // namespace
 
 std::optional<int> ParseJobs(std::string_view text) {
@@ -424,12 +437,7 @@ void MoveWorker::SettleHeldBack(baobeiStru& item, const RunResult& result) {
   item.errorCode = result.stopCode;
   item.errorMsg = result.stopMessage;
   if (item.images.empty()) return Show(Shown::SettledAsFailed, item);
-  for (auto& image : item.images) {
-    if (image.status != 0) continue;
-    image.status = 2;
-    image.code = result.stopCode;
-    image.errorMsg = result.stopMessage;
-  }
+  FailHeldBack(item.images, 0, nullptr, result.stopCode, result.stopMessage);
   item.errorCode.clear();
   item.errorMsg.clear();
   Show(Shown::State, item);
@@ -481,12 +489,8 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
         item.errorMsg = outcome->message;
         // This picture and the unsent ones behind it fail with the stop's
         // reason, so the item settles as what it is: partly moved.
-        for (auto* p = &image; p != item.images.data() + item.images.size(); ++p) {
-          if (p != &image && p->status != 0) continue;
-          p->status = 2;
-          p->code = outcome->code;
-          p->errorMsg = outcome->message;
-        }
+        FailHeldBack(item.images, static_cast<size_t>(&image - item.images.data()), &image, outcome->code,
+                     outcome->message);
         return PassEnd::Whole;
       } else if (!outcome->code.empty()) {
         image.status = 2;

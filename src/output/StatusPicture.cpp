@@ -1,11 +1,10 @@
 #include "output/StatusPicture.h"
 
-#include <curl/curl.h>
-
+#include <chrono>
 #include <stdexcept>
 
-#include "moving/HttpClient.h"
 #include "platform/FailureText.h"
+#include "platform/HttpTransport.h"
 
 namespace kestrum {
 namespace {
@@ -14,34 +13,24 @@ namespace {
   throw std::runtime_error(std::string("Not a GIF image: ") + why + ".");
 }
 
-struct Exchange {
+// The body, up to the client's cap.
+class PictureSink : public platform::TransportSink {
+ public:
+  explicit PictureSink(size_t maxBody) : maxBody_(maxBody) {}
+  Taken OnBody(const char* data, size_t size) override {
+    if (body.size() + size > maxBody_) {
+      tooLarge = true;
+      return Taken::Ended;
+    }
+    body.append(data, size);
+    return Taken::All;
+  }
   std::string body;
-  size_t maxBody = 0;
   bool tooLarge = false;
-  std::string statusLine;  // of the last response, after redirects
+
+ private:
+  size_t maxBody_;
 };
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  auto* x = static_cast<Exchange*>(user);
-  const size_t n = size * count;
-  if (x->body.size() + n > x->maxBody) {
-    x->tooLarge = true;
-    return 0;  // ends the transfer
-  }
-  x->body.append(data, n);
-  return n;
-}
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto* x = static_cast<Exchange*>(user);
-  const size_t n = size * count;
-  std::string_view line(data, n);
-  if (line.starts_with("HTTP/")) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    x->statusLine = line;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -91,54 +80,35 @@ GifPicture DecodeGif(std::string data) {
 
 StatusPictureClient::StatusPictureClient() : StatusPictureClient(Options{}) {}
 
-StatusPictureClient::StatusPictureClient(Options options) : curl_(curl_easy_init()), options_(options) {
-  if (!curl_) throw std::runtime_error("Cannot start the HTTP client.");
-  CURL* c = curl_;
-  headers_ = curl_slist_append(nullptr, "Accept: text/html, */*");
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers_);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");  // cookies in memory, for the life of the client
-  curl_easy_setopt(c, CURLOPT_PROXY, "");       // none, whatever the environment says
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options_.stallTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
-}
+StatusPictureClient::StatusPictureClient(Options options)
+    : transport_(std::make_unique<platform::HttpTransport>(/*shareCookies=*/true)), options_(options) {}
 
-StatusPictureClient::~StatusPictureClient() {
-  curl_easy_cleanup(curl_);
-  curl_slist_free_all(headers_);
-}
+StatusPictureClient::~StatusPictureClient() = default;
 
 GifPicture StatusPictureClient::LoadStatusPicture(const std::string& url) {
-  CURL* c = curl_;
-  Exchange x;
-  x.maxBody = options_.maxBodyBytes;
-  char error[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &x);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &x);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  const CURLcode rc = curl_easy_perform(c);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-  if (x.tooLarge) throw std::runtime_error(url + ": the answer is too large for a status picture.");
-  if (rc != CURLE_OK) throw platform::FailureError(CurlFailureKind(rc), error[0] ? error : curl_easy_strerror(rc));
-
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299)
-    throw platform::FailureError(platform::FailureKind::Network,
-                                 x.statusLine.empty() ? "HTTP status " + std::to_string(status) : x.statusLine);
+  platform::TransportRequest request;
+  request.url = url;
+  request.http10 = true;
+  request.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  request.headers = {"Accept: text/html, */*"};
+  request.followRedirects = true;
+  request.maxRedirects = 15;
+  request.cookies = true;
+  request.proxy.mode = platform::ProxyMode::None;  // whatever the environment says
+  request.limits.connectTimeout = std::chrono::seconds(options_.connectTimeoutSeconds);
+  request.limits.idleTimeout = std::chrono::seconds(options_.stallTimeoutSeconds);
+  // Its status line is the message: the body of a failure is not kept whole.
+  request.limits.errorBodyHead = 4096;
+  PictureSink sink(options_.maxBodyBytes);
+  const platform::TransportResult outcome = transport_->Perform(request, sink);
+  if (sink.tooLarge) throw std::runtime_error(url + ": the answer is too large for a status picture.");
+  if (!outcome.Completed()) throw platform::FailureError(outcome.kind, outcome.detail);
+  if (outcome.status < 200 || outcome.status > 299)
+    throw platform::FailureError(platform::FailureKind::Network, outcome.statusLine.empty()
+                                                                     ? "HTTP status " + std::to_string(outcome.status)
+                                                                     : outcome.statusLine);
   try {
-    return DecodeGif(std::move(x.body));
+    return DecodeGif(std::move(sink.body));
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(url + ": " + e.what());
   }

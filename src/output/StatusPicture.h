@@ -3,9 +3,12 @@
 // and accepted only as GIF pictures.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
-struct curl_slist;
+namespace kestrum::platform {
+class HttpTransport;
+}
 
 namespace kestrum {
 
@@ -42,8 +45,7 @@ class StatusPictureClient {
   GifPicture LoadStatusPicture(const std::string& url);
 
  private:
-  void* curl_;  // CURL*
-  curl_slist* headers_ = nullptr;
+  std::unique_ptr<platform::HttpTransport> transport_;
   Options options_;
 };
 

@@ -175,7 +175,7 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
     return result;
   }
   const std::string source = std::filesystem::absolute(csv, ec).lexically_normal().string();
-  std::optional<platform::TemporaryFile> temporary;
+  std::optional<platform::AtomicFileWriter> writer;
   try {
     const Descriptor in(platform::OpenFile(csv, platform::kOpenRead));
     if (in.get() < 0) CannotRead(csv, errno);
@@ -183,25 +183,12 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
     // second: another package's copy is never taken for this one's, and
     // never replaced by it. A name is claimed by a rename that refuses to
     // replace, so two programs backing up at once cannot share one either.
-    temporary = platform::CreateTemporaryBeside(result.copy);
+    writer.emplace(result.copy);
     std::vector<char> buffer(size_t{1} << 20);
-    for (size_t n; (n = ReadSome(in.get(), buffer, csv)) > 0;) {
-      for (size_t done = 0; done < n;) {
-        const ssize_t w = ::write(temporary->fd, buffer.data() + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0)
-          throw platform::FailureError(platform::FileFailureKind(errno),
-                                       "cannot write " + temporary->path.string() + ": " + std::strerror(errno));
-        done += static_cast<size_t>(w);
-      }
-    }
-    if (platform::SyncFile(temporary->fd) != 0)
-      throw platform::FailureError(platform::FileFailureKind(errno),
-                                   "cannot write " + temporary->path.string() + ": " + std::strerror(errno));
-    platform::CloseFile(temporary->fd);
-    temporary->fd = -1;
+    for (size_t n; (n = ReadSome(in.get(), buffer, csv)) > 0;) writer->Write(std::string_view(buffer.data(), n));
+    const std::filesystem::path written = writer->TemporaryPath();
     auto sameAs = [&](const std::filesystem::path& copy) {
-      return SourceOf(copy) == source && SameContent(copy, temporary->path);
+      return SourceOf(copy) == source && SameContent(copy, written);
     };
     // New copies go behind the highest number of the second, never into the
     // gap a pruned one left: numbers keep the order the copies were made in.
@@ -214,7 +201,6 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
     for (const unsigned long n : taken) {
       if (sameAs(nameOf(n))) {
         result.copy = nameOf(n);  // made earlier this second
-        std::filesystem::remove(temporary->path, ec);
         result.ok = true;
         return result;
       }
@@ -222,23 +208,16 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
     }
     for (;; ++next) {
       result.copy = nameOf(next);
-      if (platform::RenameNoReplace(temporary->path, result.copy) == 0) break;
-      if (errno != EEXIST)
-        throw platform::FailureError(platform::FileFailureKind(errno),
-                                     "cannot create " + result.copy.string() + ": " + std::strerror(errno));
+      if (writer->CommitNoReplace(result.copy)) break;
       if (sameAs(result.copy)) {  // made just now by another program
-        std::filesystem::remove(temporary->path, ec);
         result.ok = true;
         return result;
       }
     }
-    temporary.reset();
+    writer.reset();
     platform::WriteFileAtomically(std::filesystem::path(result.copy) += kSourceSuffix, {source});
   } catch (const std::exception& e) {
-    if (temporary) {
-      if (temporary->fd >= 0) platform::CloseFile(temporary->fd);
-      std::filesystem::remove(temporary->path, ec);
-    }
+    writer.reset();  // its temporary file goes with it
     result.error = e.what();
     return result;
   }

@@ -80,12 +80,16 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::Fail(int err) {
+  Fail(err, target_);
+}
+
+void AtomicFileWriter::Fail(int err, const std::filesystem::path& about) {
   if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
   std::error_code ignored;
   if (!temp_.empty()) std::filesystem::remove(PathFromUtf8(temp_), ignored);
   temp_.clear();
-  CannotCreate(target_, err);
+  CannotCreate(about, err);
 }
 
 void AtomicFileWriter::Write(std::string_view data) {
@@ -100,14 +104,35 @@ void AtomicFileWriter::Write(std::string_view data) {
   }
 }
 
-void AtomicFileWriter::Commit() {
-  if (fd_ < 0) throw std::logic_error("commit twice");
+// On disk and closed before any rename, so a crash never leaves a
+// half-written file under the real name.
+void AtomicFileWriter::Seal() {
+  if (temp_.empty()) throw std::logic_error("commit twice");
+  if (fd_ < 0) return;  // sealed by a commit that found the name taken
   if (SyncFile(fd_) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;
   if (CloseFile(fd) != 0) Fail(errno);
+}
+
+void AtomicFileWriter::Commit() {
+  Seal();
   if (RenameReplace(PathFromUtf8(temp_), target_) != 0) Fail(errno);
   temp_.clear();
+}
+
+bool AtomicFileWriter::CommitNoReplace(const std::filesystem::path& name) {
+  Seal();
+  if (RenameNoReplace(PathFromUtf8(temp_), name) != 0) {
+    if (errno == EEXIST) return false;
+    Fail(errno, name);
+  }
+  temp_.clear();
+  return true;
+}
+
+std::filesystem::path AtomicFileWriter::TemporaryPath() const {
+  return PathFromUtf8(temp_);
 }
 
 TemporaryFile CreateTemporaryBeside(const std::filesystem::path& target) {

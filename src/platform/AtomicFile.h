@@ -23,9 +23,17 @@ class AtomicFileWriter {
 
   void Write(std::string_view data);
   void Commit();
+  // Puts the file in place as `name` (in the target's folder) only when no
+  // file of that name exists: false then, and the writer is ready for
+  // another name. Other errors throw as Commit() does.
+  bool CommitNoReplace(const std::filesystem::path& name);
+  // Where the content written so far can be read before it is committed.
+  std::filesystem::path TemporaryPath() const;
 
  private:
+  void Seal();
   [[noreturn]] void Fail(int err);
+  [[noreturn]] void Fail(int err, const std::filesystem::path& about);
 
   std::filesystem::path target_;
   std::string temp_;

@@ -20,6 +20,8 @@ enum class FailureKind {
   DiskFull,
   Network,  // any other failure of an exchange
   File,     // any other failure of a file
+  Stopped,  // the transfer was stopped on purpose
+  Proxy,    // the proxy cannot be found or reached, or refused to connect
 };
 
 // The kind of a failed file operation by its errno.

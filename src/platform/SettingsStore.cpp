@@ -12,6 +12,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/SystemFile.h"
+#include "platform/SystemSettings.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum::platform {
@@ -238,6 +239,8 @@ fs::path SettingsStore::DefaultPath() {
 }
 
 std::string SettingsStore::ReadSetting(std::string_view keyPath, std::string_view valueName) const {
+  // The registry, where the system keeps this store itself.
+  if (auto kept = ReadSystemSetting(file_, keyPath, valueName)) return *kept;
   const std::string what = "Failed to get data for '" + std::string(valueName) + "'";
   Store s = Open(file_);
   FailUnlessUsable(s, what, file_);
@@ -254,6 +257,7 @@ std::string SettingsStore::ReadSetting(std::string_view keyPath, std::string_vie
 }
 
 void SettingsStore::WriteSetting(std::string_view keyPath, std::string_view valueName, std::string_view text) const {
+  if (WriteSystemSetting(file_, keyPath, valueName, text)) return;
   const std::string what = "Failed to set data for '" + std::string(valueName) + "'";
   const std::string keyName = MachineKey(keyPath);
   Store s = Open(file_);

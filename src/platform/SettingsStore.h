@@ -34,6 +34,8 @@ class SettingsError : public std::runtime_error {
   std::string keptAside_;
 };
 
+// On Windows the default store (DefaultPath) is the registry, under
+// HKEY_CURRENT_USER (see RegistrySettings); any other file stays a file.
 class SettingsStore {
  public:
   // Tests and the GUI tests pass a file of their own.

@@ -1,17 +1,15 @@
 #include "upgrader/HttpDownloader.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
-#include "platform/CurlGlobal.h"
+#include "platform/HttpTransport.h"
 #include "platform/SystemFile.h"
-#include "platform/Win32NameClashes.h"  // after curl.h, which may read windows.h
 #include "upgrader/UpgraderSystem.h"
 
 namespace kestrum::upgrader {
@@ -243,7 +241,7 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::atomic<bool> tooLarge{false};
   uint64_t maxMemoryBody = 0;
   Clock::time_point lastProgress{};
-  int transferCode = 0;  // libcurl's result: a cut or a failed write is no success
+  bool transferOk = true;  // a cut or a failed write is no success
   uint32_t stallSeconds = 30;
   std::unique_ptr<TauFileStream> file;
   std::string memory;
@@ -256,7 +254,10 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::string DataText() const { return file ? std::string() : memory; }
   // Deletes the output file once, whoever asks first.
   void DisposeFile() {
-    if (outputCreated.load() && !fileDisposed.exchange(true)) ::unlink(outputFileName.c_str());
+    if (outputCreated.load() && !fileDisposed.exchange(true)) {
+      std::error_code ignored;
+      std::filesystem::remove(platform::PathFromUtf8(outputFileName), ignored);
+    }
   }
 };
 
@@ -267,12 +268,10 @@ struct TauCustomHTTP::Transfer {
   TauCustomHTTP* owner = nullptr;
   TauEventThread* worker = nullptr;
   Request* request = nullptr;
-  CURL* easy = nullptr;
   long code = 0;  // of the header block being read
   std::vector<std::string> lines;
   bool headersDone = false;  // the final header block has arrived
   bool processed = false;    // and has been acted on
-  bool connected = false;    // a time-out after this is a stall, not an unreachable host
   Step step = Step::Proceed;
 
   std::string Header(std::string_view name) const {
@@ -295,9 +294,7 @@ struct TauCustomHTTP::Transfer {
   }
 };
 
-TauCustomHTTP::TauCustomHTTP(platform::UiDispatcher& ui) : thread_(std::make_unique<TauCustomThread>(ui)) {
-  platform::InitCurlOnce();
-}
+TauCustomHTTP::TauCustomHTTP(platform::UiDispatcher& ui) : thread_(std::make_unique<TauCustomThread>(ui)) {}
 
 TauCustomHTTP::~TauCustomHTTP() {
   alive_->store(false);
@@ -439,7 +436,7 @@ void TauCustomHTTP::RequestRoutine(TauEventThread& worker, const std::shared_ptr
     check();
     if (!r.decided)
       r.success = (r.status == 200 || r.status == 206) &&
-                  (r.contentLength == 0 || r.bytesReceived == r.contentLength) && r.transferCode == CURLE_OK &&
+                  (r.contentLength == 0 || r.bytesReceived == r.contentLength) && r.transferOk &&
                   r.writeError.load() == 0;
   } catch (const AbortSignal&) {
     AbortCleanup(worker, r);
@@ -672,15 +669,6 @@ TauCustomHTTP::Step TauCustomHTTP::DeliverBody(TauEventThread& worker, Request& 
       size -= n;
       continue;
     }
-    // An error page is wanted for its message only: a head of it is kept and
-    // the transfer ends, however much the server would send.
-    if (!r.file && r.status != 200 && r.status != 206) {
-      const size_t kept = std::min(size, kErrorBodyLimit - std::min(r.memory.size(), kErrorBodyLimit));
-      r.memory.append(data, kept);
-      r.bytesReceived += kept;
-      if (r.hasProgressHandler) Progress(worker, r);
-      return r.memory.size() >= kErrorBodyLimit ? Step::End : Step::Proceed;
-    }
     // The whole piece is one write: progress is told at screen rate, not per block.
     const size_t n = size;
     if (r.file) {
@@ -736,12 +724,11 @@ void TauCustomHTTP::Progress(TauEventThread& worker, Request& r) {
 }
 
 void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
-  struct Callbacks {
-    static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
-      auto* t = static_cast<Transfer*>(self);
-      const size_t n = size * count;
-      std::string_view line(data, n);
-      if (t->worker->Terminated()) return 0;
+  // What arrives, read by the request's own rules.
+  struct Sink : platform::TransportSink {
+    Transfer* t = nullptr;
+    platform::HttpTransport* transport = nullptr;
+    bool OnHeaderLine(std::string_view line) override {
       if (line.substr(0, 5) == "HTTP/") {
         t->lines.clear();
         const size_t space = line.find(' ');
@@ -750,76 +737,64 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
                       : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
         t->Status(31);
         t->Status(40);
-        return n;
+        return true;
       }
       if (!TrimView(line).empty()) {
         t->lines.emplace_back(TrimView(line));
-        return n;
+        return true;
       }
       // The end of a header block: interim answers and followed redirects
       // are not the response.
-      if (t->code >= 100 && t->code < 200) return n;
-      long follow = !(t->request->internetOptions & ioNoAutoRedirect);
+      if (t->code >= 100 && t->code < 200) return true;
+      const bool follow = !(t->request->internetOptions & ioNoAutoRedirect);
       const std::string location = t->Header("Location");
       if (follow && t->code >= 300 && t->code < 400 && !location.empty()) {
-        std::string target = location;
-        if (CURLU* u = curl_url()) {
-          char* base = nullptr;
-          char* resolved = nullptr;
-          curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &base);
-          if (base && curl_url_set(u, CURLUPART_URL, base, 0) == CURLUE_OK &&
-              curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
-              curl_url_get(u, CURLUPART_URL, &resolved, 0) == CURLUE_OK)
-            target = resolved;
-          curl_free(resolved);
-          curl_url_cleanup(u);
-        }
+        const std::string target = platform::ResolveUrl(transport->CurrentUrl(), location);
         t->Status(110);
         if (t->owner->OnRedirect && !t->worker->Abandoned()) t->owner->OnRedirect(*t->owner, target);
-        return n;
+        return true;
       }
       t->headersDone = true;
-      return n;
+      return true;
     }
-    static size_t OnBody(char* data, size_t size, size_t count, void* self) {
-      auto* t = static_cast<Transfer*>(self);
-      const size_t n = size * count;
-      if (t->worker->Terminated()) return 0;
+    Taken OnBody(const char* data, size_t size) override {
       if (!t->processed) {
         t->processed = true;
         t->step = t->owner->OnHeadersComplete(*t->worker, *t->request, *t);
       }
-      if (t->step != Step::Proceed) return 0;
-      t->step = t->owner->DeliverBody(*t->worker, *t->request, data, n);
-      return t->step == Step::Proceed ? n : 0;
+      if (t->step != Step::Proceed) return Taken::Ended;
+      t->step = t->owner->DeliverBody(*t->worker, *t->request, data, size);
+      if (t->step == Step::Proceed) return Taken::All;
+      return t->request->writeError.load() != 0 ? Taken::WriteFailed : Taken::Ended;
     }
-    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-      return static_cast<Transfer*>(self)->worker->Terminated() ? 1 : 0;
+    int WriteError() const override { return t->request->writeError.load(); }
+    std::string WriteTarget() const override { return t->request->outputFileName; }
+    void OnCreated(void* handle) override {
+      t->Status(60);
+      if (t->owner->OnRequestCreated && !t->worker->Abandoned()) t->owner->OnRequestCreated(*t->owner, handle);
+      t->Status(10);
     }
-    static curl_socket_t OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
-      auto* t = static_cast<Transfer*>(self);
+    void OnConnecting() override {
       t->Status(11);
       t->Status(20);
-      return static_cast<curl_socket_t>(OpenPrivateSocket(address->family, address->socktype, address->protocol));
     }
-    static int OnPrereq(void* self, char*, char*, int, int) {
-      auto* t = static_cast<Transfer*>(self);
-      t->connected = true;
+    void OnConnected() override {
       t->Status(21);
       t->Status(30);
-      return CURL_PREREQFUNC_OK;
     }
   };
 
   auto check = [&] {
     if (worker.Terminated()) throw AbortSignal{};
   };
+  platform::HttpTransport transport;
   for (;;) {  // each pass a fresh connection
     check();
     for (;;) {  // each pass one send
       check();
       r.status = -1;
-      std::vector<std::string> headers = r.extraHeaders;
+      platform::TransportRequest q;
+      q.headers = r.extraHeaders;
       std::string range;
       if (r.probing416)
         range = "0-";
@@ -827,125 +802,63 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
         range = std::to_string(r.resumeStart) + "-" + (r.resumeEnd ? std::to_string(r.resumeEnd) : "");
       else if (r.range.StartRange != 0 || r.range.EndRange != 0)
         range = std::to_string(r.range.StartRange) + "-" + (r.range.EndRange ? std::to_string(r.range.EndRange) : "");
-      if (!range.empty()) headers.push_back("RANGE: bytes=" + range);
-      if (r.cacheOptions & coPragmaNoCache) headers.push_back("Pragma: no-cache");
-      headers.push_back("Accept: " + r.acceptTypes);
+      if (!range.empty()) q.headers.push_back("RANGE: bytes=" + range);
+      if (r.cacheOptions & coPragmaNoCache) q.headers.push_back("Pragma: no-cache");
+      q.headers.push_back("Accept: " + r.acceptTypes);
       const bool post = r.method == 2 || (r.method == 0 && !r.postData.empty());
-      if (post) headers.push_back("Content-Type: application/x-www-form-urlencoded");
-      headers.push_back("Expect:");
-      curl_slist* list = nullptr;
-      for (const std::string& h : headers)
-        if (curl_slist* grown = curl_slist_append(list, h.c_str())) list = grown;
+      if (post) q.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+      q.headers.push_back("Expect:");
+      q.url = r.url;
+      q.redirectProtocols = "http,https";
+      if (r.url.compare(0, 8, "https://") == 0 && !(r.internetOptions & ioIgnoreRedirectToHTTP))
+        q.redirectProtocols = "https";
+      if (r.url.compare(0, 7, "http://") == 0 && !(r.internetOptions & ioIgnoreRedirectToHTTPS))
+        q.redirectProtocols = "http";
+      q.followRedirects = !(r.internetOptions & ioNoAutoRedirect);
+      q.userAgent = r.userAgent;
+      q.referer = r.referer;
+      q.post = post;
+      if (post) q.body = r.postData;
+      if (!(r.internetOptions & ioNoAuthentication) && (!r.user.empty() || !r.password.empty())) {
+        q.user = r.user;
+        q.password = r.password;
+      }
+      q.cookies = !(r.internetOptions & ioNoCookies);
+      // Preconfigured: http_proxy, https_proxy and no_proxy from the
+      // environment, as other Linux programs do.
+      if (r.proxy.AccessType == TauHTTPAccessType::atDirect) {
+        q.proxy.mode = platform::ProxyMode::None;
+      } else if (r.proxy.AccessType == TauHTTPAccessType::atUseProxy) {
+        q.proxy.mode = platform::ProxyMode::Named;
+        q.proxy.server = r.proxy.ProxyServer + ":" + std::to_string(r.proxy.ProxyPort);
+        q.proxy.bypass = NoProxyList(r.proxy.ProxyBypass);
+      } else {
+        q.proxy.mode = platform::ProxyMode::Environment;
+      }
+      q.proxy.user = r.proxy.ProxyUsername;
+      q.proxy.password = r.proxy.ProxyPassword;
+      q.tls.verifyHost = !(r.internetOptions & ioIgnoreCertificateInvalid);
+      q.tls.verifyPeer = !(r.internetOptions & (ioIgnoreCertificateDateInvalid | ioIgnoreUnknownCertificateAuthority));
+      q.limits.connectTimeout = std::chrono::milliseconds(r.timeouts.ConnectTimeout);
+      uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout);
+      if (idle == 0) idle = r.stallSeconds * 1000;
+      q.limits.idleTimeout = std::chrono::milliseconds(idle);
+      q.limits.errorBodyHead = kErrorBodyLimit;
+      // A stop is seen within one slice even while no byte moves.
+      q.limits.checkEvery = std::chrono::milliseconds(50);
+      q.stopRequested = [&worker] { return worker.Terminated(); };
+      // Reads from the socket may be larger than a block; blocks are cut from them.
+      q.receiveBuffer = std::clamp<size_t>(std::max<size_t>(r.bufferSize, 64 * 1024), 1024, 512 * 1024);
 
       Transfer t;
       t.owner = this;
       t.worker = &worker;
       t.request = &r;
-      CURL* h = curl_easy_init();
-      if (!h) {
-        curl_slist_free_all(list);
-        return;
-      }
-      t.easy = h;
-      t.Status(60);
-      curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
-      curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-      std::string redirectTo = "http,https";
-      if (r.url.compare(0, 8, "https://") == 0 && !(r.internetOptions & ioIgnoreRedirectToHTTP)) redirectTo = "https";
-      if (r.url.compare(0, 7, "http://") == 0 && !(r.internetOptions & ioIgnoreRedirectToHTTPS)) redirectTo = "http";
-      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, redirectTo.c_str());
-      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, (r.internetOptions & ioNoAutoRedirect) ? 0L : 1L);
-      curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-      curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-      curl_easy_setopt(h, CURLOPT_USERAGENT, r.userAgent.c_str());
-      if (!r.referer.empty()) curl_easy_setopt(h, CURLOPT_REFERER, r.referer.c_str());
-      if (post) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, r.postData.c_str());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.postData.size()));
-      }
-      if (!(r.internetOptions & ioNoAuthentication) && (!r.user.empty() || !r.password.empty())) {
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(h, CURLOPT_USERNAME, r.user.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, r.password.c_str());
-      }
-      if (!(r.internetOptions & ioNoCookies)) curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
-      // Preconfigured: libcurl reads http_proxy, https_proxy and no_proxy
-      // from the environment as other Linux programs do.
-      std::string proxy, noProxy;
-      if (r.proxy.AccessType == TauHTTPAccessType::atDirect) {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-      } else if (r.proxy.AccessType == TauHTTPAccessType::atUseProxy) {
-        proxy = r.proxy.ProxyServer + ":" + std::to_string(r.proxy.ProxyPort);
-        noProxy = NoProxyList(r.proxy.ProxyBypass);
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
-      }
-      if (r.proxy.AccessType != TauHTTPAccessType::atDirect && !r.proxy.ProxyUsername.empty() &&
-          !r.proxy.ProxyPassword.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, r.proxy.ProxyUsername.c_str());
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, r.proxy.ProxyPassword.c_str());
-      }
-      curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-      if (r.internetOptions & ioIgnoreCertificateInvalid) curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-      // OpenSSL checks dates and the issuer in one peer verification.
-      if (r.internetOptions & (ioIgnoreCertificateDateInvalid | ioIgnoreUnknownCertificateAuthority))
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-      if (r.timeouts.ConnectTimeout)
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeouts.ConnectTimeout));
-      uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout);
-      if (idle == 0) idle = r.stallSeconds * 1000;
-      if (idle != 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((idle + 999) / 1000));
-      }
-      // Reads from the socket may be larger than a block; blocks are cut from them.
-      curl_easy_setopt(
-          h, CURLOPT_BUFFERSIZE,
-          static_cast<long>(std::clamp<size_t>(std::max<size_t>(r.bufferSize, 64 * 1024), 1024, 512 * 1024)));
-      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Callbacks::OnHeader);
-      curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Callbacks::OnBody);
-      curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Callbacks::OnProgress);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-      curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &Callbacks::OnOpenSocket);
-      curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
-      curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Callbacks::OnPrereq);
-      curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
-      if (OnRequestCreated && !worker.Abandoned()) OnRequestCreated(*this, h);
-
-      // Driven through a multi handle so a stop is seen within one poll slice
-      // even while no byte moves.
-      CURLcode code = CURLE_OK;
-      CURLM* multi = curl_multi_init();
-      if (multi && curl_multi_add_handle(multi, h) == CURLM_OK) {
-        t.Status(10);
-        for (;;) {
-          int running = 0;
-          if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-          }
-          if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-              if (msg->msg == CURLMSG_DONE) code = msg->data.result;
-            break;
-          }
-          if (worker.Terminated()) break;
-          curl_multi_poll(multi, nullptr, 0, 50, nullptr);
-        }
-        curl_multi_remove_handle(multi, h);
-      } else {
-        code = CURLE_FAILED_INIT;
-      }
-      if (multi) curl_multi_cleanup(multi);
+      Sink sink;
+      sink.t = &t;
+      sink.transport = &transport;
+      const platform::TransportResult outcome = transport.Perform(q, sink);
       t.Status(70);
-      curl_easy_cleanup(h);
-      curl_slist_free_all(list);
       check();
 
       // A response without a body is acted on here.
@@ -954,10 +867,10 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
         t.step = OnHeadersComplete(worker, r, t);
       }
       if (!t.processed) r.status = -1;  // no answer came: name, connection or send failed
-      r.transferCode = code;
-      r.stalled = code == CURLE_OPERATION_TIMEDOUT && t.connected;
+      r.transferOk = outcome.Completed();
+      r.stalled = outcome.end == platform::TransportEnd::Stalled && outcome.connected;
       t.Status(100);
-      // libcurl builds every request afresh, so a retry's range line always
+      // Every request is built afresh, so a retry's range line always
       // replaces the one before.
       if (t.step == Step::Retry) continue;
       if (t.step == Step::Restart) break;

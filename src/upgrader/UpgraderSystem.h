@@ -12,18 +12,20 @@
 
 namespace kestrum::upgrader {
 
-// "/x"; on Windows "C:/x" or "//server/share".
-bool IsAbsolutePath(std::string_view path);
-
 // A file for a download to be written into: a descriptor of
-// platform/SystemFile, or -1 with errno set. A read-only file is written all
-// the same with clearReadOnly, and stays read-only.
+// platform/SystemFile, or -1 with errno set. With clearReadOnly a read-only
+// (on Windows also a hidden) file is written all the same: Linux keeps its
+// read-only bit, Windows gives it the plain archive attribute, which cannot
+// be written over otherwise.
 int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadOnly);
+// Makes one folder; errors are ignored.
+void MakeFolder(const std::string& path);
+// The folders of the path macros that differ between systems: 1 to 5 and 9
+// to 11 (see SpecialFolder).
+std::string UserSpecialFolder(int index);
+
 // Whether a write's errno says the disk (or the user's share of it) is full.
 bool IsDiskFull(int error);
-// A socket that programs we start do not inherit; -1 (as the socket type)
-// when it cannot be made.
-intptr_t OpenPrivateSocket(int family, int type, int protocol);
 
 // The calling thread's id for SetThreadPlatformPriority (never 0), and the
 // priority of the table of TThreadPriority given to a thread: as it stands

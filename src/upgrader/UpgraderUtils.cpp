@@ -16,6 +16,7 @@
 #include "platform/SystemFile.h"
 #include "platform/Win32NameClashes.h"  // after curl.h, which may read windows.h
 #include "upgrader/UpgraderSystem.h"
+#include "upgrader4/ReplacementSystem.h"
 
 namespace kestrum::upgrader {
 namespace fs = std::filesystem;
@@ -129,6 +130,28 @@ constexpr std::array<std::string_view, 12> kMacros = {"%CURRENT%", "%DESKTOP%", 
                                                       "%TEMP%",    "%HELP%",         "%MEDIA%",       "%CURSORS%"};
 }  // namespace
 
+std::string SpecialFolder(int index) {
+  switch (index) {
+    case 0:
+      return AppFolder();
+    case 6:
+      return WindowsFolder();
+    case 7:
+      return SystemFolder();
+    case 8:
+      return TempFolder();
+    default:
+      return UserSpecialFolder(index);
+  }
+}
+
+void CreateDirectories(const std::string& fileName) {
+  const size_t last = fileName.rfind('/');
+  if (last == std::string::npos) return;
+  for (size_t at = fileName.find('/', 1); at != std::string::npos && at <= last; at = fileName.find('/', at + 1))
+    MakeFolder(fileName.substr(0, at + 1));
+}
+
 std::string ExpandPathMacros(std::string text, bool absolute) {
   for (size_t i = 0; i < kMacros.size(); ++i) {
     const std::string_view macro = kMacros[i];
@@ -146,7 +169,7 @@ std::string ExpandPathMacros(std::string text, bool absolute) {
   }
   // Entries are written on Windows: every backslash is a separator.
   std::replace(text.begin(), text.end(), '\\', '/');
-  if (absolute && text.size() > 2 && !IsAbsolutePath(text)) text = AppFolder() + text;
+  if (absolute && text.size() > 2 && !replacement::sys::IsAbsolutePath(text)) text = AppFolder() + text;
   return text;
 }
 
@@ -164,7 +187,7 @@ LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFol
     base = i == 0 ? appFolder : SpecialFolder(static_cast<int>(i));
     rest.erase(0, kMacros[i].size());
   }
-  if (!IsAbsolutePath(base) || base.back() != '/') return refuse("the folder it names is not known");
+  if (!replacement::sys::IsAbsolutePath(base) || base.back() != '/') return refuse("the folder it names is not known");
   if (rest.find('%') != std::string::npos) {
     const std::string upper = Upper(rest);
     for (const auto macro : kMacros)

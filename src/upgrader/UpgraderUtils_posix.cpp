@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -66,10 +65,6 @@ std::string XdgFolder(const char* variable, std::string_view fallback) {
 }
 
 }  // namespace
-
-bool IsAbsolutePath(std::string_view path) {
-  return !path.empty() && path.front() == '/';
-}
 
 int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadOnly) {
   struct stat st {};
@@ -132,10 +127,6 @@ bool IsDiskFull(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-intptr_t OpenPrivateSocket(int family, int type, int protocol) {
-  return ::socket(family, type | SOCK_CLOEXEC, protocol);
-}
-
 std::string ExeName() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -156,10 +147,8 @@ std::string SystemFolder() {
   return "/usr/lib/";
 }
 
-std::string SpecialFolder(int index) {
+std::string UserSpecialFolder(int index) {
   switch (index) {
-    case 0:
-      return AppFolder();
     case 1:
       return UserDir("XDG_DESKTOP_DIR", "Desktop");
     case 2:
@@ -170,12 +159,6 @@ std::string SpecialFolder(int index) {
       return XdgFolder("XDG_DATA_HOME", ".local/share");
     case 5:
       return "/opt/";
-    case 6:
-      return WindowsFolder();
-    case 7:
-      return SystemFolder();
-    case 8:
-      return TempFolder();
     case 9:
       return "/usr/share/help/";
     case 10:
@@ -187,11 +170,8 @@ std::string SpecialFolder(int index) {
   }
 }
 
-void CreateDirectories(const std::string& fileName) {
-  const size_t last = fileName.rfind('/');
-  if (last == std::string::npos) return;
-  for (size_t at = fileName.find('/', 1); at != std::string::npos && at <= last; at = fileName.find('/', at + 1))
-    (void)::mkdir(fileName.substr(0, at + 1).c_str(), 0777);
+void MakeFolder(const std::string& path) {
+  (void)::mkdir(path.c_str(), 0777);
 }
 
 bool DirectoryExists(const std::string& path) {

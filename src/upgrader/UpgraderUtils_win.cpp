@@ -17,36 +17,17 @@
 #include "upgrader/UpgraderSystem.h"
 #include "upgrader/UpgraderUtils.h"
 #include "upgrader4/Replacement.h"
+#include "upgrader4/ReplacementSystem.h"
+#include "upgrader4/WindowsText.h"
 
 namespace kestrum::upgrader {
 namespace {
 
-std::wstring WideText(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
-
-// A path for the system, with its own separator.
-std::wstring Wide(std::string_view utf8) {
-  std::wstring wide = WideText(utf8);
-  std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  return wide;
-}
-
-// UTF-8 with every separator a "/", as the upgrader keeps paths.
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int n =
-      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
+using replacement::sys::ErrorText;
+using replacement::sys::Quoted;
+using replacement::sys::Utf8;
+using replacement::sys::Wide;
+using replacement::sys::WideText;
 
 std::string WithSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -59,35 +40,6 @@ std::string KnownFolder(const KNOWNFOLDERID& id) {
   if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) folder = WithSlash(Utf8(path));
   ::CoTaskMemFree(path);
   return folder;
-}
-
-std::string ErrorText(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD n =
-      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n > 0 && text ? std::wstring(text, n) : std::wstring();
-  if (text) ::LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-    message.pop_back();
-  return Utf8(message) + " (" + std::to_string(error) + ")";
-}
-
-// One argument as the C runtime's parser reads it back.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
 }
 
 constexpr int64_t kFileTimeUnixEpoch = 11644473600;  // seconds from 1601 to 1970
@@ -108,13 +60,6 @@ constexpr DWORD kAttributeBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN
 
 }  // namespace
 
-bool IsAbsolutePath(std::string_view path) {
-  const auto slash = [](char c) { return c == '/' || c == '\\'; };
-  if (path.size() >= 3 && path[1] == ':' && slash(path[2]))
-    return (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
-  return path.size() >= 3 && slash(path[0]) && slash(path[1]);
-}
-
 int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadOnly) {
   // A hidden or read-only file cannot be written or created over: it gets
   // the plain archive attribute first.
@@ -130,11 +75,6 @@ int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadO
 
 bool IsDiskFull(int error) {
   return error == ENOSPC || error == EFBIG;
-}
-
-intptr_t OpenPrivateSocket(int family, int type, int protocol) {
-  const SOCKET s = ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-  return s == INVALID_SOCKET ? -1 : static_cast<intptr_t>(s);
 }
 
 int CurrentThreadId() {
@@ -157,7 +97,7 @@ bool StartReplacementProgram(const std::string& program, const std::vector<std::
   std::wstring commandLine = Quoted(file);
   for (const auto& argument : arguments) {
     // Paths go with the system's separator; the rest as it is.
-    commandLine += L" " + Quoted(IsAbsolutePath(argument) ? Wide(argument) : WideText(argument));
+    commandLine += L" " + Quoted(replacement::sys::IsAbsolutePath(argument) ? Wide(argument) : WideText(argument));
   }
   // Our environment without the two variables an earlier start may have
   // passed on, then ours: the process to wait for, and that the lock is handed over.
@@ -233,14 +173,12 @@ std::string SystemFolder() {
   return n > 0 && n <= MAX_PATH ? WithSlash(Utf8(std::wstring_view(folder, n))) : std::string();
 }
 
-std::string SpecialFolder(int index) {
+std::string UserSpecialFolder(int index) {
   const auto inWindows = [](const char* name) {
     const std::string windows = WindowsFolder();
     return windows.empty() ? windows : windows + name + "/";
   };
   switch (index) {
-    case 0:
-      return AppFolder();
     case 1:
       return KnownFolder(FOLDERID_Desktop);
     case 2:
@@ -251,12 +189,6 @@ std::string SpecialFolder(int index) {
       return KnownFolder(FOLDERID_RoamingAppData);
     case 5:
       return KnownFolder(FOLDERID_ProgramFiles);
-    case 6:
-      return WindowsFolder();
-    case 7:
-      return SystemFolder();
-    case 8:
-      return TempFolder();
     case 9:
       return inWindows("HELP");
     case 10:
@@ -268,11 +200,8 @@ std::string SpecialFolder(int index) {
   }
 }
 
-void CreateDirectories(const std::string& fileName) {
-  const size_t last = fileName.rfind('/');
-  if (last == std::string::npos) return;
-  for (size_t at = fileName.find('/', 1); at != std::string::npos && at <= last; at = fileName.find('/', at + 1))
-    ::CreateDirectoryW(Wide(fileName.substr(0, at + 1)).c_str(), nullptr);
+void MakeFolder(const std::string& path) {
+  ::CreateDirectoryW(Wide(path).c_str(), nullptr);
 }
 
 bool DirectoryExists(const std::string& path) {

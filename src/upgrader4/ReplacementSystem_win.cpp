@@ -9,6 +9,7 @@
 
 #include "upgrader4/Replacement.h"
 #include "upgrader4/ReplacementSystem.h"
+#include "upgrader4/WindowsText.h"
 
 namespace kestrum::replacement {
 
@@ -19,19 +20,21 @@ const std::string_view kOldSuffix = ".old";
 }  // namespace kestrum::replacement
 
 namespace kestrum::replacement::sys {
-namespace {
 
-// UTF-16 for the system, with its own separator.
-std::wstring Wide(std::string_view utf8) {
+std::wstring WideText(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
   if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::wstring Wide(std::string_view utf8) {
+  std::wstring wide = WideText(utf8);
   std::replace(wide.begin(), wide.end(), L'/', L'\\');
   return wide;
 }
 
-// UTF-8 with "/" between folders, as the portable side keeps paths.
 std::string Utf8(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int n =
@@ -43,7 +46,7 @@ std::string Utf8(std::wstring_view wide) {
   return text;
 }
 
-std::string ErrorText(DWORD error) {
+std::string ErrorText(unsigned long error) {
   wchar_t* text = nullptr;
   const DWORD n =
       ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -55,6 +58,24 @@ std::string ErrorText(DWORD error) {
   const std::string utf8 = Utf8(message);
   return (utf8.empty() ? std::string("error") : utf8) + " (" + std::to_string(error) + ")";
 }
+
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+namespace {
 
 HANDLE Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
   return ::CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -267,40 +288,12 @@ void WaitForRelease(const std::string& programPath, long waitFor) {
   waiter.join();
 }
 
-namespace {
-
-// One argument as the C runtime's parser reads it back.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
-}  // namespace
-
 bool StartProgram(const std::string& program, const std::string& argument, bool detached, intptr_t* child,
                   std::string* error) {
   const std::wstring file = Wide(program);
   std::wstring commandLine = Quoted(file);
   // No argument at all when there is none to give.
-  if (!argument.empty()) {
-    std::wstring wideArgument;
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, argument.data(), static_cast<int>(argument.size()), nullptr, 0);
-    wideArgument.resize(static_cast<size_t>(n > 0 ? n : 0));
-    if (n > 0)
-      ::MultiByteToWideChar(CP_UTF8, 0, argument.data(), static_cast<int>(argument.size()), wideArgument.data(), n);
-    commandLine += L" " + Quoted(wideArgument);
-  }
+  if (!argument.empty()) commandLine += L" " + Quoted(WideText(argument));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};

@@ -48,6 +48,15 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A path as the upgrader keeps it, UTF-8 with "/" between folders, and back.
+inline std::string Utf8Path(const std::filesystem::path& p) {
+  const std::u8string text = p.generic_u8string();
+  return {text.begin(), text.end()};
+}
+inline std::filesystem::path PathOfUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 inline void WriteFile(const std::filesystem::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

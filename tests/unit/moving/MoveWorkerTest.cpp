@@ -404,6 +404,21 @@ TEST_F(MoveWorkerTest, StopCodeOnTheThirdPicture) {
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1"}));
 }
 
+// A picture that failed on the network in an earlier pass and is answered
+// with a stop code in the next one carries the stop's code and reason.
+TEST_F(MoveWorkerTest, StopCodeOnAPictureThatFailedBefore) {
+  const std::string d = Img("http://p/1") + Img("http://p/2") + Img("http://p/3");
+  Load({d});
+  Analysis(d, {"http://p/1", "http://p/2", "http://p/3"});
+  service.ScriptTransfer("http://p/2", {test::NetworkDown(), test::ServiceError("30019", G("余额不足"))});
+  const RunResult result = Run();
+
+  EXPECT_EQ(result.end, RunEnd::StopCode);
+  EXPECT_EQ(PictureStatuses(0), (std::vector<int32_t>{1, 2, 1}));
+  EXPECT_EQ(tables.baobeiList[0].images[1].code, "30019");
+  EXPECT_EQ(U(tables.baobeiList[0].images[1].errorMsg), "余额不足");
+}
+
 // An expired session or a suspended account shows already in the analysis:
 // the run ends there instead of passing every later item off as done.
 TEST_F(MoveWorkerTest, StopCodeInTheAnalysisEndsTheRun) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
+#include "TestSupport.h"
 #include "platform/RegistrySettings.h"
 #include "platform/SettingsStore.h"
 
@@ -43,15 +45,13 @@ TEST(RegistrySettings, WritesAndReadsGbkTextUnderTheCurrentUser) {
 
 TEST(RegistrySettings, TakesOverWhatAnEarlierVersionLeftForTheMachineOnce) {
   const RegistryKey key;
-  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.Wide().c_str(), L"username", REG_SZ, L"old",
-                              sizeof L"old"),
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.Wide().c_str(), L"username", REG_SZ, L"old", sizeof L"old"),
             ERROR_SUCCESS);
   EXPECT_EQ(ReadRegistrySetting(key.path(), "username"), "old");
   WriteRegistrySetting(key.path(), "username", "new");
   EXPECT_EQ(ReadRegistrySetting(key.path(), "username"), "new");
   // The machine's value stays as it was, and is not read again.
-  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.Wide().c_str(), L"password", REG_SZ, L"later",
-                              sizeof L"later"),
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.Wide().c_str(), L"password", REG_SZ, L"later", sizeof L"later"),
             ERROR_SUCCESS);
   EXPECT_EQ(ReadRegistrySetting(key.path(), "password"), "");
 }
@@ -67,6 +67,32 @@ TEST(RegistrySettings, ValueThatIsNoTextIsAnError) {
   } catch (const SettingsError& e) {
     EXPECT_NE(std::string(e.what()).find("Invalid data type for 'jobs'"), std::string::npos) << e.what();
   }
+}
+
+TEST(RegistrySettings, TheProgramsOwnStoreIsTheRegistryAnyOtherFileAFile) {
+  const RegistryKey key;
+  const auto defaultFile = SettingsStore::DefaultPath();
+  const bool fileWasThere = std::filesystem::exists(defaultFile);
+  const SettingsStore own(defaultFile);
+  own.WriteSetting(key.path(), "username", "seller");
+  wchar_t stored[16];
+  DWORD size = sizeof stored;
+  EXPECT_EQ(::RegGetValueW(HKEY_CURRENT_USER, key.Wide().c_str(), L"username", RRF_RT_REG_SZ, nullptr, stored, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(own.ReadSetting(key.path(), "username"), "seller");
+  EXPECT_EQ(std::filesystem::exists(defaultFile), fileWasThere);
+  // What an earlier version left for the machine reaches the program too.
+  const RegistryKey other;
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, other.Wide().c_str(), L"remember", REG_SZ, L"1", sizeof L"1"),
+            ERROR_SUCCESS);
+  EXPECT_EQ(own.ReadSetting(other.path(), "remember"), "1");
+
+  const test::TempDir dir;
+  const SettingsStore file(dir / "kestrummove.conf");
+  file.WriteSetting(key.path(), "password", "secret");
+  EXPECT_TRUE(std::filesystem::exists(dir / "kestrummove.conf"));
+  EXPECT_EQ(file.ReadSetting(key.path(), "password"), "secret");
+  EXPECT_EQ(own.ReadSetting(key.path(), "password"), "");
 }
 
 }  // namespace

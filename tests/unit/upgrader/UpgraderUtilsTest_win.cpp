@@ -23,19 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.generic_u8string();
-  return {text.begin(), text.end()};
-}
-
-fs::path PathOf(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using test::PathOfUtf8;
+using test::Utf8Path;
 
 std::string Known(const KNOWNFOLDERID& id) {
   wchar_t* path = nullptr;
   EXPECT_TRUE(SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)));
-  const std::string folder = Utf8(path ? fs::path(path) : fs::path()) + "/";
+  const std::string folder = Utf8Path(path ? fs::path(path) : fs::path()) + "/";
   ::CoTaskMemFree(path);
   return folder;
 }
@@ -74,14 +68,14 @@ TEST(UpgraderUtilsWindows, FolderMacrosAreTheKnownFoldersWithEverySeparatorMappe
 
 TEST(UpgraderUtilsWindows, AttributesAndTimesThroughAChineseName) {
   const test::TempDir dir;
-  const std::string file = Utf8(dir.path() / u8"更新.uTMP");
-  test::WriteFile(PathOf(file), "12345");
+  const std::string file = Utf8Path(dir.path() / u8"更新.uTMP");
+  test::WriteFile(PathOfUtf8(file), "12345");
   // The sets Wine keeps too (it drops "temporary" and always adds "archive").
   for (const TauFileAttributes set : {atrArchive | atrHidden, atrArchive | atrReadOnly, atrArchive | atrSystem,
                                       atrArchive | atrHidden | atrReadOnly, +atrArchive}) {
     ASSERT_TRUE(SetFileAttributes(file, set)) << set;
     EXPECT_EQ(GetFileAttributes(file), set);
-    EXPECT_EQ(::GetFileAttributesW(PathOf(file).c_str()), set);
+    EXPECT_EQ(::GetFileAttributesW(PathOfUtf8(file).c_str()), set);
   }
   EXPECT_EQ(FileSize(file), 5);
   EXPECT_EQ(FileSize(file + "-missing"), -1);
@@ -109,15 +103,15 @@ TEST(UpgraderUtilsWindows, AWorkerRunsAtItsWindowsThreadPriority) {
 
 TEST(UpgraderUtilsWindows, ADownloadIsWrittenOverAHiddenReadOnlyFile) {
   const test::TempDir dir;
-  const std::string file = Utf8(dir.path() / u8"程序.exe.uTMP");
-  test::WriteFile(PathOf(file), "an older, longer attempt");
-  ::SetFileAttributesW(PathOf(file).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+  const std::string file = Utf8Path(dir.path() / u8"程序.exe.uTMP");
+  test::WriteFile(PathOfUtf8(file), "an older, longer attempt");
+  ::SetFileAttributesW(PathOfUtf8(file).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
   {
     TauFileStream stream(file, true, true);
     ASSERT_TRUE(stream.Write("new", 3));
     EXPECT_EQ(stream.Size(), 3u);
   }
-  EXPECT_EQ(test::ReadFile(PathOf(file)), "new");
+  EXPECT_EQ(test::ReadFile(PathOfUtf8(file)), "new");
 }
 
 }  // namespace

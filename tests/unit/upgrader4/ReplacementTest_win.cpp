@@ -19,32 +19,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The form the program keeps paths in: UTF-8, "/" between folders.
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.generic_u8string();
-  return {text.begin(), text.end()};
-}
-
-fs::path PathOf(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using test::PathOfUtf8;
+using test::Utf8Path;
 
 DWORD Attributes(const std::string& path) {
-  return ::GetFileAttributesW(PathOf(path).c_str());
+  return ::GetFileAttributesW(PathOfUtf8(path).c_str());
 }
 
 class ReplacementWindows : public ::testing::Test {
  protected:
   // A folder with a Chinese name: every call must take the path as UTF-16.
   void SetUp() override {
-    folder = Utf8(dir.path() / u8"程序") + "/";
-    fs::create_directories(PathOf(folder));
+    folder = Utf8Path(dir.path() / u8"程序") + "/";
+    fs::create_directories(PathOfUtf8(folder));
     app = folder + "kestrum-mover.exe";
   }
 
   // <destination>.uTMP as the downloader leaves it, and its line for the marker.
   ListedFile Download(const std::string& destination, const std::string& content) {
-    test::WriteFile(PathOf(destination + std::string(kDownloadSuffix)), content);
+    test::WriteFile(PathOfUtf8(destination + std::string(kDownloadSuffix)), content);
     return {destination, content.size(), Sha256Hex(content)};
   }
 
@@ -87,35 +80,35 @@ TEST_F(ReplacementWindows, DriveAndSharePathsAreAbsolute) {
   std::string upper = folder;
   for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   EXPECT_TRUE(ReadPendingMarker(upper));
-  fs::remove(PathOf(folder + std::string(kPendingMarkerName)));
+  fs::remove(PathOfUtf8(folder + std::string(kPendingMarkerName)));
 }
 
 TEST_F(ReplacementWindows, AHiddenDownloadReplacesAReadOnlyProgramAsArchiveOnly) {
-  test::WriteFile(PathOf(app), "old");
-  ::SetFileAttributesW(PathOf(app).c_str(), FILE_ATTRIBUTE_READONLY);
+  test::WriteFile(PathOfUtf8(app), "old");
+  ::SetFileAttributesW(PathOfUtf8(app).c_str(), FILE_ATTRIBUTE_READONLY);
   const PendingMarker marker{app, false, {Download(app, "new program")}};
   // As the downloader leaves a finished file.
-  ::SetFileAttributesW(PathOf(app + std::string(kDownloadSuffix)).c_str(),
+  ::SetFileAttributesW(PathOfUtf8(app + std::string(kDownloadSuffix)).c_str(),
                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
 
   const ReplaceResult result = ReplaceFiles(ParseCommandLine({"upgrader4", app, "+/afterupgrade0"}), marker, {app});
   EXPECT_TRUE(result.errors.empty()) << result.errors.front();
   EXPECT_EQ(result.moved, 1);
-  EXPECT_EQ(test::ReadFile(PathOf(app)), "new program");
+  EXPECT_EQ(test::ReadFile(PathOfUtf8(app)), "new program");
   EXPECT_EQ(Attributes(app), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
   // The read-only old program was set aside and then deleted.
   EXPECT_EQ(std::string(kOldSuffix), ".old");
-  EXPECT_FALSE(fs::exists(PathOf(app + ".old")));
-  EXPECT_FALSE(fs::exists(PathOf(app + std::string(kDownloadSuffix))));
+  EXPECT_FALSE(fs::exists(PathOfUtf8(app + ".old")));
+  EXPECT_FALSE(fs::exists(PathOfUtf8(app + std::string(kDownloadSuffix))));
 }
 
 TEST_F(ReplacementWindows, AFileWindowsWillNotMovePutsEveryOldFileBack) {
   const std::string data = folder + "数据.txt";
-  test::WriteFile(PathOf(app), "old program");
-  test::WriteFile(PathOf(data), "old data");
+  test::WriteFile(PathOfUtf8(app), "old program");
+  test::WriteFile(PathOfUtf8(data), "old data");
   const PendingMarker marker{app, false, {Download(app, "new program"), Download(data, "new data")}};
   // Open without delete sharing, as a reader that does not expect a rename.
-  const HANDLE held = ::CreateFileW(PathOf(data).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const HANDLE held = ::CreateFileW(PathOfUtf8(data).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const ReplaceResult result = ReplaceFiles(ParseCommandLine({"upgrader4", app, "+0"}), marker, {app, data});
@@ -124,23 +117,23 @@ TEST_F(ReplacementWindows, AFileWindowsWillNotMovePutsEveryOldFileBack) {
   EXPECT_FALSE(result.errors.empty());
   EXPECT_TRUE(result.restored);
   EXPECT_EQ(result.moved, 0);
-  EXPECT_EQ(test::ReadFile(PathOf(app)), "old program");
-  EXPECT_EQ(test::ReadFile(PathOf(data)), "old data");
+  EXPECT_EQ(test::ReadFile(PathOfUtf8(app)), "old program");
+  EXPECT_EQ(test::ReadFile(PathOfUtf8(data)), "old data");
   for (const auto& name : {app + ".old", app + ".uTMP", data + ".old", data + ".uTMP"})
-    EXPECT_FALSE(fs::exists(PathOf(name))) << name;
+    EXPECT_FALSE(fs::exists(PathOfUtf8(name))) << name;
 }
 
 TEST_F(ReplacementWindows, ASetAsideProgramGoesAtTheNextStartOnlyWhenNoUpgradeIsPending) {
-  test::WriteFile(PathOf(app), "new program");
-  test::WriteFile(PathOf(app + ".old"), "old program");
+  test::WriteFile(PathOfUtf8(app), "new program");
+  test::WriteFile(PathOfUtf8(app + ".old"), "old program");
   std::string error;
   ASSERT_TRUE(WritePendingMarker({app, false, {Download(app, "newer")}}, &error)) << error;
   // While an upgrade is pending the old file is its way back.
   EXPECT_FALSE(RemoveSetAsideProgram(app));
-  EXPECT_TRUE(fs::exists(PathOf(app + ".old")));
-  fs::remove(PathOf(folder + std::string(kPendingMarkerName)));
+  EXPECT_TRUE(fs::exists(PathOfUtf8(app + ".old")));
+  fs::remove(PathOfUtf8(folder + std::string(kPendingMarkerName)));
   EXPECT_TRUE(RemoveSetAsideProgram(app));
-  EXPECT_FALSE(fs::exists(PathOf(app + ".old")));
+  EXPECT_FALSE(fs::exists(PathOfUtf8(app + ".old")));
   EXPECT_FALSE(RemoveSetAsideProgram(app));
 }
 
@@ -154,8 +147,8 @@ HANDLE StartHandedOver(const std::string& appPath) {
     ::FreeEnvironmentStringsW(strings);
   }
   environment += std::wstring(L"KESTRUM_UPGRADE_LOCK_FD=1") + L'\0' + L'\0';
-  const std::wstring program = PathOf(KESTRUM_UPGRADER4).wstring();
-  std::wstring commandLine = L"\"" + program + L"\" \"" + PathOf(appPath).wstring() + L"\" +0";
+  const std::wstring program = PathOfUtf8(KESTRUM_UPGRADER4).wstring();
+  std::wstring commandLine = L"\"" + program + L"\" \"" + PathOfUtf8(appPath).wstring() + L"\" +0";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;  // its complaints about the empty folder stay out of the test's output
