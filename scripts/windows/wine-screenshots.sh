@@ -41,4 +41,9 @@ seller=$WINEPREFIX/drive_c/卖家文件
 mkdir -p "$seller" "$shots"
 (cd "$work/program" && timeout 600 wine kestrum_wizard_tour.exe "$(winepath -w "$root/demo")" \
   "$(winepath -w "$seller")" "$(winepath -w "$shots")")
+# The remembered login went where the program keeps its settings on Windows
+# (Wine writes the registry out when its server ends).
+wineserver -w
+grep -A4 -i '^\[Software\\\\kestrum\\\\kestrummove\]' "$WINEPREFIX/user.reg" | grep -q '^"username"="demo"' ||
+  { echo "FAIL: the login is not remembered under HKEY_CURRENT_USER\\software\\kestrum\\kestrummove" >&2; exit 1; }
 echo "screenshots in $shots"

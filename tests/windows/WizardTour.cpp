@@ -1,7 +1,8 @@
 // The seller's path through the real wizard on Windows, run under Wine
 // against the stand-in service (KESTRUM_SERVICE_URL): log in, load a package
 // whose folder and file names are Chinese, choose albums, move, repair,
-// export; then the three upgrade windows. Each page and window is saved as
+// export, with the login remembered for the next start; then the three
+// upgrade windows. Each page and window is saved as
 // it stands on the screen into SHOTS-DIR. Any step that
 // does not come out as the seller would see it ends the run with status 1.
 //
@@ -36,6 +37,7 @@
 #include "app/Tfrmrepaire.h"
 #include "package/PackageFormat.h"
 #include "platform/Configuration.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextCodec.h"
 #include "upgrader/HttpDownloader.h"
 #include "upgrader/UpgradeWindows.h"
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
 
   WizardSetup setup;
   setup.config = platform::LoadConfiguration();
-  setup.settingsFile = CorePath(work + QStringLiteral("/settings.ini"));
+  // The program's own store: the registry on Windows.
+  setup.settingsFile = platform::SettingsStore::DefaultPath();
   const QString csv = MakePackage(demo, work, setup.config.serviceUrl);
   RunTables tables;
   TfrmMain w(tables, setup);
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
   // The status pictures are fetched while the window is made.
   test::Child<QLineEdit>(w, "edtUser")->setText(QStringLiteral("demo"));
   test::Child<QLineEdit>(w, "edtPass")->setText(QStringLiteral("demo"));
+  test::Child<QCheckBox>(w, "chkrember")->setChecked(true);
   Save(w, shots, "1-login.png");
 
   next->click();
@@ -219,6 +223,15 @@ int main(int argc, char** argv) {
     test::Child<QPushButton>(password, "CancelBtn")->click();
   });
   windows.ShowPasswordDialog(host);
+
+  // The next start fills in the login the seller asked to remember.
+  {
+    RunTables again;
+    TfrmMain next(again, setup);
+    if (test::Child<QLineEdit>(next, "edtUser")->text() != QStringLiteral("demo") ||
+        !test::Child<QCheckBox>(next, "chkrember")->isChecked())
+      Fail(QStringLiteral("the next start did not remember the login"));
+  }
 
   const QStringList unused = Dialogs::UnusedScript();
   if (!unused.isEmpty()) Fail(QStringLiteral("never asked: ") + unused.join(QStringLiteral("; ")));
