@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
   const QString work = QDir::fromNativeSeparators(QString::fromLocal8Bit(argv[2]));
   const QString shots = QString::fromLocal8Bit(argv[3]);
   QDir().mkpath(shots);
+  // No blinking caret: the same page gives the same picture every run.
+  QApplication::setCursorFlashTime(0);
   InstallQtTranslations(app);
   PreferSimplifiedChineseFonts(app);
 
