@@ -9,6 +9,8 @@
 # self-upgrade replaces the running program with a signed release the
 # stand-in publishes and restarts it; a silent uninstall removes every
 # program file and leaves the seller's package backups and settings alone.
+# Then the same install, upgrade and uninstall in a folder whose name is
+# Chinese and has a space.
 #
 #   bash scripts/windows/wine-installer-tests.sh SETUP.EXE [LINUX-BUILD]
 #   bash scripts/windows/wine-installer-tests.sh --install-only SETUP.EXE
@@ -165,26 +167,31 @@ if [ -z "$install_only" ]; then
     id=$(xdotool search --name "$upgrader_title" 2>/dev/null | head -1) || true
     [ -z "$id" ] || xdotool windowfocus --sync "$id" key "$1" 2>/dev/null || true
   }
-  (cd "$programs" && wine kestrum-mover.exe) >"$work/wizard.log" 2>&1 &
-  wizard=$!
-  disown "$wizard"  # its end under wineserver -k is no news
-  for _ in $(seq 120); do
-    [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] && break
-    sleep 0.5
-  done
-  [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] || Fail "the wizard offered no upgrade"
-  sleep 1
-  Press y
-  for _ in $(seq 120); do
-    xwininfo -root -tree 2>/dev/null | grep -q "\"$new_title\"" && break
+  # Starts the program installed in $programs, which finds the release and
+  # upgrades itself to it.
+  UpgradeInstalled() {
+    (cd "$programs" && wine kestrum-mover.exe) >"$work/wizard.log" 2>&1 &
+    wizard=$!
+    disown "$wizard"  # its end under wineserver -k is no news
+    for _ in $(seq 120); do
+      [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] && break
+      sleep 0.5
+    done
+    [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] || Fail "the wizard offered no upgrade"
     sleep 1
-    Press o
-  done
-  xwininfo -root -tree | grep -q "\"$new_title\"" || Fail "no window titled $new_title after the upgrade"
-  cmp -s "$next" "$programs/kestrum-mover.exe" || Fail "the installed program is not the release"
-  [ ! -e "$programs/kestrum-mover.exe.old" ] || Fail "the replaced program is left beside the new one"
-  echo "upgraded in place and restarted: $new_title"
-  wineserver -k
+    Press y
+    for _ in $(seq 120); do
+      xwininfo -root -tree 2>/dev/null | grep -q "\"$new_title\"" && break
+      sleep 1
+      Press o
+    done
+    xwininfo -root -tree | grep -q "\"$new_title\"" || Fail "no window titled $new_title after the upgrade"
+    cmp -s "$next" "$programs/kestrum-mover.exe" || Fail "the installed program is not the release"
+    [ ! -e "$programs/kestrum-mover.exe.old" ] || Fail "the replaced program is left beside the new one"
+    echo "upgraded in place and restarted: $new_title"
+    wineserver -k
+  }
+  UpgradeInstalled
 fi
 
 echo "== silent uninstall"
@@ -205,4 +212,21 @@ left=$(cd "$programs" && find . -type f ! -path './csvbak/*' | sort)
 ! grep -q 'Uninstall\\\\KestrumMover' "$WINEPREFIX/user.reg" || Fail "the uninstall entry is left"
 grep -qi 'software\\\\kestrum\\\\kestrummove' "$WINEPREFIX/user.reg" || Fail "a silent uninstall removed the settings"
 echo "uninstalled: no program file left, backups and settings kept"
+
+if [ -z "$install_only" ]; then
+  echo "== into a folder whose name is Chinese and has a space: install, upgrade, uninstall"
+  # As under a Chinese user name, or where the seller chose.
+  programs="$WINEPREFIX/drive_c/卖家的程序/Kestrum 工具"
+  # /D= takes the rest of the command line as it stands, spaces and all, as
+  # a seller types it; cmd passes the line on unquoted.
+  wine cmd /c "$(winepath -w "$setup") /S /D=$(winepath -w "$programs")"
+  wineserver -w
+  [ -f "$programs/kestrum-mover.exe" ] || Fail "nothing installed into $programs"
+  UpgradeInstalled
+  wine "$programs/uninstall.exe" /S
+  sleep 3
+  wineserver -w
+  [ ! -d "$programs" ] || Fail "left behind in the Chinese folder: $(cd "$programs" && find . | sort)"
+  echo "installed, upgraded and uninstalled in $programs"
+fi
 echo "installer tests passed"
