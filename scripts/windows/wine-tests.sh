@@ -161,7 +161,7 @@ echo "== a self-upgrade under Wine"
 # A scratch install of the self-upgrading probe as kestrum-mover.exe finds
 # the signed release, downloads it, hands over to upgrader4.exe and starts
 # again as the new version.
-app="$work/install"
+app="$work/程序 安装"  # a Chinese name with a space: UTF-16 and quoting all the way
 mkdir -p "$app"
 cp "$win/tests/kestrum_upgrade_probe_old.exe" "$app/kestrum-mover.exe"
 new_sha=$(sha256sum "$update/files/kestrum-mover-3.0.5.exe" | cut -d' ' -f1)

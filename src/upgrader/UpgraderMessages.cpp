@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "upgrader/UpgraderSystem.h"
+
 namespace kestrum::upgrader {
 namespace {
 
@@ -69,7 +71,7 @@ std::string SystemLocale() {
     const char* value = std::getenv(name);
     if (value && *value) return value;
   }
-  return "C";
+  return UserLocale();
 }
 
 void SelectLanguage(TauAutoUpgraderLanguage v) {

@@ -57,7 +57,8 @@ constexpr uint16_t MessageBaseOf(TauAutoUpgraderLanguage v) {
 // The language a POSIX locale name ("zh_TW.UTF-8", "de_AT", "C") stands for;
 // English when none matches.
 TauAutoUpgraderLanguage LanguageFromLocale(std::string_view locale);
-// The locale of the messages: LC_ALL, else LC_MESSAGES, else LANG.
+// The locale of the messages: LC_ALL, else LC_MESSAGES, else LANG; without
+// them "C", and on Windows the user's locale ("zh-CN").
 std::string SystemLocale();
 
 // wlAuto chooses from the system locale; any other value sets the base.

@@ -20,9 +20,13 @@ namespace kestrum::upgrader {
 int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadOnly);
 // Makes one folder; errors are ignored.
 void MakeFolder(const std::string& path);
-// The folders of the path macros that differ between systems: 1 to 5 and 9
-// to 11 (see SpecialFolder).
-std::string UserSpecialFolder(int index);
+// The folders of the path macros 1 to 5 and 9 to 11, which differ between
+// systems; the other macros name the same folders everywhere.
+std::string PerSystemMacroFolder(int index);
+
+// The locale of a user who set none in the environment: "C" here; the
+// user's own on Windows, where nobody sets LANG.
+std::string UserLocale();
 
 // Whether a write's errno says the disk (or the user's share of it) is full.
 bool IsDiskFull(int error);

@@ -141,7 +141,7 @@ std::string SpecialFolder(int index) {
     case 8:
       return TempFolder();
     default:
-      return UserSpecialFolder(index);
+      return PerSystemMacroFolder(index);
   }
 }
 

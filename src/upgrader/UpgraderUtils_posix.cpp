@@ -123,6 +123,10 @@ void SetThreadPlatformPriority(int thread, int platformPriority) {
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), NiceOfPlatformPriority(platformPriority));
 }
 
+std::string UserLocale() {
+  return "C";
+}
+
 bool IsDiskFull(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
@@ -147,7 +151,7 @@ std::string SystemFolder() {
   return "/usr/lib/";
 }
 
-std::string UserSpecialFolder(int index) {
+std::string PerSystemMacroFolder(int index) {
   switch (index) {
     case 1:
       return UserDir("XDG_DESKTOP_DIR", "Desktop");

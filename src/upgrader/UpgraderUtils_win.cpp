@@ -73,6 +73,11 @@ int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadO
       platform::kOpenReadWrite | platform::kOpenCreate | (createAnew ? platform::kOpenTruncate : 0), 0644);
 }
 
+std::string UserLocale() {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  return ::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) > 0 ? Utf8(name) : std::string("C");
+}
+
 bool IsDiskFull(int error) {
   return error == ENOSPC || error == EFBIG;
 }
@@ -173,7 +178,7 @@ std::string SystemFolder() {
   return n > 0 && n <= MAX_PATH ? WithSlash(Utf8(std::wstring_view(folder, n))) : std::string();
 }
 
-std::string UserSpecialFolder(int index) {
+std::string PerSystemMacroFolder(int index) {
   const auto inWindows = [](const char* name) {
     const std::string windows = WindowsFolder();
     return windows.empty() ? windows : windows + name + "/";

@@ -20,6 +20,9 @@
 #include "upgrader4/Replacement.h"
 #ifdef _WIN32
 #include <process.h>
+
+#include "platform/Console.h"
+#include "upgrader4/WindowsText.h"
 #else
 #include <unistd.h>
 #endif
@@ -56,13 +59,16 @@ bool FirstInstance() {
 // on Linux; on Windows a new one, and this one ends.
 [[noreturn]] void RunAgain(const std::string& self, char** argv) {
 #ifdef _WIN32
-  // _wexecv starts the new process and ends this one.
-  std::vector<const wchar_t*> wide;
-  std::vector<std::wstring> args;
-  for (char** a = argv; *a; ++a) args.push_back(platform::PathFromUtf8(*a).wstring());
-  for (const auto& a : args) wide.push_back(a.c_str());
-  wide.push_back(nullptr);
-  ::_wexecv(platform::PathFromUtf8(self).c_str(), wide.data());
+  // _wexecv starts the new process and ends this one. It joins the
+  // arguments with spaces as they are, so each goes quoted, as the system
+  // has it in UTF-16 (argv is in the ANSI code page).
+  std::vector<std::wstring> quoted;
+  for (const auto& a : platform::ProgramArguments(0, argv))
+    quoted.push_back(replacement::sys::Quoted(platform::PathFromUtf8(a).wstring()));
+  std::vector<const wchar_t*> args;
+  for (const auto& a : quoted) args.push_back(a.c_str());
+  args.push_back(nullptr);
+  ::_wexecv(platform::PathFromUtf8(self).c_str(), args.data());
 #else
   ::execv(self.c_str(), argv);
 #endif

@@ -15,6 +15,7 @@
 #include "platform/LoopDispatcher.h"
 #include "platform/Win32NameClashes.h"
 #include "upgrader/HttpDownloader.h"
+#include "upgrader/UpgraderMessages.h"
 #include "upgrader/UpgraderUtils.h"
 #include "upgrader/WorkerThread.h"
 
@@ -84,6 +85,26 @@ TEST(UpgraderUtilsWindows, AttributesAndTimesThroughAChineseName) {
   const TDateTime written = EncodeDateTime(2026, 11, 30, 8, 15, 42);
   ASSERT_TRUE(SetFileTimes(file, -1, -1, written));
   EXPECT_DOUBLE_EQ(FileWriteTime(file), written);
+}
+
+TEST(UpgraderUtilsWindows, TheOnlineTestSeesTheLoopbackInterfaceAsLoopback) {
+  bool loopback = false;
+  for (const NetInterface& i : NetInterfaces()) {
+    if (i.address == "127.0.0.1") {
+      loopback = true;
+      EXPECT_TRUE(i.loopback) << i.name;
+      EXPECT_TRUE(i.up) << i.name;
+    }
+  }
+  EXPECT_TRUE(loopback);
+}
+
+TEST(UpgraderUtilsWindows, WithoutLocaleVariablesTheMessagesFollowTheUsersLocale) {
+  const test::ScopedEnv all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt), lang("LANG", std::nullopt);
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  ASSERT_GT(::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH), 0);
+  EXPECT_EQ(SystemLocale(), Utf8Path(name));
+  EXPECT_NE(SystemLocale(), "C");
 }
 
 TEST(UpgraderUtilsWindows, AWorkerRunsAtItsWindowsThreadPriority) {
