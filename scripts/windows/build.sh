@@ -8,7 +8,9 @@
 #   bash scripts/windows/build.sh --installer  also the wizard (Qt for Windows is
 #       built first when not cached) and the seller's installer
 #       build-win/kestrum-mover-<version>-setup.exe, whose path is printed last;
-#       with --test, its Windows sides and the installer are tested under Wine
+#       with --test, its Windows sides, the seller's path through it (with
+#       screenshots into docs/screenshots/windows) and the installer are
+#       tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -27,7 +29,8 @@ export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 # The host side: the build tools that write source files, and what they link.
 host_packages=(g++ libicu-dev libpugixml-dev minisign zip)
-[ -z "$installer" ] || host_packages+=(nsis qt6-base-dev qt6-base-dev-tools qt6-translations-l10n xvfb x11-utils)
+[ -z "$installer" ] || host_packages+=(nsis qt6-base-dev qt6-base-dev-tools qt6-translations-l10n xvfb x11-utils xdotool
+  fonts-noto-cjk)
 missing=()
 for p in "${host_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -66,6 +69,8 @@ if [ -n "$run_tests" ]; then
     echo "== the wizard's Windows sides under Wine"
     (cd build-win/tests/windows && WINEPREFIX=${KESTRUM_WINEPREFIX:-$root/build-win/wineprefix} WINEARCH=win64 \
       WINEDEBUG=-all LANG=zh_CN.UTF-8 DISPLAY="" wine kestrum_app_windows_tests.exe --gtest_brief=1)
+    echo "== the seller's path through the wizard under Wine, with screenshots"
+    bash scripts/windows/wine-screenshots.sh "$root/build-win"
   fi
 fi
 
@@ -83,5 +88,11 @@ echo "$zip_file"
 
 echo "== installer"
 setup=$(bash scripts/windows/installer.sh "$root/build-win" | tail -1)
+if [ -f build-win/update-key/kestrum-update.key ]; then
+  minisign -S -s build-win/update-key/kestrum-update.key -m "$setup" -t "$(basename "$setup")" </dev/null >/dev/null
+  minisign -V -q -p build-win/update-key/kestrum-update.pub -m "$setup"
+fi
+# The release the installer test upgrades the installed program to.
+[ -z "$run_tests" ] || cmake --build build-win -j"$jobs" --target kestrum-mover-next >/dev/null
 [ -z "$run_tests" ] || bash scripts/windows/wine-installer-tests.sh "$setup"
 echo "$setup"

@@ -4,8 +4,13 @@
 # shortcuts and the uninstall entry; the installed wizard starts against the
 # Linux stand-in service on loopback and shows its main window by its title
 # (screenshot into SHOTS, default docs/screenshots/windows), a silent
-# install over it gives up, a second start hands over and ends; a silent uninstall removes every program file and
-# leaves the seller's package backups and settings alone.
+# install over it gives up, a second start hands over and ends while the
+# running wizard comes to the front; one
+# self-upgrade replaces the running program with a signed release the
+# stand-in publishes and restarts it; a silent uninstall removes every
+# program file and leaves the seller's package backups and settings alone.
+# Then the same install, upgrade and uninstall in a folder whose name is
+# Chinese and has a space.
 #
 #   bash scripts/windows/wine-installer-tests.sh SETUP.EXE [LINUX-BUILD]
 #   bash scripts/windows/wine-installer-tests.sh --install-only SETUP.EXE
@@ -30,15 +35,8 @@ title="Kestrum数据包工具V$version"
 name="Kestrum搬家工具"
 
 work=$(mktemp -d)
-xvfb_pid=""
-service_pid=""
-Cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap Cleanup EXIT
+# shellcheck source=wine-desktop.sh
+source "$root/scripts/windows/wine-desktop.sh"
 Fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -70,36 +68,30 @@ grep -q 'Uninstall\\\\KestrumMover' "$WINEPREFIX/user.reg" || Fail "no uninstall
 ! grep -q 'KestrumMover' "$WINEPREFIX/system.reg" || Fail "the install wrote to HKEY_LOCAL_MACHINE"
 echo "installed per user into $programs"
 
+# Wine supplies builtin copies of DLLs that Windows lacks (zlib1, the mingw
+# C++ runtime), so a program that would not start on Windows starts here:
+# every DLL the installed files import that comes with the toolchain, not
+# with Windows, must be installed beside them.
+toolchain_dlls=$(find /usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32 -iname '*.dll' -printf '%f\n' |
+  tr '[:upper:]' '[:lower:]' | sort -u)
+while read -r f; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$f" | awk '/DLL Name:/ {print tolower($3)}'); do
+    if grep -qxF "$dll" <<<"$toolchain_dlls" && [ -z "$(find "$programs" -maxdepth 1 -iname "$dll")" ]; then
+      Fail "${f#"$programs"/} needs $dll, which Windows does not have and the installer does not ship"
+    fi
+  done
+done < <(find "$programs" -iname '*.exe' -o -iname '*.dll')
+echo "every DLL the programs import is Windows' own or installed with them"
+
 if [ -z "$install_only" ]; then
   echo "== the installed wizard"
-  if [ ! -x "$linux/src/service/kestrum-photo-service" ]; then
-    cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_WERROR=ON >/dev/null
-    cmake --build "$linux" -j"${KESTRUM_JOBS:-2}" --target kestrum-photo-service >/dev/null
-  fi
-  mkdir -p "$work/service"
-  "$linux/src/service/kestrum-photo-service" --config "$root/demo/service/config.json" --data "$work/service" \
-    --port 0 --quiet >"$work/service.out" 2>&1 &
-  service_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  KESTRUM_SERVICE_URL=$(sed -n 's/^listening on //p' "$work/service.out")
-  [ -n "$KESTRUM_SERVICE_URL" ] || Fail "the stand-in service did not start: $(cat "$work/service.out")"
-  export KESTRUM_SERVICE_URL
-
-  display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=$display
-  for _ in $(seq 50); do
-    xwininfo -root >/dev/null 2>&1 && break
-    sleep 0.2
-  done
+  StartStandIn "$root/demo/service/config.json"
+  StartXvfb
 
   MainWindows() { xwininfo -root -tree 2>/dev/null | grep -c "\"$title\"" || true; }
-  (cd "$programs" && wine kestrum-mover.exe >"$work/wizard.log" 2>&1) &
+  (cd "$programs" && wine kestrum-mover.exe) >"$work/wizard.log" 2>&1 &
   wizard=$!
+  disown "$wizard"  # its end under wineserver -k is no news
   for _ in $(seq 120); do
     [ "$(MainWindows)" -ge 1 ] && break
     kill -0 $wizard 2>/dev/null || Fail "the wizard ended without a window: $(cat "$work/wizard.log")"
@@ -122,14 +114,84 @@ if [ -z "$install_only" ]; then
   [ "$status" -eq 2 ] || Fail "a silent install over the running wizard ended with status $status, not 2"
   [ -f "$programs/kestrum-mover.exe" ] || Fail "the running wizard's program is gone"
 
-  echo "== a second start hands over and ends"
+  echo "== a second start hands over and ends, and the running wizard comes to the front"
+  # Another program's window above the wizard's (xwininfo lists the top one first).
+  xmessage -geometry 300x100+0+0 "another program" >/dev/null 2>&1 &
+  other=$!
+  for _ in $(seq 50); do
+    other_id=$(xdotool search --name '^xmessage$' 2>/dev/null | head -1) || true
+    [ -n "$other_id" ] && break
+    sleep 0.2
+  done
+  xdotool windowraise "$other_id"
+  TopWindow() { xwininfo -root -children | grep -o -E "\"(xmessage|$title)\"" | head -1; }
+  [ "$(TopWindow)" = '"xmessage"' ] || Fail "the other program's window did not come above the wizard"
   start=$SECONDS
   (cd "$programs" && timeout 60 wine kestrum-mover.exe) || Fail "the second start did not end with status 0"
   echo "the second start ended after $((SECONDS - start)) s"
   [ "$(MainWindows)" -eq 1 ] || Fail "$(MainWindows) main windows after the second start"
   kill -0 $wizard 2>/dev/null || Fail "the first instance ended"
+  for _ in $(seq 25); do
+    [ "$(TopWindow)" = "\"$title\"" ] && break
+    sleep 0.2
+  done
+  [ "$(TopWindow)" = "\"$title\"" ] || Fail "the running wizard did not come to the front"
+  kill $other
   wineserver -k
-  wait $wizard 2>/dev/null || true
+
+  echo "== one self-upgrade of the installed program"
+  # The release: the same wizard saying it is $next_version, signed with the
+  # key the build made and built into the installed program.
+  win=$(dirname "$setup")
+  next=$win/src/app/kestrum-mover-next.exe
+  [ -f "$next" ] || Fail "no $next (cmake --build $win --target kestrum-mover-next)"
+  next_version=$(strings -el "$next" | grep -A1 -x 'ProductVersion' | tail -1)
+  [ -n "$next_version" ] && [ "$next_version" != "$version" ] || Fail "the release's version is '$next_version'"
+  mkdir -p "$work/update"
+  cp "$next" "$work/update/kestrum-mover.exe"
+  sed -e "s#\"folder\": \"../pictures\"}\]#\"folder\": \"$root/demo/pictures\"}], \"updateFolder\": \"$work/update\"#" \
+    "$root/demo/service/config.json" >"$work/service-update.json"
+  StartStandIn "$work/service-update.json"
+  printf '#version=%s\r\n#url=%s\r\n#sha2561=%s\r\n#message={%s}\r\n' "$next_version" \
+    "$KESTRUM_SERVICE_URL/update/kestrum-mover.exe" "$(sha256sum "$next" | cut -d' ' -f1)" \
+    "Kestrum数据包工具 $next_version。" >"$work/update/updateinfo.inf"
+  minisign -S -s "$win/update-key/kestrum-update.key" -m "$work/update/updateinfo.inf" -t "Kestrum mover $next_version" \
+    </dev/null >/dev/null
+
+  # The seller answers the question with its key, Y, and the finished
+  # download with O, which does nothing while the download runs.
+  upgrader_title="Kestrum数据包工具升级程序"
+  new_title="Kestrum数据包工具V$next_version"
+  Press() {  # key
+    local id
+    id=$(xdotool search --name "$upgrader_title" 2>/dev/null | head -1) || true
+    [ -z "$id" ] || xdotool windowfocus --sync "$id" key "$1" 2>/dev/null || true
+  }
+  # Starts the program installed in $programs, which finds the release and
+  # upgrades itself to it.
+  UpgradeInstalled() {
+    (cd "$programs" && wine kestrum-mover.exe) >"$work/wizard.log" 2>&1 &
+    wizard=$!
+    disown "$wizard"  # its end under wineserver -k is no news
+    for _ in $(seq 120); do
+      [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] && break
+      sleep 0.5
+    done
+    [ -n "$(xdotool search --name "$upgrader_title" 2>/dev/null)" ] || Fail "the wizard offered no upgrade"
+    sleep 1
+    Press y
+    for _ in $(seq 120); do
+      xwininfo -root -tree 2>/dev/null | grep -q "\"$new_title\"" && break
+      sleep 1
+      Press o
+    done
+    xwininfo -root -tree | grep -q "\"$new_title\"" || Fail "no window titled $new_title after the upgrade"
+    cmp -s "$next" "$programs/kestrum-mover.exe" || Fail "the installed program is not the release"
+    [ ! -e "$programs/kestrum-mover.exe.old" ] || Fail "the replaced program is left beside the new one"
+    echo "upgraded in place and restarted: $new_title"
+    wineserver -k
+  }
+  UpgradeInstalled
 fi
 
 echo "== silent uninstall"
@@ -150,4 +212,21 @@ left=$(cd "$programs" && find . -type f ! -path './csvbak/*' | sort)
 ! grep -q 'Uninstall\\\\KestrumMover' "$WINEPREFIX/user.reg" || Fail "the uninstall entry is left"
 grep -qi 'software\\\\kestrum\\\\kestrummove' "$WINEPREFIX/user.reg" || Fail "a silent uninstall removed the settings"
 echo "uninstalled: no program file left, backups and settings kept"
+
+if [ -z "$install_only" ]; then
+  echo "== into a folder whose name is Chinese and has a space: install, upgrade, uninstall"
+  # As under a Chinese user name, or where the seller chose.
+  programs="$WINEPREFIX/drive_c/卖家的程序/Kestrum 工具"
+  # /D= takes the rest of the command line as it stands, spaces and all, as
+  # a seller types it; cmd passes the line on unquoted.
+  wine cmd /c "$(winepath -w "$setup") /S /D=$(winepath -w "$programs")"
+  wineserver -w
+  [ -f "$programs/kestrum-mover.exe" ] || Fail "nothing installed into $programs"
+  UpgradeInstalled
+  wine "$programs/uninstall.exe" /S
+  sleep 3
+  wineserver -w
+  [ ! -d "$programs" ] || Fail "left behind in the Chinese folder: $(cd "$programs" && find . | sort)"
+  echo "installed, upgraded and uninstalled in $programs"
+fi
 echo "installer tests passed"

@@ -3,13 +3,14 @@
 #include <filesystem>
 
 #include "app/RunInstead.h"
+#include "platform/SystemFile.h"
 
 namespace kestrum::app {
 
 // Windows has no exec: the program starts as a new process with our command
 // line's arguments (kept as the system gave them, in UTF-16) and we end.
 void RunInstead(const std::string& program, char**) {
-  const std::wstring path = std::filesystem::path(program).wstring();
+  const std::wstring path = platform::PathFromUtf8(program).wstring();
   // The arguments follow the program's name, which may be quoted.
   const wchar_t* rest = ::GetCommandLineW();
   if (*rest == L'"') {

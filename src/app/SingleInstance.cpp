@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -16,7 +17,17 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
 }
 
 bool SingleInstance::Acquire() {
-  return lock_.isLocked() || lock_.tryLock(0);
+  if (lock_.isLocked() || lock_.tryLock(0)) return true;
+  // A lock naming this very process was left by a dead one that had the
+  // same id (Wine gives the same ids again after a restart; Windows and
+  // containers reuse them too), and Qt takes its owner for alive: no later
+  // start would ever show a window. It can only be removed when no live
+  // holder keeps it open, which a second instance in this process does.
+  qint64 pid = 0;
+  QString host, app;
+  if (lock_.getLockInfo(&pid, &host, &app) && pid == QCoreApplication::applicationPid() && lock_.removeStaleLockFile())
+    return lock_.tryLock(0);
+  return false;
 }
 
 void SingleInstance::Release() {

@@ -23,7 +23,7 @@ class SingleInstance : public QObject {
   explicit SingleInstance(const QString& name, QObject* parent = nullptr);
 
   // Takes the lock; false when another instance holds it. A lock left by a
-  // program that has died is taken over.
+  // program that has died is taken over, also when it bears our process id.
   bool Acquire();
   // Gives the lock up, for a program that replaces this process.
   void Release();

@@ -8,6 +8,7 @@
 #include "moving/ServiceReplies.h"
 #include "package/PackageFormat.h"
 #include "platform/AtomicFile.h"
+#include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum {
@@ -62,7 +63,7 @@ bool PrepareRepairRun(RunTables& tables, MovingView& view) {
   // As at a move's start: pictures must not move while their new addresses
   // could never be saved. Nothing is reset then, so the seller can retry
   // once the folder is writable again.
-  if (const auto problem = platform::ReplaceProblem(tables.csvFileName)) {
+  if (const auto problem = platform::ReplaceProblem(platform::PathFromUtf8(tables.csvFileName))) {
     view.ShowMessage(ErrorBox(text::GbkText(texts::kPackageNotWritable + text::GbkFromUtf8(*problem))));
     return false;
   }

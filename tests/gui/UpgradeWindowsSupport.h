@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
 
+#include "WindowFinding.h"
 #include "upgrader/UpgraderMessages.h"
 
 namespace kestrum::test {
@@ -18,28 +18,6 @@ inline QString Utf8(const std::string& text) {
 }
 inline QString Msg(int k) {
   return Utf8(upgrader::Message(k));
-}
-
-// Runs `act` on the modal window of that name once it is up, from inside its
-// own event loop.
-inline void WhenModal(const char* name, std::function<void(QWidget&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal->objectName() != QLatin1String(name) || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*modal);
-  });
-  timer->start();
-}
-
-template <class T>
-T* Child(QWidget& window, const char* name) {
-  T* child = window.findChild<T*>(QLatin1String(name));
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
 }
 
 // Answers a window the way a test row says: "Enter" (pressed on `enterOn`,
@@ -76,12 +54,6 @@ inline void AddQuestionAnswerRows() {
   QTest::newRow("plain L") << "key L" << false;
   QTest::newRow("Esc") << "Esc" << false;
   QTest::newRow("close box") << "close" << false;
-}
-
-inline QWidget* ProgressWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String("TauAutoUpgraderWizardForm") && w->isVisible()) return w;
-  return nullptr;
 }
 
 }  // namespace kestrum::test

@@ -1,10 +1,12 @@
 // The wizard's pages, buttons and loading, driven through the real window.
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -631,8 +633,9 @@ class WizardTest : public QObject {
   // A password setting of the wrong type is shown as an error, but the name
   // read before it is already filled in.
   void ABadPasswordSettingStillFillsInTheName() {
-    test::WriteFile(*home_ / "kestrummove.conf",
-                    R"({"HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove": {"username": "seller", "password": 123456}})");
+    test::WriteFile(
+        *home_ / "kestrummove.conf",
+        R"({"HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove": {"username": "seller", "password": 123456}})");
     RunTables tables;
     Wizard w(tables, Setup());
     QCOMPARE(w.edtUser->text(), QStringLiteral("seller"));
@@ -796,7 +799,8 @@ class WizardTest : public QObject {
     QVERIFY(w.memo1->toPlainText().contains(QStringLiteral("商品图片共2张 完成:2 出错:0")));
     w.memo1->clear();
     w.BaobeiGrid->setCurrentCell(1, 0);  // the move left the last row current
-    QVERIFY2(w.memo1->toPlainText().contains(QStringLiteral("宝贝(男士\"休闲\"衬衫)")), qPrintable(w.memo1->toPlainText()));
+    QVERIFY2(w.memo1->toPlainText().contains(QStringLiteral("宝贝(男士\"休闲\"衬衫)")),
+             qPrintable(w.memo1->toPlainText()));
     w.btnNext->click();
     QCOMPARE(w.PageControl->currentIndex(), int(TabSheet1));
   }
@@ -852,8 +856,9 @@ class WizardTest : public QObject {
     const auto transfer = [&](const httplib::Request&, httplib::Response& res) {
       const int n = ++transfers;
       if (n > 3) service.WaitForRelease();
-      res.set_content(n == 1 ? "<r><error><c>20001</c><m>gone</m></error></r>" : "<r><image>http://new/p.jpg</image></r>",
-                      "text/xml");
+      res.set_content(
+          n == 1 ? "<r><error><c>20001</c><m>gone</m></error></r>" : "<r><image>http://new/p.jpg</image></r>",
+          "text/xml");
     };
     service.Routes().Post("/moving/new/download", transfer);
     service.Routes().Post("/moving/new/upload", transfer);
@@ -988,6 +993,23 @@ class WizardTest : public QObject {
     QSignalSpy knocked(&first, &SingleInstance::Notified);
     QVERIFY(second.NotifyRunningInstance());
     QTRY_COMPARE(knocked.count(), 1);
+  }
+
+  // A lock file left by a dead instance whose process id this process now
+  // has: Qt alone takes its owner for alive, and no start would show a window.
+  void ALockLeftWithOurOwnIdIsTakenOver() {
+    const QString name = QStringLiteral("kestrum-test-own-%1").arg(QCoreApplication::applicationPid());
+    const QString path = InstanceLockPath(name);
+    {
+      QLockFile model(path + QStringLiteral(".model"));
+      QVERIFY(model.tryLock(0));
+      QVERIFY(QFile::copy(path + QStringLiteral(".model"), path));
+    }
+    SingleInstance first(name);
+    QVERIFY(first.Acquire());
+    SingleInstance second(name);
+    QVERIFY(!second.Acquire());  // a live holder in this very process keeps it
+    first.Release();
   }
 
   // The boxes as a seller meets them: Chinese buttons that answer to their

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QLockFile>
 #include <QTimer>
 
 #include "app/SchemeHandler.h"
@@ -54,11 +56,16 @@ TEST(SchemeHandler, OnlyARegisteredSchemeWithACommandCounts) {
   EXPECT_FALSE(HasSchemeHandler(QStringLiteral("kestrumtest-absent")));
 }
 
-TEST(SingleInstance, ALaterStartFindsTheLockAndKnocksOnThePipe) {
+// The application object the lock and the pipe need, for one test.
+struct TestApplication {
   int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  char name[5] = "test";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+};
+
+TEST(SingleInstance, ALaterStartFindsTheLockAndKnocksOnThePipe) {
+  TestApplication app;
   const QString id = QStringLiteral("kestrum-test-%1").arg(QCoreApplication::applicationPid());
   // One pipe per session and user: two sellers on one terminal server.
   wchar_t user[257] = {};
@@ -82,6 +89,25 @@ TEST(SingleInstance, ALaterStartFindsTheLockAndKnocksOnThePipe) {
   EXPECT_TRUE(second.NotifyRunningInstance());
   loop.exec();
   EXPECT_EQ(knocks, 1);
+}
+
+// Wine gives a restarted program the process id the killed one had, so the
+// lock file that one left names this process: it must be taken over, while a
+// live holder in this process still keeps it.
+TEST(SingleInstance, ALockLeftWithOurOwnIdIsTakenOver) {
+  TestApplication app;
+  const QString id = QStringLiteral("kestrum-test-own-%1").arg(QCoreApplication::applicationPid());
+  const QString path = InstanceLockPath(id);
+  {
+    QLockFile model(path + QStringLiteral(".model"));
+    ASSERT_TRUE(model.tryLock(0));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral(".model"), path));
+  }
+  SingleInstance first(id);
+  EXPECT_TRUE(first.Acquire());
+  SingleInstance second(id);
+  EXPECT_FALSE(second.Acquire());
+  first.Release();
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "app/pages/FinishPage.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/AsyncTask.h"
 #include "app/Dialogs.h"
+#include "app/FileNames.h"
 #include "app/ScreenText.h"
 #include "app/TfrmConfirmDir.h"
 #include "app/pages/PageParts.h"
@@ -80,7 +80,7 @@ void FinishPage::RunExport(const QString& archive, bool replace) {
   progress_->show();
   ExportProgressWindow progress(ui_, progress_);
   const std::string csv = tables_.csvFileName;
-  const std::string target = QFile::encodeName(archive).toStdString();
+  const std::filesystem::path target = CorePath(archive);
   const ExportResult result = AsyncTask::RunAndWait([&] { return ExportPackage(csv, target, replace, &progress); });
   progress_->hide();
   btnCreatePackage->setEnabled(true);

@@ -1,6 +1,5 @@
 #include "app/pages/MovingPage.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,6 +11,7 @@
 #include <algorithm>
 
 #include "app/Dialogs.h"
+#include "app/FileNames.h"
 #include "app/ScreenText.h"
 #include "app/Tfrmrepaire.h"
 #include "app/UiCaller.h"
@@ -26,6 +26,7 @@
 #include "package/PackageFormat.h"
 #include "package/PackageLock.h"
 #include "platform/SettingsStore.h"
+#include "platform/SystemFile.h"
 
 namespace kestrum::app {
 namespace {
@@ -164,7 +165,7 @@ void ShowPackageBusy(QWidget* owner) {
 
 void MovingPage::StartMove() {
   mover_.Wait();  // the last run has ended: its buttons led here
-  packageLock_ = PackageLock::Try(tables_.csvFileName);
+  packageLock_ = PackageLock::Try(platform::PathFromUtf8(tables_.csvFileName));
   if (!packageLock_) {
     DropStartLine();  // no move started
     ShowPackageBusy(window());
@@ -182,7 +183,7 @@ void MovingPage::StartMove() {
     if (!damagedCopy.empty())
       Dialogs::Message(window(),
                        QStringLiteral("设置文件已损坏，已另存为：%1\n本次搬家使用默认设置。")
-                           .arg(QFile::decodeName(QByteArray::fromStdString(damagedCopy))),
+                           .arg(ScreenFileName(std::string_view(damagedCopy))),
                        QStringLiteral("提示"), QMessageBox::Information);
   }
   worker_ = std::make_unique<MoveWorker>(tables_, *photoService_, *view_, options);
@@ -216,7 +217,7 @@ void MovingPage::Repair() {
   // One repair at a time, and none while a move still writes the package
   // and the report: both would write them.
   if (IsMoving() || repairing_) return;
-  std::optional<PackageLock> lock = PackageLock::Try(tables_.csvFileName);
+  std::optional<PackageLock> lock = PackageLock::Try(platform::PathFromUtf8(tables_.csvFileName));
   if (!lock) return ShowPackageBusy(window());
   repairing_ = true;
   const struct Done {

@@ -1,7 +1,7 @@
 #include "app/pages/PackagePage.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/Dialogs.h"
+#include "app/FileNames.h"
 #include "app/TfrmConfirmDir.h"
 #include "app/pages/PageParts.h"
 #include "package/PackageLoader.h"
@@ -43,15 +44,16 @@ void PackagePage::btnSelectFileClick() {
   Q_EMIT LoadStarted();
   lblItemCount->clear();
   btnSelectFile->setEnabled(false);
-  tables_.csvFileName = QFile::encodeName(path).toStdString();
-  const std::filesystem::path programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+  tables_.csvFileName = CoreFileName(path);
+  const std::filesystem::path programFolder = CorePath(QCoreApplication::applicationDirPath());
   const BackupResult backup =
-      BackupPackage(tables_.csvFileName, BackupFolder(programFolder), std::chrono::system_clock::now());
+      BackupPackage(CorePath(path), BackupFolder(programFolder), std::chrono::system_clock::now());
   backupCopy_ = backup.ok ? backup.copy : std::filesystem::path();
   if (!backup.ok)
-    Dialogs::Message(window(), QStringLiteral("无法备份数据包，搬家前请检查：") + QString::fromUtf8(backup.error.c_str()),
+    Dialogs::Message(window(),
+                     QStringLiteral("无法备份数据包，搬家前请检查：") + QString::fromUtf8(backup.error.c_str()),
                      QStringLiteral("错误"), QMessageBox::Critical);
-  edtfile->setText(path);
+  edtfile->setText(QDir::toNativeSeparators(path));  // on Windows with backslashes, as the seller knows it
   progress_->ShowPercent(QStringLiteral("正在加载数据包..."), 0);
   progress_->show();
   loader_.Start(
