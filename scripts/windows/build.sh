@@ -9,7 +9,7 @@
 #       built first when not cached) and the seller's installer
 #       build-win/kestrum-mover-<version>-setup.exe, whose path is printed last;
 #       with --test, its Windows sides, the seller's path through it (with
-#       screenshots into docs/screenshots/windows) and the installer are
+#       screenshots into build-win/screenshots/windows) and the installer are
 #       tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."

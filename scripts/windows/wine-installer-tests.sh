@@ -3,7 +3,8 @@
 # locale and an X server of its own (Xvfb): a silent install per user, the
 # shortcuts and the uninstall entry; the installed wizard starts against the
 # Linux stand-in service on loopback and shows its main window by its title
-# (screenshot into SHOTS, default docs/screenshots/windows), a silent
+# (screenshot into SHOTS, default screenshots/windows beside the installer;
+# SHOTS=docs/screenshots/windows refreshes the picture in docs/), a silent
 # install over it gives up, a second start hands over and ends while the
 # running wizard comes to the front; one
 # self-upgrade replaces the running program with a signed release the
@@ -24,7 +25,7 @@ if [ "${1:-}" = --install-only ]; then
 fi
 setup=${1:?the installer, kestrum-mover-<version>-setup.exe}
 linux=$(realpath -m "${2:-${KESTRUM_LINUX_BUILD:-$root/build}}")
-shots=${SHOTS:-$root/docs/screenshots/windows}
+shots=${SHOTS:-$(dirname "$setup")/screenshots/windows}
 if [ ! -f "$setup" ]; then
   echo "installer tests skipped: no $setup (bash scripts/windows/build.sh --installer makes it)"
   exit 0

@@ -3,7 +3,8 @@
 # its own (Xvfb) with the Chinese locale, against the Linux stand-in service
 # on loopback: log in, load a package with Chinese folder and file names,
 # move, repair, export, and the three upgrade windows. A screenshot of each
-# page and window goes into SHOTS (default docs/screenshots/windows).
+# page and window goes into SHOTS (default BUILD-WIN/screenshots/windows;
+# SHOTS=docs/screenshots/windows refreshes the pictures the guide shows).
 #
 #   bash scripts/windows/wine-screenshots.sh BUILD-WIN [LINUX-BUILD]
 # Without the wizard's Windows build (Qt for Windows not built) it says so
@@ -12,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 win=$(cd "${1:?the Windows build folder}" && pwd)
 linux=$(realpath -m "${2:-${KESTRUM_LINUX_BUILD:-$root/build}}")
-shots=${SHOTS:-$root/docs/screenshots/windows}
+shots=${SHOTS:-$win/screenshots/windows}
 tour=$win/tests/windows/kestrum_wizard_tour.exe
 if [ ! -f "$tour" ]; then
   echo "wizard screenshots skipped: no $tour (bash scripts/windows/build.sh --installer builds it)"
