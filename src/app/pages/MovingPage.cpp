@@ -165,14 +165,20 @@ void ShowPackageBusy(QWidget* owner) {
 
 void MovingPage::StartMove() {
   mover_.Wait();  // the last run has ended: its buttons led here
-  packageLock_ = PackageLock::Try(platform::PathFromUtf8(tables_.csvFileName));
-  if (!packageLock_) {
+  std::optional<PackageLock> lock = PackageLock::Try(platform::PathFromUtf8(tables_.csvFileName));
+  if (!lock) {
     DropStartLine();  // no move started
     ShowPackageBusy(window());
     btnNext->setEnabled(true);
     btnrestart->setEnabled(true);
     return;
   }
+  StartMove(std::move(*lock));
+}
+
+void MovingPage::StartMove(PackageLock held) {
+  mover_.Wait();
+  packageLock_ = std::move(held);
   // A stopped service stays stopped, so every run gets its own.
   photoService_ = std::make_unique<HttpPhotoService>(serviceUrl_);
   MoveOptions options;
@@ -230,8 +236,7 @@ void MovingPage::Repair() {
                               : result == Tfrmrepaire::kDelete ? RepairChoice::Delete
                                                                : RepairChoice::Cancel;
   if (ApplyRepairChoice(tables_, *this, choice)) {
-    lock.reset();  // the run takes its own
-    StartMove();
+    StartMove(std::move(*lock));  // no other run can step in between
   } else if (choice == RepairChoice::Delete) {
     WriteReport();
     // Deleting showed every settled item in turn: the log goes back to the selected one.

@@ -51,6 +51,8 @@ class MovingPage : public QWidget, public MovingView {
   // and writes the report of every picture to reportFile (none when empty).
   void UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile);
   void StartMove();
+  // A run whose package lock the caller already holds (the repair's).
+  void StartMove(PackageLock held);
   // At once: the transfer in flight is cut short and a worker waiting for
   // the screen is let go; the screen serves no worker any more afterwards.
   void StopMove();
