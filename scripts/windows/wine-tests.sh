@@ -110,6 +110,54 @@ for f in 店铺.csv 报告.csv 店铺.zip inspect.json export.out; do
 done
 echo "end to end: the package, report, archive and listing are those of the Linux build"
 
+echo "== Ctrl-C under Wine: a move stops as on Linux"
+# Wine hands a SIGINT to the program as a console control event, which is
+# what Ctrl-C in cmd.exe sends. The stand-in answers every request of the
+# protocol after 3 s, so the interrupt lands while the move waits on it.
+stop="$work/ctrl-c"
+mkdir -p "$stop"
+sed -e 's/^{/{"delayMs": 3000,/' -e "s#\"\\.\\./pictures\"#\"$root/demo/pictures\"#" \
+  "$root/demo/service/config.json" >"$stop/config.json"
+StoppedMove() {  # side, then the tool's command
+  local side=$1
+  shift
+  rm -rf "${stop:?}/$side" && mkdir -p "$stop/$side" && cp -r "$root/demo/shop" "$stop/$side/shop"
+  "$linux/src/service/kestrum-photo-service" --config "$stop/config.json" --data "$stop/$side-service" --port 0 \
+    >"$stop/$side-service.out" 2>&1 &
+  service_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q '^listening on ' "$stop/$side-service.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  url=$(sed -n 's/^listening on //p' "$stop/$side-service.out")
+  {
+    printf '\xff\xfe'
+    sed -e "s#{{PICTURES}}#$url/pictures#g" "$root/demo/shop-template.txt" | iconv -f UTF-8 -t UTF-16LE
+  } >"$stop/$side/shop.csv"
+  (cd "$stop/$side" && exec "$@" move --service "$url" --user demo --password demo shop.csv >move.out 2>move.err) &
+  local cli=$!
+  # Logged in: the move has its Ctrl-C watch and waits on the first analysis.
+  for _ in $(seq 1 100); do
+    grep -q '^login demo' "$stop/$side-service.out" && break
+    sleep 0.1
+  done
+  sleep 1
+  kill -INT "$cli"
+  local status=0
+  wait "$cli" || status=$?
+  kill -KILL "$service_pid"
+  wait "$service_pid" 2>/dev/null || true
+  service_pid=""
+  if [ "$status" != 130 ] || ! grep -q "interrupted; the package keeps what was saved" "$stop/$side/move.err"; then
+    echo "Ctrl-C did not stop the $side move as it should (exit status $status):" >&2
+    cat "$stop/$side/move.err" >&2
+    exit 1
+  fi
+}
+StoppedMove linux "$linux/src/cli/kestrum-cli"
+StoppedMove windows wine "$win/src/cli/kestrum-cli.exe"
+echo "Ctrl-C: both moves stopped with exit status 130 and the package kept"
+
 echo "== check-update under Wine: the Linux tool's lines and exit statuses"
 # The release the stand-in publishes, signed with the Windows build's key;
 # both tools are given that key.

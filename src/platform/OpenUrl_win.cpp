@@ -5,11 +5,30 @@
 #include <string>
 
 #include "platform/OpenUrl.h"
+#include "platform/SystemFile.h"
 
 namespace kestrum::platform {
 namespace {
 
-std::wstring Wide(const std::string& utf8) { return std::filesystem::path(utf8).wstring(); }
+std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
+
+// One argument as the started program's CommandLineToArgvW reads it back:
+// quotes escaped, and backslashes doubled where they precede a quote.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
 
 }  // namespace
 
@@ -21,7 +40,7 @@ bool OpenUrl(const std::string& url, const std::string& opener) {
         ::ShellExecuteW(nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
   }
-  std::wstring line = L"\"" + Wide(opener) + L"\" \"" + Wide(url) + L"\"";
+  std::wstring line = Quoted(Wide(opener)) + L" " + Quoted(Wide(url));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
