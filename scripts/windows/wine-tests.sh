@@ -158,6 +158,63 @@ StoppedMove linux "$linux/src/cli/kestrum-cli"
 StoppedMove windows wine "$win/src/cli/kestrum-cli.exe"
 echo "Ctrl-C: both moves stopped with exit status 130 and the package kept"
 
+echo "== the password prompt under Wine: a terminal, and none"
+# On a terminal Wine gives the program a console, so the prompt reads it with
+# echo off as in cmd.exe; "script" provides the terminal. The password is
+# typed once the prompt shows, as a seller would.
+ask="$work/prompt"
+mkdir -p "$ask"
+StartService "$ask/service"
+{
+  printf '\xff\xfe'
+  sed -e "s#{{PICTURES}}#$url/pictures#g" "$root/demo/shop-template.txt" | iconv -f UTF-8 -t UTF-16LE
+} >"$ask/shop.csv"
+cp -r "$root/demo/shop" "$ask/shop"
+# A terminal's text without its control sequences; Wine's console moves the
+# cursor over a space rather than writing it.
+Plain() {
+  sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$1" 2>/dev/null
+}
+Prompted() {  # side, what is typed, then the tool's command; prints the exit status and the prompt's line
+  local side=$1 typed=$2
+  shift 2
+  local out="$ask/$side.out"
+  rm -f "$ask/typed" "$out"
+  mkfifo "$ask/typed"
+  (cd "$ask" && exec script -qec "$(printf '%q ' "$@") move --service $url --user demo shop.csv" /dev/null \
+    <"$ask/typed" >"$out") &
+  local cli=$!
+  exec 4>"$ask/typed"
+  for _ in $(seq 1 300); do
+    [[ $(Plain "$out") != *"password for demo:"* ]] || break
+    sleep 0.1
+  done
+  printf '%b' "$typed" >&4
+  local status=0
+  wait "$cli" || status=$?
+  exec 4>&-
+  # The prompt's line and whether the login went through.
+  echo "$status"
+  Plain "$out" | grep -a -E '^password for demo:|^logged in to' |
+    sed -e 's/ *$//' -e 's/logged in to .*/logged in/' || true
+}
+linux_says=$(Prompted linux 'demo\r' "$linux/src/cli/kestrum-cli")
+windows_says=$(Prompted windows 'demo\r' wine "$win/src/cli/kestrum-cli.exe")
+if [ "$linux_says" != "$windows_says" ] || [ "$windows_says" != $'0\npassword for demo:\nlogged in' ]; then
+  echo "the Windows password prompt answered differently from the Linux one:" >&2
+  diff <(echo "$linux_says") <(echo "$windows_says") >&2 || true
+  exit 1
+fi
+# Without a terminal nothing is asked, as on Linux.
+status=0
+wine "$win/src/cli/kestrum-cli.exe" move --service "$url" --user demo "$ask/shop.csv" </dev/null 2>"$ask/none.err" || status=$?
+if [ "$status" != 2 ] || ! grep -q "no password: give --password" "$ask/none.err"; then
+  echo "without a terminal the Windows tool did not refuse as the Linux one (exit status $status)" >&2
+  exit 1
+fi
+StopService
+echo "password prompt: read without echo as on Linux; no terminal, no prompt"
+
 echo "== check-update under Wine: the Linux tool's lines and exit statuses"
 # The release the stand-in publishes, signed with the Windows build's key;
 # both tools are given that key.
