@@ -32,17 +32,15 @@ fi
 
 echo "== unit tests under Wine"
 # Cases that assume Linux itself: its folders (/usr, ~/.local), symbolic
-# links (Wine makes none), the unzip program, and "C:name" as a plain name.
+# links (Wine makes none), Info-ZIP's listing of Unicode names, and "C:name"
+# as a plain name.
 linux_only=(
   'WriteUnicodeText.WritesThroughALink'
   'BackupPackage.FolderIsBesideAPortableProgramElseInTheUsersData'
-  'PackageExport.PacksTheCsvAndItsFolder'
-  'PackageExport.SelectsTheRightFiles'
   'PackageExport.EntryNamesInTheCodePageWithTheirUnicodePath'
   'PackageExport.FailureIsReportedAndLeavesNothingBroken'
   'PackageExport.LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath'
   'PackageExport.RefusesAPackageWhoseNameIsAPath'
-  'PackageExport.ChunkedCompressionRoundTrips'
 )
 filter=$(IFS=:; echo "-${linux_only[*]}")
 (cd "$win/tests" && wine kestrum_unit_tests.exe --gtest_brief=1 "--gtest_filter=$filter")
