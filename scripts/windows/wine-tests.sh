@@ -36,7 +36,6 @@ echo "== unit tests under Wine"
 # as a plain name.
 linux_only=(
   'WriteUnicodeText.WritesThroughALink'
-  'BackupPackage.FolderIsBesideAPortableProgramElseInTheUsersData'
   'PackageExport.EntryNamesInTheCodePageWithTheirUnicodePath'
   'PackageExport.FailureIsReportedAndLeavesNothingBroken'
   'PackageExport.LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath'
