@@ -55,9 +55,11 @@ service_pid=""
 trap '[ -z "$service_pid" ] || kill $service_pid 2>/dev/null; rm -rf "$work"' EXIT
 
 port=0
-StartService() {  # data folder [configuration]; sets url, on the same port each time
+StartService() {  # data folder [configuration [logged]]; sets url, on the same port each time
+  local quiet=(--quiet)
+  [ -z "${3:-}" ] || quiet=()
   "$linux/src/service/kestrum-photo-service" --config "${2:-$root/demo/service/config.json}" --data "$1" \
-    --port "$port" --quiet >"$1.out" &
+    --port "$port" "${quiet[@]}" >"$1.out" 2>&1 &
   service_pid=$!
   for _ in $(seq 1 100); do
     grep -q '^listening on ' "$1.out" 2>/dev/null && break
@@ -119,14 +121,7 @@ StoppedMove() {  # side, then the tool's command
   local side=$1
   shift
   rm -rf "${stop:?}/$side" && mkdir -p "$stop/$side" && cp -r "$root/demo/shop" "$stop/$side/shop"
-  "$linux/src/service/kestrum-photo-service" --config "$stop/config.json" --data "$stop/$side-service" --port 0 \
-    >"$stop/$side-service.out" 2>&1 &
-  service_pid=$!
-  for _ in $(seq 1 100); do
-    grep -q '^listening on ' "$stop/$side-service.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  url=$(sed -n 's/^listening on //p' "$stop/$side-service.out")
+  StartService "$stop/$side-service" "$stop/config.json" logged
   {
     printf '\xff\xfe'
     sed -e "s#{{PICTURES}}#$url/pictures#g" "$root/demo/shop-template.txt" | iconv -f UTF-8 -t UTF-16LE
