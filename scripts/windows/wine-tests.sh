@@ -32,17 +32,14 @@ fi
 
 echo "== unit tests under Wine"
 # Cases that assume Linux itself: its folders (/usr, ~/.local), symbolic
-# links (Wine makes none), the unzip program, and "C:name" as a plain name.
+# links (Wine makes none), Info-ZIP's listing of Unicode names, and "C:name"
+# as a plain name.
 linux_only=(
   'WriteUnicodeText.WritesThroughALink'
-  'BackupPackage.FolderIsBesideAPortableProgramElseInTheUsersData'
-  'PackageExport.PacksTheCsvAndItsFolder'
-  'PackageExport.SelectsTheRightFiles'
   'PackageExport.EntryNamesInTheCodePageWithTheirUnicodePath'
   'PackageExport.FailureIsReportedAndLeavesNothingBroken'
   'PackageExport.LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath'
   'PackageExport.RefusesAPackageWhoseNameIsAPath'
-  'PackageExport.ChunkedCompressionRoundTrips'
 )
 filter=$(IFS=:; echo "-${linux_only[*]}")
 (cd "$win/tests" && wine kestrum_unit_tests.exe --gtest_brief=1 "--gtest_filter=$filter")
@@ -58,9 +55,11 @@ service_pid=""
 trap '[ -z "$service_pid" ] || kill $service_pid 2>/dev/null; rm -rf "$work"' EXIT
 
 port=0
-StartService() {  # data folder [configuration]; sets url, on the same port each time
+StartService() {  # data folder [configuration [logged]]; sets url, on the same port each time
+  local quiet=(--quiet)
+  [ -z "${3:-}" ] || quiet=()
   "$linux/src/service/kestrum-photo-service" --config "${2:-$root/demo/service/config.json}" --data "$1" \
-    --port "$port" --quiet >"$1.out" &
+    --port "$port" "${quiet[@]}" >"$1.out" 2>&1 &
   service_pid=$!
   for _ in $(seq 1 100); do
     grep -q '^listening on ' "$1.out" 2>/dev/null && break
@@ -109,6 +108,104 @@ for f in 店铺.csv 报告.csv 店铺.zip inspect.json export.out; do
   fi
 done
 echo "end to end: the package, report, archive and listing are those of the Linux build"
+
+echo "== Ctrl-C under Wine: a move stops as on Linux"
+# Wine hands a SIGINT to the program as a console control event, which is
+# what Ctrl-C in cmd.exe sends. The stand-in answers every request of the
+# protocol after 3 s, so the interrupt lands while the move waits on it.
+stop="$work/ctrl-c"
+mkdir -p "$stop"
+sed -e 's/^{/{"delayMs": 3000,/' -e "s#\"\\.\\./pictures\"#\"$root/demo/pictures\"#" \
+  "$root/demo/service/config.json" >"$stop/config.json"
+StoppedMove() {  # side, then the tool's command
+  local side=$1
+  shift
+  rm -rf "${stop:?}/$side" && mkdir -p "$stop/$side" && cp -r "$root/demo/shop" "$stop/$side/shop"
+  StartService "$stop/$side-service" "$stop/config.json" logged
+  {
+    printf '\xff\xfe'
+    sed -e "s#{{PICTURES}}#$url/pictures#g" "$root/demo/shop-template.txt" | iconv -f UTF-8 -t UTF-16LE
+  } >"$stop/$side/shop.csv"
+  (cd "$stop/$side" && exec "$@" move --service "$url" --user demo --password demo shop.csv >move.out 2>move.err) &
+  local cli=$!
+  # Logged in: the move has its Ctrl-C watch and waits on the first analysis.
+  for _ in $(seq 1 100); do
+    grep -q '^login demo' "$stop/$side-service.out" && break
+    sleep 0.1
+  done
+  sleep 1
+  kill -INT "$cli"
+  local status=0
+  wait "$cli" || status=$?
+  kill -KILL "$service_pid"
+  wait "$service_pid" 2>/dev/null || true
+  service_pid=""
+  if [ "$status" != 130 ] || ! grep -q "interrupted; the package keeps what was saved" "$stop/$side/move.err"; then
+    echo "Ctrl-C did not stop the $side move as it should (exit status $status):" >&2
+    cat "$stop/$side/move.err" >&2
+    exit 1
+  fi
+}
+StoppedMove linux "$linux/src/cli/kestrum-cli"
+StoppedMove windows wine "$win/src/cli/kestrum-cli.exe"
+echo "Ctrl-C: both moves stopped with exit status 130 and the package kept"
+
+echo "== the password prompt under Wine: a terminal, and none"
+# On a terminal Wine gives the program a console, so the prompt reads it with
+# echo off as in cmd.exe; "script" provides the terminal. The password is
+# typed once the prompt shows, as a seller would.
+ask="$work/prompt"
+mkdir -p "$ask"
+StartService "$ask/service"
+{
+  printf '\xff\xfe'
+  sed -e "s#{{PICTURES}}#$url/pictures#g" "$root/demo/shop-template.txt" | iconv -f UTF-8 -t UTF-16LE
+} >"$ask/shop.csv"
+cp -r "$root/demo/shop" "$ask/shop"
+# A terminal's text without its control sequences; Wine's console moves the
+# cursor over a space rather than writing it.
+Plain() {
+  sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$1" 2>/dev/null
+}
+Prompted() {  # side, what is typed, then the tool's command; prints the exit status and the prompt's line
+  local side=$1 typed=$2
+  shift 2
+  local out="$ask/$side.out"
+  rm -f "$ask/typed" "$out"
+  mkfifo "$ask/typed"
+  (cd "$ask" && exec script -qec "$(printf '%q ' "$@") move --service $url --user demo shop.csv" /dev/null \
+    <"$ask/typed" >"$out") &
+  local cli=$!
+  exec 4>"$ask/typed"
+  for _ in $(seq 1 300); do
+    [[ $(Plain "$out") != *"password for demo:"* ]] || break
+    sleep 0.1
+  done
+  printf '%b' "$typed" >&4
+  local status=0
+  wait "$cli" || status=$?
+  exec 4>&-
+  # The prompt's line and whether the login went through.
+  echo "$status"
+  Plain "$out" | grep -a -E '^password for demo:|^logged in to' |
+    sed -e 's/ *$//' -e 's/logged in to .*/logged in/' || true
+}
+linux_says=$(Prompted linux 'demo\r' "$linux/src/cli/kestrum-cli")
+windows_says=$(Prompted windows 'demo\r' wine "$win/src/cli/kestrum-cli.exe")
+if [ "$linux_says" != "$windows_says" ] || [ "$windows_says" != $'0\npassword for demo:\nlogged in' ]; then
+  echo "the Windows password prompt answered differently from the Linux one:" >&2
+  diff <(echo "$linux_says") <(echo "$windows_says") >&2 || true
+  exit 1
+fi
+# Without a terminal nothing is asked, as on Linux.
+status=0
+wine "$win/src/cli/kestrum-cli.exe" move --service "$url" --user demo "$ask/shop.csv" </dev/null 2>"$ask/none.err" || status=$?
+if [ "$status" != 2 ] || ! grep -q "no password: give --password" "$ask/none.err"; then
+  echo "without a terminal the Windows tool did not refuse as the Linux one (exit status $status)" >&2
+  exit 1
+fi
+StopService
+echo "password prompt: read without echo as on Linux; no terminal, no prompt"
 
 echo "== check-update under Wine: the Linux tool's lines and exit statuses"
 # The release the stand-in publishes, signed with the Windows build's key;

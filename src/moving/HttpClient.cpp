@@ -1,9 +1,9 @@
 #include "moving/HttpClient.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/SystemFile.h"
 
 namespace kestrum {
 
@@ -93,7 +93,9 @@ HttpResult HttpClient::Post(const std::string& url, std::string_view contentType
       const uint64_t fileStart = body.head.size(), tailStart = fileStart + body.fileBytes;
       if (room > 0 && sent >= fileStart && sent < tailStart) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(room, tailStart - sent));
-        const ssize_t got = ::read(body.fd, data + written, want);
+        // At its offset, not from the file's position: the check of its first
+        // bytes read it already, and on Windows that moved the position.
+        const int64_t got = platform::ReadFileAt(body.fd, data + written, want, sent - fileStart);
         if (got <= 0) {  // the file shrank or broke while it was sent
           fileFailed = true;
           return platform::TransportRequest::kReadFailed;

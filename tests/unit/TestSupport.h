@@ -57,6 +57,15 @@ inline std::filesystem::path PathOfUtf8(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// A local file as a picture address names it, UTF-8: behind "file:///"
+// stands a Linux path without its leading "/", a Windows path with its drive.
+inline std::string AddressPathOf(const std::filesystem::path& file) {
+  const std::u8string text = file.u8string();
+  const std::string path(text.begin(), text.end());
+  return path.rfind('/', 0) == 0 ? path.substr(1) : path;
+}
+inline std::string FileUrl(const std::filesystem::path& file) { return "file:///" + AddressPathOf(file); }
+
 inline void WriteFile(const std::filesystem::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

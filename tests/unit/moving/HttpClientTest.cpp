@@ -2,16 +2,14 @@
 // oversized replies, silence, cookies, connections and a stop from another
 // thread.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
 
 #include "LoopbackServer.h"
+#include "LoopbackSocket.h"
+#include "TestSupport.h"
 #include "moving/HttpClient.h"
 #include "moving/ServiceRequests.h"
 #include "platform/TextCodec.h"
@@ -28,21 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 LoopbackServer::Handler Always(std::string bytes, Answer::Then then = Answer::Then::Close) {
   return [bytes, then](const RecordedRequest&) { return Answer{bytes, then}; };
-}
-
-// A listening socket on a free loopback port, or -1.
-int Listener(int backlog, sockaddr_in& addr) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, backlog) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 HttpResult PostTo(const LoopbackServer& server, HttpOptions options = {}) {
@@ -140,16 +123,15 @@ TEST(HttpClient, FailuresAreToldByKind) {
   LoopbackServer hangsUp(Always(""));
   LoopbackServer cutsShort(Always("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"));
   // Speaks plain HTTP the moment a connection opens, so a TLS handshake reads no TLS.
-  sockaddr_in addr{};
-  const int plain = Listener(4, addr);
-  ASSERT_GE(plain, 0);
+  int plainPort = 0;
+  const test::net::Socket plain = test::net::Listen(4, plainPort);
+  ASSERT_NE(plain, test::net::kNoSocket);
   std::thread speaker([plain] {
     for (int i = 0; i < 2; ++i) {
-      const int fd = accept(plain, nullptr, nullptr);
-      if (fd < 0) return;
-      const std::string reply = HttpReply(200, "OK", "<r/>");
-      (void)!write(fd, reply.data(), reply.size());
-      close(fd);
+      const test::net::Socket s = test::net::Accept(plain);
+      if (s == test::net::kNoSocket) return;
+      test::net::SendAll(s, HttpReply(200, "OK", "<r/>"));
+      test::net::Close(s);
     }
   });
   struct Case {
@@ -166,7 +148,7 @@ TEST(HttpClient, FailuresAreToldByKind) {
        "找不到服务器，请检查网址和网络设置。详细信息："},
       {"closed without a reply", hangsUp.BaseUrl() + "/x", FailureKind::ConnectionReset, "连接被对方中断。详细信息："},
       {"cut short", cutsShort.BaseUrl() + "/x", FailureKind::ConnectionReset, "连接被对方中断。详细信息："},
-      {"TLS to a plain server", "https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x", FailureKind::Tls,
+      {"TLS to a plain server", "https://127.0.0.1:" + std::to_string(plainPort) + "/x", FailureKind::Tls,
        "安全连接失败，服务器的证书无效或无法验证。详细信息："},
   };
   for (const Case& c : cases) {
@@ -182,32 +164,29 @@ TEST(HttpClient, FailuresAreToldByKind) {
     EXPECT_EQ(told.rfind(c.sentence, 0), 0u) << told;
     EXPECT_NE(WithoutNumbers(told).find(WithoutNumbers(result.error)), std::string::npos) << told;
   }
-  shutdown(plain, SHUT_RDWR);  // wakes the speaker should a case not have connected
+  test::net::ShutdownBoth(plain);  // wakes the speaker should a case not have connected
   speaker.join();
-  close(plain);
+  test::net::Close(plain);
 }
 
 TEST(HttpClient, AConnectionThatIsNeverAcceptedTimesOut) {
   // A listener with a full backlog that never accepts: the handshake stalls.
-  sockaddr_in addr{};
-  const int listener = Listener(0, addr);
-  ASSERT_GE(listener, 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 3; ++i) {
-    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-    connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  }
+  int port = 0;
+  const test::net::Socket listener = test::net::Listen(0, port);
+  ASSERT_NE(listener, test::net::kNoSocket);
+  std::vector<test::net::Socket> fillers;
+  for (int i = 0; i < 3; ++i) fillers.push_back(test::net::ConnectWithoutWaiting(port));
   HttpOptions options;
   options.connectTimeout = 300ms;
   options.idleTimeout = 1s;
   HttpClient client(options);
   const auto start = Clock::now();
   const HttpResult result =
-      client.Post("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x", "text/plain", "");
+      client.Post("http://127.0.0.1:" + std::to_string(port) + "/x", "text/plain", "");
   EXPECT_FALSE(result.ok);
   EXPECT_LT(Clock::now() - start, 3s);
-  for (int fd : fillers) close(fd);
-  close(listener);
+  for (test::net::Socket s : fillers) test::net::Close(s);
+  test::net::Close(listener);
 }
 
 TEST(HttpClient, ASilentServerTimesOut) {
@@ -347,14 +326,11 @@ TEST(HttpClient, LargeBodyGoesOutWithoutExpectAndWhole) {
 
 TEST(HttpClient, IgnoresProxySettingsOfTheEnvironment) {
   LoopbackServer server;
-  const char* saved = std::getenv("http_proxy");
-  const std::string keep = saved ? saved : "";
-  setenv("http_proxy", "http://127.0.0.1:1", 1);
-  const HttpResult result = PostTo(server);
-  if (saved)
-    setenv("http_proxy", keep.c_str(), 1);
-  else
-    unsetenv("http_proxy");
+  HttpResult result;
+  {
+    test::ScopedEnv proxy("http_proxy", "http://127.0.0.1:1");
+    result = PostTo(server);
+  }
   EXPECT_TRUE(result.ok) << result.error;
 }
 

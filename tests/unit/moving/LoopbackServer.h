@@ -3,12 +3,6 @@
 // request byte for byte (no parsing library in between that could normalise
 // what the client sent) and answers with whatever bytes the test scripts.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -17,6 +11,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "LoopbackSocket.h"
 
 namespace kestrum::test {
 
@@ -76,21 +72,13 @@ class LoopbackServer {
 
   explicit LoopbackServer(Handler handler = {}) : handler_(std::move(handler)) {
     if (!handler_) handler_ = [](const RecordedRequest&) { return Answer{HttpReply(200, "OK", "<r/>")}; };
-    if (pipe(wake_) != 0) throw std::runtime_error("pipe");
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      throw std::runtime_error("cannot listen on 127.0.0.1");
-    port_ = ntohs(addr.sin_port);
+    listener_ = net::Listen(16, port_);
+    if (listener_ == net::kNoSocket) throw std::runtime_error("cannot listen on 127.0.0.1");
     acceptor_ = std::thread([this] { AcceptLoop(); });
   }
 
   ~LoopbackServer() {
-    (void)!write(wake_[1], "x", 1);  // never drained: wakes every waiting thread
+    wake_.Ring();
     acceptor_.join();
     std::vector<std::thread> threads;
     {
@@ -98,9 +86,7 @@ class LoopbackServer {
       threads.swap(connections_);
     }
     for (auto& t : threads) t.join();
-    close(listener_);
-    close(wake_[0]);
-    close(wake_[1]);
+    net::Close(listener_);
   }
 
   int Port() const { return port_; }
@@ -112,38 +98,29 @@ class LoopbackServer {
   }
 
  private:
-  // Waits until fd is readable; false when the server shuts down or time is up.
-  bool WaitReadable(int fd, int timeoutMs = -1) const {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) <= 0) return false;
+  // Waits until s is readable; false when the server shuts down or time is up.
+  bool WaitReadable(net::Socket s, int timeoutMs = -1) const {
+    net::PollFd fds[2] = {{s, POLLIN, 0}, {wake_.Heard(), POLLIN, 0}};
+    if (net::PollSockets(fds, 2, timeoutMs) <= 0) return false;
     return !(fds[1].revents & POLLIN) && fds[0].revents;
   }
 
   void AcceptLoop() {
     int number = 0;
     while (WaitReadable(listener_)) {
-      const int fd = accept(listener_, nullptr, nullptr);
-      if (fd < 0) continue;
+      const net::Socket s = net::Accept(listener_);
+      if (s == net::kNoSocket) continue;
       std::lock_guard lock(mutex_);
-      connections_.emplace_back([this, fd, n = ++number] { Serve(fd, n); });
+      connections_.emplace_back([this, s, n = ++number] { Serve(s, n); });
     }
   }
 
-  static bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-  }
-
-  void Serve(int fd, int connection) {
+  void Serve(net::Socket s, int connection) {
     std::string pending;
     char buffer[65536];
     auto readMore = [&] {
-      if (!WaitReadable(fd)) return false;
-      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (!WaitReadable(s)) return false;
+      const long n = net::Receive(s, buffer, sizeof buffer);
       if (n <= 0) return false;
       pending.append(buffer, static_cast<size_t>(n));
       return true;
@@ -151,7 +128,7 @@ class LoopbackServer {
     for (;;) {
       size_t end;
       while ((end = pending.find("\r\n\r\n")) == std::string::npos)
-        if (!readMore()) return Close(fd);
+        if (!readMore()) return net::Close(s);
       RecordedRequest request;
       request.connection = connection;
       request.head = pending.substr(0, end);
@@ -159,7 +136,7 @@ class LoopbackServer {
       const std::string length = request.Header("Content-Length");
       const size_t bodySize = length.empty() ? 0 : std::stoul(length);
       while (pending.size() < bodySize)
-        if (!readMore()) return Close(fd);
+        if (!readMore()) return net::Close(s);
       request.body = pending.substr(0, bodySize);
       pending.erase(0, bodySize);
       {
@@ -167,35 +144,33 @@ class LoopbackServer {
         requests_.push_back(request);
       }
       const Answer answer = handler_(request);
-      if (!WriteAll(fd, answer.bytes)) return Close(fd);
+      if (!net::SendAll(s, answer.bytes)) return net::Close(s);
       switch (answer.then) {
         case Answer::Then::Close:
-          return Close(fd);
+          return net::Close(s);
         case Answer::Then::KeepAlive:
           continue;
         case Answer::Then::Hang:
           while (readMore()) {
           }
-          return Close(fd);
+          return net::Close(s);
         case Answer::Then::Drip:
           for (;;) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            poll(fds, 2, 50);
+            net::PollFd fds[2] = {{s, POLLIN, 0}, {wake_.Heard(), POLLIN, 0}};
+            net::PollSockets(fds, 2, 50);
             if (fds[1].revents) break;  // shutting down
             char c;
-            if (fds[0].revents && recv(fd, &c, 1, 0) <= 0) break;  // the client went away
-            if (!WriteAll(fd, "x")) break;
+            if (fds[0].revents && net::Receive(s, &c, 1) <= 0) break;  // the client went away
+            if (!net::SendAll(s, "x")) break;
           }
-          return Close(fd);
+          return net::Close(s);
       }
     }
   }
 
-  static void Close(int fd) { close(fd); }
-
   Handler handler_;
-  int wake_[2] = {-1, -1};
-  int listener_ = -1;
+  net::Bell wake_;
+  net::Socket listener_ = net::kNoSocket;
   int port_ = 0;
   std::thread acceptor_;
   mutable std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -175,18 +177,18 @@ TEST_F(MoveWorkerTest, RepliesAndReplacements) {
 }
 
 TEST_F(MoveWorkerTest, LocalPictures) {
-  const std::string there = (dir / "there.jpg").string();  // absolute, starts with "/"
+  const std::string there = (dir / "there.jpg").string();
   test::WriteFile(there, "\xFF\xD8\xFF jpeg bytes");
-  const std::string present = "file://" + there;
-  const std::string upper = "FILE://" + there;
-  const std::string missing = "file://" + (dir / "missing.jpg").string();
+  const std::string present = test::FileUrl(there);
+  const std::string upper = "FILE:///" + test::AddressPathOf(there);
+  const std::string missing = test::FileUrl(dir / "missing.jpg");
   const std::string drive = "file:///D:/pics/a.jpg";
   const std::string d = Img(present) + Img(upper) + Img(missing) + Img(drive);
   Load({d});
   Analysis(d, {present, upper, missing, drive});
   Run();
 
-  const std::string wire = there.substr(1);
+  const std::string wire = test::AddressPathOf(there);
   EXPECT_EQ(service.calls, (std::vector<std::string>{"analyse " + d, "open S1", "upload " + wire + " " + there,
                                                      "upload " + wire + " " + there, "close"}));
   const auto& item = tables.baobeiList[0];
@@ -200,8 +202,14 @@ TEST_F(MoveWorkerTest, LocalPictures) {
 // A service can list any address; a local file is read only when the
 // description sent for analysis named it, and only when it is a plain picture.
 TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
+#ifdef _WIN32
+  const bool kPosix = false;  // no FIFOs, /proc or /dev: those rows are Linux's
+  const std::string fifo;
+#else
+  const bool kPosix = true;
   const std::string fifo = (dir / "pipe.jpg").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
   const std::string big = (dir / "big.jpg").string();
   test::WriteFile(big, "x");
   std::filesystem::resize_file(big, kMaxLocalPictureBytes + 1);
@@ -219,21 +227,23 @@ TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
     std::string address;
     bool inDescription;
     std::string error;  // "" when uploaded
+    bool posixOnly = false;
   };
   const Case cases[] = {
-      {"listed and in the description", "file://" + there, true, ""},
+      {"listed and in the description", test::FileUrl(there), true, ""},
       {"listed but not in the description", "file:///etc/hostname", false, "本地文件不在宝贝描述中，未上传。"},
       {"letter case does not help", "FILE:///proc/self/environ", false, "本地文件不在宝贝描述中，未上传。"},
-      {"a FIFO", "file://" + fifo, true, "本地文件不是普通文件，未上传。"},
-      {"a /proc file", "file:///proc/self/environ", true, "本地文件不是普通文件，未上传。"},
-      {"a device", "file:///dev/zero", true, "本地文件不是普通文件，未上传。"},
-      {"an oversized file", "file://" + big, true, "本地文件超过64MB，未上传。"},
-      {"a text file", "file://" + passwords, true, "不是图片文件：" + passwords},
-      {"text behind a picture's extension", "file://" + key, true, "不是图片文件：" + key},
-      {"a PNG picture", "file://" + png, true, ""},
+      {"a FIFO", test::FileUrl(fifo), true, "本地文件不是普通文件，未上传。", true},
+      {"a /proc file", "file:///proc/self/environ", true, "本地文件不是普通文件，未上传。", true},
+      {"a device", "file:///dev/zero", true, "本地文件不是普通文件，未上传。", true},
+      {"an oversized file", test::FileUrl(big), true, "本地文件超过64MB，未上传。"},
+      {"a text file", test::FileUrl(passwords), true, "不是图片文件：" + passwords},
+      {"text behind a picture's extension", test::FileUrl(key), true, "不是图片文件：" + key},
+      {"a PNG picture", test::FileUrl(png), true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.posixOnly && !kPosix) continue;
     service.Reset();
     const std::string d = c.inDescription ? Img(c.address) : "<p>no picture</p>";
     Load({d});
@@ -693,7 +703,7 @@ TEST_F(MoveWorkerTest, FailedSavesAreShownNotLost) {
   const std::string before = test::ReadFile(tables.csvFileName);
   // A folder cannot be replaced by a file: every save fails.
   const auto original = tables.csvFileName;
-  tables.csvFileName = dir / "a-folder";
+  tables.csvFileName = (dir / "a-folder").string();
   std::filesystem::create_directory(tables.csvFileName);
   const RunResult result = Run(Unpaced());
 
@@ -715,7 +725,7 @@ TEST_F(MoveWorkerTest, FailedSavesAreShownNotLost) {
 TEST_F(MoveWorkerTest, APackageThatCannotBeWrittenIsRefusedBeforeAnyTransfer) {
   Load({Img("http://p/1")});
   test::WriteFile(dir / "a-file", "x");
-  tables.csvFileName = dir / "a-file" / "shop.csv";  // its folder is a file: nothing can be created there
+  tables.csvFileName = (dir / "a-file" / "shop.csv").string();  // its folder is a file: nothing can be created there
   const RunResult result = Run();
 
   EXPECT_EQ(result.end, RunEnd::NotWritable);

@@ -91,7 +91,7 @@ TEST(RequestWire, FormRequestsCarryTheFieldsInBothEncodingLayers) {
     HttpClient client;
     const size_t before = server.Requests().size();
     const ServiceReply reply = c.send(client, server.BaseUrl());
-    ASSERT_TRUE(reply.delivered) << reply.failure;
+    ASSERT_TRUE(reply.delivered) << text::Utf8FromGbk(reply.failure);
     EXPECT_EQ(reply.text, "<r/>");
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), before + 1);
@@ -109,10 +109,9 @@ TEST(RequestWire, BaseUrlIsTakenAsGiven) {
   EXPECT_EQ(server.Requests().at(0).RequestLine(), "POST /prefix/moving2/login HTTP/1.0");
 }
 
-// The upload's file path as it stands behind "file:///" in an address: the
-// absolute path without its leading "/", in GBK.
+// The upload's file path as it stands behind "file:///" in an address, in GBK.
 std::string AddressPath(const std::filesystem::path& file) {
-  return G(file.string().substr(1));
+  return G(test::AddressPathOf(file));
 }
 
 TEST(RequestWire, UploadSendsOneFilePartWithTheAddressPathAndMediaType) {
@@ -139,7 +138,7 @@ TEST(RequestWire, UploadSendsOneFilePartWithTheAddressPathAndMediaType) {
 
     HttpClient client;
     const ServiceReply reply = RequestUpload(client, server.BaseUrl(), "S1", localPath);
-    ASSERT_TRUE(reply.delivered) << reply.failure;
+    ASSERT_TRUE(reply.delivered) << text::Utf8FromGbk(reply.failure);
     const RecordedRequest r = server.Requests().back();
     EXPECT_EQ(r.RequestLine(), "POST /moving/new/upload?session=S1 HTTP/1.0");
 

@@ -41,7 +41,7 @@ struct ZipContent {
 ZipContent ReadZip(const fs::path& path) {
   ZipContent content;
   int err = 0;
-  zip_t* za = zip_open(path.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  zip_t* za = zip_open(test::Utf8Path(path).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);  // libzip takes UTF-8
   if (!za) {
     content.error = "cannot open archive, libzip error " + std::to_string(err);
     return content;
@@ -65,18 +65,25 @@ ZipContent ReadZip(const fs::path& path) {
   return content;
 }
 
+// A second reader of the archive, Info-ZIP's unzip. Wine has none: there
+// the archive is read by libzip alone, every CRC checked.
 bool UnzipTestPasses(const fs::path& archive) {
+#ifdef _WIN32
+  return ReadZip(archive).error.empty();
+#else
   return std::system(("unzip -tqq '" + archive.string() + "' >/dev/null 2>&1").c_str()) == 0;
+#endif
 }
 
-// A package on disk: "name/" makes a folder, anything else a file.
+// A package on disk: "name/" makes a folder, anything else a file. Names are UTF-8.
 void MakeTree(const fs::path& root, const std::map<std::string, std::string>& tree) {
   for (const auto& [name, data] : tree) {
+    const fs::path at = root / test::PathOfUtf8(name);
     if (name.ends_with('/')) {
-      fs::create_directories(root / name);
+      fs::create_directories(at);
     } else {
-      fs::create_directories((root / name).parent_path());
-      WriteFile(root / name, data);
+      fs::create_directories(at.parent_path());
+      WriteFile(at, data);
     }
   }
 }
@@ -198,12 +205,13 @@ TEST(PackageExport, SelectsTheRightFiles) {
   for (const auto& c : cases) {
     TempDir dir;
     MakeTree(dir.path(), c.tree);
-    const ExportResult r = ExportPackage((dir / c.csv).string(), dir / c.archive, true);
+    const fs::path archive = dir.path() / test::PathOfUtf8(c.archive);
+    const ExportResult r = ExportPackage(test::Utf8Path(dir.path() / test::PathOfUtf8(c.csv)), archive, true);
     ASSERT_EQ(r.status, ExportStatus::Done) << c.name << ": " << text::Utf8FromGbk(r.message);
-    const ZipContent z = ReadZip(dir / c.archive);
+    const ZipContent z = ReadZip(archive);
     EXPECT_EQ(z.error, "") << c.name;
     EXPECT_EQ(z.Names(), c.expected) << c.name;
-    EXPECT_TRUE(UnzipTestPasses(dir / c.archive)) << c.name;
+    EXPECT_TRUE(UnzipTestPasses(archive)) << c.name;
   }
 }
 

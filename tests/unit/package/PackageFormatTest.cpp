@@ -677,6 +677,18 @@ TEST(BackupPackage, KeepsTheNewestCopiesOfEachPackage) {
   }
 }
 
+#ifdef _WIN32
+// Windows has no system folder rule: where the program's folder cannot be
+// written, the user's local application data holds the copies.
+TEST(BackupPackage, FolderIsBesideAPortableProgramElseInTheUsersData) {
+  TempDir dir;
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  const std::filesystem::path usersData = std::filesystem::path(local) / "kestrum" / "csvbak";
+  EXPECT_EQ(BackupFolder(dir.path()), dir / "csvbak");
+  EXPECT_EQ(BackupFolder(dir / "missing"), usersData);
+}
+#else
 TEST(BackupPackage, FolderIsBesideAPortableProgramElseInTheUsersData) {
   TempDir dir;
   struct Case {
@@ -700,6 +712,7 @@ TEST(BackupPackage, FolderIsBesideAPortableProgramElseInTheUsersData) {
     EXPECT_EQ(BackupFolder(c.program), c.expected) << c.name;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace kestrum

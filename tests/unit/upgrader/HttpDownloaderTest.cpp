@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +19,9 @@
 #include "platform/LoopDispatcher.h"
 #include "upgrader/DownloadEvents.h"
 #include "upgrader/HttpDownloader.h"
+#ifndef _WIN32
 #include "upgrader/TinyProxy.h"
+#endif
 
 namespace kestrum::upgrader {
 namespace {
@@ -288,12 +294,22 @@ TEST_F(HttpDownloaderTest, HeaderHandlerRefusesTheBody) {
 TEST_F(HttpDownloaderTest, LocalFiles) {
   const auto present = dir / "local.txt";
   test::WriteFile(present, "local bytes");
-  EXPECT_EQ(Fetch("file://" + present.string()), Events{"Done 11 local bytes"});
+  EXPECT_EQ(Fetch(test::FileUrl(present)), Events{"Done 11 local bytes"});
   const std::string missing = (dir / "missing.txt").string();
-  EXPECT_EQ(Fetch("file://" + missing),
+  EXPECT_EQ(Fetch(test::FileUrl(missing)),
             (Events{"HTTPError 404 Cannot open file " + missing + ": No such file or directory", "RequestFailed"}));
 
   // A release nobody may write, not even root: a program that is running.
+#ifdef _WIN32
+  // This test program: Windows keeps a running .exe from being written or
+  // deleted, and it must still be readable.
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const std::filesystem::path running = self;
+  http->OutputFileName = (dir / "tool.uTMP").string();
+  EXPECT_EQ(Fetch(test::FileUrl(running)), Events{"Done " + std::to_string(std::filesystem::file_size(running))});
+  EXPECT_TRUE(test::ReadFile(dir / "tool.uTMP") == test::ReadFile(running));
+#else
   const auto release = dir / "release";
   std::filesystem::create_directories(release);
   std::filesystem::copy_file("/bin/sleep", release / "tool");
@@ -305,11 +321,12 @@ TEST_F(HttpDownloaderTest, LocalFiles) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   http->OutputFileName = (dir / "tool.uTMP").string();
-  EXPECT_EQ(Fetch("file://" + (release / "tool").string()),
+  EXPECT_EQ(Fetch(test::FileUrl(release / "tool")),
             Events{"Done " + std::to_string(std::filesystem::file_size("/bin/sleep"))});
   EXPECT_EQ(test::ReadFile(dir / "tool.uTMP"), test::ReadFile("/bin/sleep"));
   ::kill(running, SIGKILL);
   ::waitpid(running, nullptr, 0);
+#endif
 
   // A resumed local download goes on after the part it has (its head is
   // never read again), or starts over when that part does not fit.
@@ -321,7 +338,7 @@ TEST_F(HttpDownloaderTest, LocalFiles) {
   for (const auto& c : resumes) {
     SCOPED_TRACE(c.existing);
     test::WriteFile(dir / "part.uTMP", c.existing);
-    EXPECT_EQ(Fetch("file://" + present.string(), 5), Events{"Done 11"});
+    EXPECT_EQ(Fetch(test::FileUrl(present), 5), Events{"Done 11"});
     EXPECT_EQ(test::ReadFile(dir / "part.uTMP"), c.after);
   }
 }
@@ -385,6 +402,7 @@ TEST_F(HttpDownloaderTest, HandlersMayStartTheNextRequestOrDestroyTheComponent) 
   EXPECT_EQ(http, nullptr);
 }
 
+#ifndef _WIN32  // tinyproxy is a Linux program
 class ProxyTest : public HttpDownloaderTest {
  protected:
   void SetUp() override {
@@ -452,6 +470,8 @@ TEST_F(ProxyTest, PreconfiguredFollowsTheEnvironmentAndDirectIgnoresIt) {
   }
   ::unsetenv("http_proxy");
 }
+
+#endif
 
 // An error page is read for its message only: a server sending 200 MB with
 // a 404 costs no more than the head that is kept.
