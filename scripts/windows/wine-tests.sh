@@ -204,8 +204,17 @@ if [ "$status" != 2 ] || ! grep -q "no password: give --password" "$ask/none.err
   echo "without a terminal the Windows tool did not refuse as the Linux one (exit status $status)" >&2
   exit 1
 fi
+# On a console the text goes out as UTF-16, so Chinese shows as itself
+# whatever the console's code page; redirected, it stays UTF-8 bytes.
+(cd "$ask" && script -qec "wine $(printf '%q' "$win/src/cli/kestrum-cli.exe") inspect 不存在.csv" /dev/null \
+  </dev/null >"$ask/console.out") || true
+if ! Plain "$ask/console.out" | grep -q "cannot open '不存在.csv'"; then
+  echo "Chinese on the Windows console did not show as itself:" >&2
+  Plain "$ask/console.out" >&2
+  exit 1
+fi
 StopService
-echo "password prompt: read without echo as on Linux; no terminal, no prompt"
+echo "password prompt: read without echo as on Linux; no terminal, no prompt; Chinese shows on the console"
 
 echo "== check-update under Wine: the Linux tool's lines and exit statuses"
 # The release the stand-in publishes, signed with the Windows build's key;

@@ -9,6 +9,7 @@
 
 #include "cli/Commands.h"
 #include "cli/InterruptWatch.h"
+#include "platform/Console.h"
 #include "platform/LoopDispatcher.h"
 #include "platform/SystemFile.h"
 #include "upgrader/AutoUpgrader.h"
@@ -17,7 +18,7 @@ namespace kestrum::cli {
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
+  platform::Print(stderr,
                "usage: kestrum-cli check-update --info-url URL --version V [--by number|date] "
                "[--date MM/DD/YYYY] [--public-key FILE] [--json]\n");
   return kExitUsage;
@@ -49,7 +50,7 @@ int CheckUpdate(const Args& args) {
   if (!keyFile.empty()) {
     std::ifstream in(platform::PathFromUtf8(keyFile), std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "kestrum-cli: cannot read the public key '%s'\n", keyFile.c_str());
+      platform::Print(stderr, "kestrum-cli: cannot read the public key '%s'\n", keyFile.c_str());
       return kExitUsage;
     }
     publicKey.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -104,11 +105,11 @@ int CheckUpdate(const Args& args) {
     // The info file's bytes are taken as they are; invalid UTF-8 is replaced
     // rather than failing the output.
     nlohmann::json out = {{"outcome", name}, {"files", files}, {"message", message}, {"method", method}};
-    std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    platform::Print(stdout, "%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
-    std::printf("%s\n", name.c_str());
-    for (const auto& f : files) std::printf("  %s%s\n", f.c_str(), upgrader::ClimbsOut(f) ? "  (refused)" : "");
-    if (!failure.empty()) std::printf("  %s\n", failure.c_str());
+    platform::Print(stdout, "%s\n", name.c_str());
+    for (const auto& f : files) platform::Print(stdout, "  %s%s\n", f.c_str(), upgrader::ClimbsOut(f) ? "  (refused)" : "");
+    if (!failure.empty()) platform::Print(stdout, "  %s\n", failure.c_str());
   }
   if (watch.Interrupted() && outcome != upgrader::CheckOutcome::Update && outcome != upgrader::CheckOutcome::NoUpdate)
     return kExitInterrupted;

@@ -4,6 +4,7 @@
 
 #include "moving/DisplayStep.h"
 #include "moving/MovingTexts.h"
+#include "platform/Console.h"
 #include "platform/TextCodec.h"
 
 namespace kestrum::cli {
@@ -16,7 +17,7 @@ void PrintLines(std::FILE* out, std::string_view text, const char* before, const
   for (size_t start = 0;;) {
     const size_t end = text.find_first_of("\r\n", start);
     const std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
-    std::fprintf(out, "%s%.*s%s\n", before, static_cast<int>(line.size()), line.data(), after);
+    platform::Print(out, "%s%.*s%s\n", before, static_cast<int>(line.size()), line.data(), after);
     if (end == std::string_view::npos) return;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
@@ -40,7 +41,7 @@ void ConsoleMovingView::ShowDisplayStep(const DisplayStep& step) {
     PrintLines(out_, text::Utf8FromGbk(line.text), red ? "\033[31m" : "", red ? "\033[0m" : "");
   }
   if (step.totals) {
-    std::fprintf(out_, "%s  %s%zu%%)\n", text::Utf8FromGbk(*step.totals).c_str(),
+    platform::Print(out_, "%s  %s%zu%%)\n", text::Utf8FromGbk(*step.totals).c_str(),
                  text::Utf8FromGbk(texts::kPercentOpen).c_str(), total_ > 0 ? settledCount_ * 100 / total_ : 0);
   }
   std::fflush(out_);

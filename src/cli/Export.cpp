@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "cli/InterruptWatch.h"
 #include "output/PackageExport.h"
+#include "platform/Console.h"
 #include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
@@ -27,7 +28,7 @@ class TerminalProgress : public ExportProgress {
   void FilePercentDone(int) override {}
   void TotalPercentDone(int percent) override {
     if (!show_) return;
-    std::fprintf(stderr, "\r%s", text::Utf8FromGbk(ExportProgressCaption(percent)).c_str());
+    platform::Print(stderr, "\r%s", text::Utf8FromGbk(ExportProgressCaption(percent)).c_str());
     if (percent == 100) std::fputc('\n', stderr);
   }
   bool StopRequested() override { return watch_.Interrupted(); }
@@ -48,12 +49,12 @@ int Export(const Args& args) {
     else if (!a.starts_with("--") && paths.size() < 2)
       paths.push_back(a);
     else {
-      std::fputs(kUsage, stderr);
+      platform::Put(stderr, kUsage);
       return kExitUsage;
     }
   }
   if (paths.size() != 2) {
-    std::fputs(kUsage, stderr);
+    platform::Put(stderr, kUsage);
     return kExitUsage;
   }
 
@@ -63,19 +64,19 @@ int Export(const Args& args) {
   const std::string message = text::Utf8FromGbk(r.message);
   switch (r.status) {
     case ExportStatus::Done:
-      std::printf("%s\n", message.c_str());
+      platform::Print(stdout, "%s\n", message.c_str());
       return kExitOk;
     case ExportStatus::Stopped:
-      std::fprintf(stderr, "kestrum-cli: interrupted; %s\n", message.c_str());
+      platform::Print(stderr, "kestrum-cli: interrupted; %s\n", message.c_str());
       return kExitInterrupted;
     case ExportStatus::ArchiveExists:
-      std::fprintf(stderr, "kestrum-cli: '%s' already exists; use --force to replace it\n", paths[1].c_str());
+      platform::Print(stderr, "kestrum-cli: '%s' already exists; use --force to replace it\n", paths[1].c_str());
       return kExitFailure;
     case ExportStatus::Incomplete:
     case ExportStatus::Failed:
       break;
   }
-  std::fprintf(stderr, "%s\n", message.c_str());
+  platform::Print(stderr, "%s\n", message.c_str());
   return kExitFailure;
 }
 

@@ -29,6 +29,7 @@
 #include "package/PackageLoader.h"
 #include "package/PackageLock.h"
 #include "platform/Configuration.h"
+#include "platform/Console.h"
 #include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
@@ -141,14 +142,14 @@ bool ChooseAlbums(RunTables& tables, const std::string& sites) {
       if (!id.empty()) wanted.insert(id);
     for (const auto& site : tables.websiteList) choice.ticked.push_back(wanted.erase(site.siteId) > 0);
     for (const auto& unknown : wanted)
-      std::fprintf(stderr, "kestrum-cli: the account has no album '%s'\n", unknown.c_str());
+      platform::Print(stderr, "kestrum-cli: the account has no album '%s'\n", unknown.c_str());
   }
   if (CollectSelectedSites(tables, choice)) return true;
-  std::fprintf(stderr, "%s\n", Out(texts::kNoAlbumChosen).c_str());
-  std::fprintf(stderr, "albums of the account:");
+  platform::Print(stderr, "%s\n", Out(texts::kNoAlbumChosen).c_str());
+  platform::Print(stderr, "albums of the account:");
   for (const auto& site : tables.websiteList)
-    std::fprintf(stderr, " %s (%s)", site.siteId.c_str(), Out(site.siteName).c_str());
-  std::fprintf(stderr, "\n");
+    platform::Print(stderr, " %s (%s)", site.siteId.c_str(), Out(site.siteName).c_str());
+  platform::Print(stderr, "\n");
   return false;
 }
 
@@ -157,25 +158,25 @@ bool ChooseAlbums(RunTables& tables, const std::string& sites) {
 int Move(const Args& args) {
   MoveArgs a;
   if (!Parse(args, a)) {
-    std::fputs(kUsage, stderr);
+    platform::Put(stderr, kUsage);
     return kExitUsage;
   }
   if (a.service.empty()) a.service = platform::LoadConfiguration().serviceUrl;
   const std::optional<std::string> password = PasswordOf(a);
   if (!password) {
-    std::fprintf(stderr, "kestrum-cli: no password: give --password, set KESTRUM_PASSWORD or run on a terminal\n");
+    platform::Print(stderr, "kestrum-cli: no password: give --password, set KESTRUM_PASSWORD or run on a terminal\n");
     return kExitUsage;
   }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(platform::PathFromUtf8(a.package), ec)) {
-    std::fprintf(stderr, "kestrum-cli: cannot open '%s': No such file\n", a.package.c_str());
+    platform::Print(stderr, "kestrum-cli: cannot open '%s': No such file\n", a.package.c_str());
     return kExitFailure;
   }
 
   // One move or repair per package at a time, in this program or another.
   const std::optional<PackageLock> lock = PackageLock::Try(a.package);
   if (!lock) {
-    std::fprintf(stderr, "kestrum-cli: another move or repair is working on '%s'; the package was left alone\n",
+    platform::Print(stderr, "kestrum-cli: another move or repair is working on '%s'; the package was left alone\n",
                  a.package.c_str());
     return kExitNotWritable;
   }
@@ -186,32 +187,32 @@ int Move(const Args& args) {
     LoginRunner login(tables, loginView, a.service, a.http);
     login.Execute(text::GbkFromUtf8(a.user), text::GbkFromUtf8(*password), {});
     if (!loginView.done) {
-      std::fprintf(stderr, "%s\n", Out(loginView.error).c_str());
+      platform::Print(stderr, "%s\n", Out(loginView.error).c_str());
       return kExitLoginFailed;
     }
   }
-  std::printf("logged in to %s, %zu albums\n", a.service.c_str(), tables.websiteList.size());
+  platform::Print(stdout, "logged in to %s, %zu albums\n", a.service.c_str(), tables.websiteList.size());
 
   tables.csvFileName = a.package;
   // Without a backup copy the package is not touched: the move rewrites it.
   const BackupResult backup = BackupPackage(platform::PathFromUtf8(a.package), BackupFolder(ProgramFolder()), std::chrono::system_clock::now());
   if (!backup.ok) {
-    std::fprintf(stderr, "kestrum-cli: no backup copy could be made (%s); the package was left alone\n",
+    platform::Print(stderr, "kestrum-cli: no backup copy could be made (%s); the package was left alone\n",
                  backup.error.c_str());
     return kExitNotWritable;
   }
-  std::printf("backup copy: %s\n", backup.copy.string().c_str());
+  platform::Print(stdout, "backup copy: %s\n", backup.copy.string().c_str());
   const bool tty = ::isatty(STDERR_FILENO);
   int shown = -1;
   const bool loaded = LoadPackage(tables, [&](int percent) {
-    if (tty && percent != shown) std::fprintf(stderr, "\r%s%d%%", "正在加载数据包...", shown = percent);
+    if (tty && percent != shown) platform::Print(stderr, "\r%s%d%%", "正在加载数据包...", shown = percent);
   });
-  if (tty) std::fprintf(stderr, "\n");
+  if (tty) platform::Print(stderr, "\n");
   if (!loaded) {
-    std::fprintf(stderr, "csv文件格式不合法!\n");
+    platform::Print(stderr, "csv文件格式不合法!\n");
     return kExitFailure;
   }
-  std::printf("%d items in %s\n", tables.baobeiCount, a.package.c_str());
+  platform::Print(stdout, "%d items in %s\n", tables.baobeiCount, a.package.c_str());
   if (!ChooseAlbums(tables, a.sites)) return kExitUsage;
 
   HttpPhotoService service(a.service, a.http);
@@ -235,7 +236,7 @@ int Move(const Args& args) {
     return worker->Run();
   };
 
-  std::printf("%s\n", Out(texts::kMovingStartedLine).c_str());
+  platform::Print(stdout, "%s\n", Out(texts::kMovingStartedLine).c_str());
   RunResult result = run();
   // As in the wizard, the repair is offered whenever items failed, also after
   // a stop code; the stop code still decides the exit status.
@@ -244,7 +245,7 @@ int Move(const Args& args) {
   const bool ended = result.end == RunEnd::Finished || result.end == RunEnd::StopCode;
   if (ended && CountFailedBaobei(tables) > 0 && a.repair != "none") {
     const RepairChoice choice = a.repair == "retry" ? RepairChoice::Retry : RepairChoice::Delete;
-    std::printf("%s\n", a.repair == "retry" ? "修复错误图片" : "删除错误图片");
+    platform::Print(stdout, "%s\n", a.repair == "retry" ? "修复错误图片" : "删除错误图片");
     if (ApplyRepairChoice(tables, view, choice)) result = run();
   }
   if (result.end == RunEnd::Finished && stopped) result = *stopped;
@@ -254,21 +255,21 @@ int Move(const Args& args) {
     try {
       WriteMoveReport(tables, platform::PathFromUtf8(a.report));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kestrum-cli: the report could not be written: %s\n", e.what());
+      platform::Print(stderr, "kestrum-cli: the report could not be written: %s\n", e.what());
       reportWritten = false;
     }
   }
   if (watch.Interrupted() || result.end == RunEnd::Stopped) {
-    std::fprintf(stderr, "kestrum-cli: interrupted; the package keeps what was saved\n");
+    platform::Print(stderr, "kestrum-cli: interrupted; the package keeps what was saved\n");
     return kExitInterrupted;
   }
   if (result.end == RunEnd::NotWritable) return kExitNotWritable;
   if (result.end == RunEnd::StopCode) {
-    std::fprintf(stderr, "%s (%s)\n", Out(result.stopMessage).c_str(), result.stopCode.c_str());
+    platform::Print(stderr, "%s (%s)\n", Out(result.stopMessage).c_str(), result.stopCode.c_str());
     return kExitStopCode;
   }
   if (result.saveFailures > 0 || !reportWritten) return kExitFailure;
-  std::printf("done: %zu items with failed pictures; package written to %s\n", CountFailedBaobei(tables),
+  platform::Print(stdout, "done: %zu items with failed pictures; package written to %s\n", CountFailedBaobei(tables),
               a.package.c_str());
   return kExitOk;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/Password.h"
+#include "platform/Console.h"
 
 namespace kestrum::cli {
 
@@ -19,7 +20,7 @@ std::optional<std::string> AskPassword(const std::string& user) {
   quiet.c_lflag |= ECHONL;
   // Silent before the prompt shows, so nothing typed after it is echoed or flushed.
   if (::tcsetattr(fd, TCSAFLUSH, &quiet) != 0) return std::nullopt;
-  std::fprintf(stderr, "password for %s: ", user.c_str());
+  platform::Print(stderr, "password for %s: ", user.c_str());
   std::fflush(stderr);
   std::string line;
   bool ended = false, interrupted = false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli/Password.h"
+#include "platform/Console.h"
 
 namespace kestrum::cli {
 
@@ -15,7 +16,7 @@ std::optional<std::string> AskPassword(const std::string& user) {
   if (!::GetConsoleMode(in, &saved)) return std::nullopt;
   if (!::SetConsoleMode(in, (saved | ENABLE_LINE_INPUT) & ~(ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)))
     return std::nullopt;
-  std::fprintf(stderr, "password for %s: ", user.c_str());
+  platform::Print(stderr, "password for %s: ", user.c_str());
   std::fflush(stderr);
   std::wstring line;
   bool ended = false, interrupted = false;

@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "package/PackageFormat.h"
 #include "package/PackageLoader.h"
+#include "platform/Console.h"
 #include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
 
@@ -37,11 +38,11 @@ nlohmann::json ToJson(const RunTables& tables) {
 }
 
 void PrintTable(const RunTables& tables) {
-  std::printf("%s  separator %s, %zu columns, %d items\n", tables.csvFileName.c_str(),
+  platform::Print(stdout, "%s  separator %s, %zu columns, %d items\n", tables.csvFileName.c_str(),
               tables.csvSeparator == "\t" ? "tab" : "comma", tables.csvColumns->size(), tables.baobeiCount);
-  std::printf("%6s  %10s  %s\n", "row", "desc bytes", "title");
+  platform::Print(stdout, "%6s  %10s  %s\n", "row", "desc bytes", "title");
   for (const auto& b : tables.baobeiList) {
-    std::printf("%6ld  %10zu  %s\n", std::strtol(b.rowNo.c_str(), nullptr, 10) + 1, b.description.size(),
+    platform::Print(stdout, "%6ld  %10zu  %s\n", std::strtol(b.rowNo.c_str(), nullptr, 10) + 1, b.description.size(),
                 text::Utf8FromGbk(FieldText(b.title)).c_str());
   }
 }
@@ -57,31 +58,31 @@ int Inspect(const Args& args) {
     else if (path.empty() && !a.starts_with("--"))
       path = a;
     else {
-      std::fprintf(stderr, "usage: kestrum-cli inspect PACKAGE.csv [--json]\n");
+      platform::Print(stderr, "usage: kestrum-cli inspect PACKAGE.csv [--json]\n");
       return kExitUsage;
     }
   }
   if (path.empty()) {
-    std::fprintf(stderr, "usage: kestrum-cli inspect PACKAGE.csv [--json]\n");
+    platform::Print(stderr, "usage: kestrum-cli inspect PACKAGE.csv [--json]\n");
     return kExitUsage;
   }
   // The loader reads a missing file as an empty package; say what is wrong instead.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(platform::PathFromUtf8(path), ec)) {
-    std::fprintf(stderr, "kestrum-cli: cannot open '%s': %s\n", path.c_str(),
+    platform::Print(stderr, "kestrum-cli: cannot open '%s': %s\n", path.c_str(),
                  std::filesystem::exists(platform::PathFromUtf8(path), ec) ? "not a regular file"
                                                                           : "No such file or directory");
     return kExitFailure;
   }
   if (!std::ifstream(platform::PathFromUtf8(path), std::ios::binary)) {
-    std::fprintf(stderr, "kestrum-cli: cannot open '%s': %s\n", path.c_str(), std::strerror(errno));
+    platform::Print(stderr, "kestrum-cli: cannot open '%s': %s\n", path.c_str(), std::strerror(errno));
     return kExitFailure;
   }
 
   RunTables tables;
   tables.csvFileName = path;
   if (!LoadPackage(tables)) {
-    std::fprintf(stderr, "csv文件格式不合法!\n");
+    platform::Print(stderr, "csv文件格式不合法!\n");
     return kExitFailure;
   }
   if (json)

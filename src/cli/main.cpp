@@ -30,8 +30,8 @@ constexpr Command kCommands[] = {
 };
 
 void PrintUsage(std::FILE* to) {
-  std::fprintf(to, "usage: kestrum-cli COMMAND [ARGS]\n       kestrum-cli --help | --version\n\ncommands:\n");
-  for (const auto& c : kCommands) std::fprintf(to, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+  kestrum::platform::Print(to, "usage: kestrum-cli COMMAND [ARGS]\n       kestrum-cli --help | --version\n\ncommands:\n");
+  for (const auto& c : kCommands) kestrum::platform::Print(to, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   kestrum::platform::PrepareConsole();
   argc = static_cast<int>(arguments.size());
   if (argc == 2 && arguments[1] == "--version") {
-    std::printf("kestrum-cli %s\n", KESTRUM_VERSION);
+    kestrum::platform::Print(stdout, "kestrum-cli %s\n", KESTRUM_VERSION);
     return kestrum::cli::kExitOk;
   }
   if (argc < 2 || arguments[1] == "--help" || arguments[1] == "-h") {
@@ -53,11 +53,11 @@ int main(int argc, char** argv) {
     try {
       return c.run(kestrum::cli::Args(arguments.begin() + 2, arguments.end()));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kestrum-cli: %s\n", e.what());
+      kestrum::platform::Print(stderr, "kestrum-cli: %s\n", e.what());
       return kestrum::cli::kExitFailure;
     }
   }
-  std::fprintf(stderr, "kestrum-cli: unknown command '%s'\n\n", arguments[1].c_str());
+  kestrum::platform::Print(stderr, "kestrum-cli: unknown command '%s'\n\n", arguments[1].c_str());
   PrintUsage(stderr);
   return kestrum::cli::kExitUsage;
 }
