@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=stand-in.sh
+source scripts/stand-in.sh
 
 headless=0
 update=0
@@ -61,20 +63,12 @@ fi
   --port 0 --quiet >"$work/service.out" &
 service_pid=$!
 trap 'kill $service_pid 2>/dev/null; wait $service_pid 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
-  sleep 0.1
-done
-url=$(sed -n 's/^listening on //p' "$work/service.out")
+url=$(StandInUrl "$work/service.out")
 [ -n "$url" ] || { echo "the stand-in service did not start" >&2; exit 1; }
 echo "== stand-in photo service at $url (account demo / demo)"
 
 # The package as the listing assistant writes it: UTF-16LE behind FF FE.
-{
-  printf '\xff\xfe'
-  sed -e "s#{{PICTURES}}#$url/pictures#g" -e "s#{{LOCAL}}#$work/local#g" "$demo/shop-template.txt" |
-    iconv -f UTF-8 -t UTF-16LE
-} >"$work/shop.csv"
+DemoCsv "$demo/shop-template.txt" "$url" "s#{{LOCAL}}#$work/local#g" >"$work/shop.csv"
 echo "== demo package: $work/shop.csv (and its folder $work/shop)"
 
 if [ "$update" = 1 ]; then

@@ -3,6 +3,9 @@
 # and the scratch folder when the script ends. Set root, linux and work
 # first.
 
+# shellcheck source=../stand-in.sh
+source "$root/scripts/stand-in.sh"
+
 service_pid=""
 xvfb_pid=""
 Cleanup() {
@@ -28,11 +31,7 @@ StartStandIn() {
   "$linux/src/service/kestrum-photo-service" --config "$1" --data "$work/service" --port 0 --quiet \
     >"$work/service.out" 2>&1 &
   service_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  KESTRUM_SERVICE_URL=$(sed -n 's/^listening on //p' "$work/service.out")
+  KESTRUM_SERVICE_URL=$(StandInUrl "$work/service.out")
   if [ -z "$KESTRUM_SERVICE_URL" ]; then
     echo "FAIL: the stand-in service did not start: $(cat "$work/service.out")" >&2
     exit 1

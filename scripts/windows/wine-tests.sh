@@ -12,6 +12,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 win=$(cd "${1:?the Windows build folder}" && pwd)
 linux=$(realpath -m "${2:-${KESTRUM_LINUX_BUILD:-$root/build}}")
+# shellcheck source=../stand-in.sh
+source "$root/scripts/stand-in.sh"
 jobs=${KESTRUM_JOBS:-2}
 
 # A private prefix, no window, and the Chinese locale: code page 936 is the
@@ -61,11 +63,7 @@ StartService() {  # data folder [configuration [logged]]; sets url, on the same 
   "$linux/src/service/kestrum-photo-service" --config "${2:-$root/demo/service/config.json}" --data "$1" \
     --port "$port" "${quiet[@]}" >"$1.out" 2>&1 &
   service_pid=$!
-  for _ in $(seq 1 100); do
-    grep -q '^listening on ' "$1.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  url=$(sed -n 's/^listening on //p' "$1.out")
+  url=$(StandInUrl "$1.out")
   [ -n "$url" ] || { echo "the stand-in service did not start" >&2; exit 1; }
   port=${url##*:}
 }
@@ -83,11 +81,8 @@ Run() {  # side, then the tool's command
   mkdir -p "$dir"
   cp -r "$root/demo/shop" "$dir/店铺"
   StartService "$work/$side-service"
-  {
-    printf '\xff\xfe'
-    sed -e "s#file:///{{LOCAL}}/shirt-local.jpg#{{PICTURES}}/shirt-bg.jpg#g" -e "s#{{PICTURES}}#$url/pictures#g" \
-      "$root/demo/shop-template.txt" | iconv -f UTF-8 -t UTF-16LE
-  } >"$dir/店铺.csv"
+  DemoCsv "$root/demo/shop-template.txt" "$url" "s#file:///{{LOCAL}}/shirt-local.jpg#{{PICTURES}}/shirt-bg.jpg#g" \
+    >"$dir/店铺.csv"
   (
     cd "$dir"
     "$@" move --service "$url" --user demo --password demo --repair delete --report 报告.csv 店铺.csv >move.out
@@ -122,10 +117,7 @@ StoppedMove() {  # side, then the tool's command
   shift
   rm -rf "${stop:?}/$side" && mkdir -p "$stop/$side" && cp -r "$root/demo/shop" "$stop/$side/shop"
   StartService "$stop/$side-service" "$stop/config.json" logged
-  {
-    printf '\xff\xfe'
-    sed -e "s#{{PICTURES}}#$url/pictures#g" "$root/demo/shop-template.txt" | iconv -f UTF-8 -t UTF-16LE
-  } >"$stop/$side/shop.csv"
+  DemoCsv "$root/demo/shop-template.txt" "$url" >"$stop/$side/shop.csv"
   (cd "$stop/$side" && exec "$@" move --service "$url" --user demo --password demo shop.csv >move.out 2>move.err) &
   local cli=$!
   # Logged in: the move has its Ctrl-C watch and waits on the first analysis.
@@ -157,10 +149,7 @@ echo "== the password prompt under Wine: a terminal, and none"
 ask="$work/prompt"
 mkdir -p "$ask"
 StartService "$ask/service"
-{
-  printf '\xff\xfe'
-  sed -e "s#{{PICTURES}}#$url/pictures#g" "$root/demo/shop-template.txt" | iconv -f UTF-8 -t UTF-16LE
-} >"$ask/shop.csv"
+DemoCsv "$root/demo/shop-template.txt" "$url" >"$ask/shop.csv"
 cp -r "$root/demo/shop" "$ask/shop"
 # A terminal's text without its control sequences; Wine's console moves the
 # cursor over a space rather than writing it.
