@@ -86,6 +86,10 @@ std::filesystem::path ProgramFile();
 int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 // Renames over the target, replacing it in one step.
 int RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes the file's name at once, also while the file is still open (a
+// worker that was let go may hold it): Windows keeps an open file's name
+// until its last handle closes, so there the name is moved aside first.
+int RemoveFileName(const std::filesystem::path& file);
 // Gives the descriptor's file the permission bits; nothing where the system
 // has none.
 int SetFileMode(int fd, unsigned mode);

@@ -149,6 +149,8 @@ int RenameReplace(const std::filesystem::path& from, const std::filesystem::path
   return ::rename(from.c_str(), to.c_str());
 }
 
+int RemoveFileName(const std::filesystem::path& file) { return ::unlink(file.c_str()); }
+
 int SetFileMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }
 
 std::tm LocalTime(std::time_t t) {

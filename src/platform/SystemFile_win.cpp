@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/SystemFile.h"
@@ -238,6 +239,19 @@ int RenameReplace(const std::filesystem::path& from, const std::filesystem::path
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : FailWith(::GetLastError());
+}
+
+int RemoveFileName(const std::filesystem::path& file) {
+  static std::atomic<unsigned> serial{0};
+  std::filesystem::path aside = file;
+  aside += L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++serial) + L".removed";
+  // Deleting an open file only marks it: the moved-aside name goes when the
+  // last handle closes, at the latest when the process ends.
+  if (::MoveFileExW(file.c_str(), aside.c_str(), 0)) {
+    ::DeleteFileW(aside.c_str());
+    return 0;
+  }
+  return ::DeleteFileW(file.c_str()) ? 0 : FailWith(::GetLastError());
 }
 
 // Windows has no permission bits; a read-only source stays writable here, as

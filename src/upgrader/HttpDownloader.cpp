@@ -254,10 +254,8 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::string DataText() const { return file ? std::string() : memory; }
   // Deletes the output file once, whoever asks first.
   void DisposeFile() {
-    if (outputCreated.load() && !fileDisposed.exchange(true)) {
-      std::error_code ignored;
-      std::filesystem::remove(platform::PathFromUtf8(outputFileName), ignored);
-    }
+    if (outputCreated.load() && !fileDisposed.exchange(true))
+      platform::RemoveFileName(platform::PathFromUtf8(outputFileName));
   }
 };
 
