@@ -297,11 +297,20 @@ bool StartProgram(const std::string& program, const std::string& argument, bool 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  // A detached program is out of our console's Ctrl-C.
-  if (!::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        detached ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup, &started)) {
-    *error = "cannot start " + program + ": " + LastErrorText();
-    return false;
+  // A detached program is out of our console's Ctrl-C. A program file moved
+  // into place a moment ago can be refused for a while (a scanner holding
+  // it; Wine now and then): a few tries before giving up.
+  for (int attempt = 0;; ++attempt) {
+    if (::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                         detached ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup, &started))
+      break;
+    const DWORD failure = ::GetLastError();
+    if (attempt == 4 || failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+      ::SetLastError(failure);
+      *error = "cannot start " + program + ": " + LastErrorText();
+      return false;
+    }
+    ::Sleep(200);
   }
   ::CloseHandle(started.hThread);
   if (detached || !child)
