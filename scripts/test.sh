@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
-# every test; builds the Windows programs (the wizard and its installer when
-# Qt for Windows is cached) and runs their tests under Wine;
+# every test; builds the Windows programs (the wizard and its installer, with
+# Qt for Windows built first when the cache lacks it) and runs their tests
+# under Wine;
 # then builds the core and its unit tests once more with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs them there.
 set -euo pipefail
@@ -18,19 +19,10 @@ cmake --build build -j"$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
-# The wizard for Windows needs Qt for Windows, whose cold build (about 45
-# minutes on two cores) does not fit a CI run: it is tested when the cache
-# holds it, and the log says so when it does not.
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
-if [ -f "${KESTRUM_WIN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrum-win64}/stamps/qt6-base-$qt_version" ]; then
-  echo "== Windows build with the wizard and its installer, their tests under Wine"
-  bash scripts/windows/build.sh --installer --test
-else
-  echo "== Windows build, its unit tests and an end-to-end move under Wine"
-  bash scripts/windows/build.sh --test
-  echo "NOT TESTED: the Windows wizard and its installer; Qt $qt_version for Windows is not in the cache" \
-    "(bash scripts/windows/qt.sh builds it, about 45 minutes on two cores)"
-fi
+# The wizard for Windows needs Qt for Windows: on a machine whose cache does
+# not hold it yet, build.sh builds it first (about 25 minutes on two cores).
+echo "== Windows build with the wizard and its installer, their tests under Wine"
+bash scripts/windows/build.sh --installer --test
 
 echo "== sanitizer build (core and unit tests)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON -DKESTRUM_WERROR=ON \

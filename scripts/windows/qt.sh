@@ -5,8 +5,10 @@
 # links: Core, Gui, Widgets, Network and the Windows platform plugin. Shared
 # libraries with the C++ runtime linked into them (-static: no mingw runtime
 # DLLs to ship, as with the static executables), installed into the prefix of
-# the other Windows libraries; a stamp keyed by the source version makes a
-# warm run skip it. Runs niced, so it only takes idle processor time.
+# the other Windows libraries; a stamp keyed by the source version and by
+# this script's own text (its options) makes a warm run skip it, and a
+# changed configuration build again. Runs niced, so it only takes idle
+# processor time.
 #
 #   KESTRUM_WIN_PREFIX  the prefix (default ~/.cache/kestrum-win64)
 #   KESTRUM_JOBS        parallel jobs (default 2)
@@ -26,7 +28,10 @@ done
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 source_version=$(apt-cache showsrc qt6-base | awk '/^Version:/ {print $2}' | grep -Fx "$version" || true)
 [ -n "$source_version" ] || { echo "qt6-base source $version not found (deb-src entries: scripts/windows/deps.sh)" >&2; exit 1; }
-stamp=$prefix/stamps/qt6-base-$version
+# A Qt built by an older form of this script (other options, say) is not the
+# one this script makes: the script's own hash is part of the stamp.
+script_hash=$(sha256sum "$0" | cut -c1-12)
+stamp=$prefix/stamps/qt6-base-$version-$script_hash
 mkdir -p "$prefix/stamps"
 # One build at a time: a second run waits for the first and then finds it done.
 exec 9>"$prefix/stamps/.qt6-base.lock"
@@ -38,7 +43,7 @@ if [ -f "$stamp" ]; then
 fi
 
 start=$SECONDS
-echo "qt6-base $version: building (45 minutes on two busy cores)"
+echo "qt6-base $version: building (about 25 minutes on two idle cores, longer when they are busy)" >&2
 mkdir -p "$prefix/src" "$prefix/stamps"
 dir=$prefix/src/qt6-base-$version
 if [ ! -d "$dir" ]; then
@@ -88,5 +93,5 @@ mkdir -p "$prefix/share/licenses/qt6-base"
 cp "$dir/debian/copyright" "$prefix/share/licenses/qt6-base/copyright"
 rm -f "$prefix/stamps/qt6-base-"*
 touch "$stamp"
-echo "qt6-base $version: $((SECONDS - start)) s"
+echo "qt6-base $version: built in $((SECONDS - start)) s" >&2
 echo "$prefix"
