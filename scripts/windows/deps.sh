@@ -48,6 +48,10 @@ if [ -z "$updated" ] && ! apt-cache showsrc pugixml 2>/dev/null | grep -q '^Vers
 fi
 
 mkdir -p "$prefix"/{lib/pkgconfig,include,stamps} "$prefix/src"
+# One build at a time: two at once configure in the same source folders and
+# break each other; a second run waits and then finds the stamps.
+exec 8>"$prefix/stamps/.deps.lock"
+flock 8
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PATH=/usr/lib/ccache:$PATH
 
