@@ -279,7 +279,8 @@ class WizardTest : public QObject {
     tables.csvFileName = "/tmp/shop.csv";
     Wizard w(tables, Setup(service.Url()));
     w.show();
-    const size_t shownBefore = Dialogs::Messages().size();  // the status pictures this service lacks
+    QCoreApplication::processEvents();  // the start-up's box: the status pictures this service lacks
+    const size_t shownBefore = Dialogs::Messages().size();
     w.edtUser->setText(QStringLiteral("demo"));
     w.edtPass->setText(QStringLiteral("demo"));
     w.btnNext->click();  // the login waits at the service
@@ -630,18 +631,45 @@ class WizardTest : public QObject {
     QCOMPARE(w.edtPass->text(), QStringLiteral("pw"));
   }
 
-  // A password setting of the wrong type is shown as an error, but the name
-  // read before it is already filled in.
-  void ABadPasswordSettingStillFillsInTheName() {
-    test::WriteFile(
-        *home_ / "kestrummove.conf",
-        R"({"HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove": {"username": "seller", "password": 123456}})");
+  // A settings file that cannot be used at start-up: a Chinese sentence with
+  // the technical words under its details, in front of the window, and the
+  // rest of the set-up done as without it. A password of the wrong type still
+  // leaves the name read before it filled in.
+  void SettingsFileAtStartUp_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("textStart");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("password of the wrong type")
+        << QByteArray(
+               R"({"HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove": {"username": "seller", "password": 123456}})")
+        << QStringLiteral("无法读写设置文件，记住的用户名和密码没有全部读出。") << QStringLiteral("seller");
+    QTest::newRow("damaged") << QByteArray("{\"cut short")
+                             << QStringLiteral("设置文件已损坏，已另存为：{settings}.damaged-") << QString();
+  }
+  void SettingsFileAtStartUp() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, textStart);
+    QFETCH(QString, user);
+    const std::filesystem::path settings = *home_ / "kestrummove.conf";
+    textStart.replace(QStringLiteral("{settings}"), QString::fromStdString(settings.string()));
+    test::WriteFile(settings, file.toStdString());
     RunTables tables;
     Wizard w(tables, Setup());
-    QCOMPARE(w.edtUser->text(), QStringLiteral("seller"));
+    QCOMPARE(w.edtUser->text(), user);
     QCOMPARE(w.edtPass->text(), QString());
-    QCOMPARE(Dialogs::Messages().size(), size_t(1));
-    QVERIFY(Dialogs::Messages().back().text.contains(QStringLiteral("password")));
+    QVERIFY(Dialogs::Messages().empty());  // not before the window is on screen
+    w.show();
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t(1));
+    const MessageRecord& told = Dialogs::Messages().back();
+    QVERIFY2(told.text.startsWith(textStart), qPrintable(told.text));
+    QVERIFY2(!told.text.contains(QStringLiteral(" data ")),
+             qPrintable(told.text));  // the store's English is the detail
+    QVERIFY2(told.details.contains(QStringLiteral("kestrummove.conf")), qPrintable(told.details));
+    QCOMPARE(told.caption, app::ApplicationTitle());
+    QCOMPARE(told.parent.data(), static_cast<QWidget*>(&w));
+    QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(0)->text(), QStringLiteral("宝贝标题"));
+    QCOMPARE(w.lblstatus->text(), QStringLiteral("(处理百分比:0%)"));
+    QVERIFY(!w.ImageQQ->pixmap().isNull());
   }
 
   void LoginStoresTheChoiceAndMovesOn() {
@@ -699,19 +727,40 @@ class WizardTest : public QObject {
     QVERIFY(Dialogs::OpenedUrls().back().endsWith(QStringLiteral("/register")));
   }
 
-  void UnreachableStatusServiceStillOpensTheWindow() {
+  // A status host out of reach costs its own picture and nothing else: the
+  // other picture, the percentage line and the grid's header are as without
+  // it, the picture's link still opens the chat, and the seller is told once,
+  // in front of the window.
+  void AStatusHostOutOfReachCostsOnlyItsPicture_data() {
+    QTest::addColumn<bool>("wangwangReached");
+    QTest::addColumn<bool>("qqReached");
+    QTest::newRow("Aliwangwang out of reach") << false << true;
+    QTest::newRow("QQ out of reach") << true << false;
+    QTest::newRow("both out of reach") << false << false;
+  }
+  void AStatusHostOutOfReachCostsOnlyItsPicture() {
+    QFETCH(bool, wangwangReached);
+    QFETCH(bool, qqReached);
+    WizardSetup setup = Setup();
+    if (!wangwangReached) setup.config.wangwangStatusHost = "http://127.0.0.1:1";
+    if (!qqReached) setup.config.qqStatusHost = "127.0.0.1:1";
     RunTables tables;
-    Wizard w(tables, Setup("http://127.0.0.1:1"));
+    Wizard w(tables, setup);
     w.show();
-    QCOMPARE(Dialogs::Messages().size(), size_t(1));
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t(1));  // one failure to the seller, however many pictures
     QCOMPARE(Dialogs::Messages().front().caption, app::ApplicationTitle());
     // Chinese in the box, libcurl's English folded away under its details.
     QCOMPARE(Dialogs::Messages().front().text, QStringLiteral("无法连接到服务器，对方拒绝了连接。"));
     QVERIFY(!Dialogs::Messages().front().details.isEmpty());
-    QVERIFY(w.ImageWangWang->pixmap().isNull());
+    QCOMPARE(Dialogs::Messages().front().parent.data(), static_cast<QWidget*>(&w));
+    QCOMPARE(w.ImageWangWang->pixmap().isNull(), !wangwangReached);
+    QCOMPARE(w.ImageQQ->pixmap().isNull(), !qqReached);
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
-    // The rest of the set-up is skipped: no percentage line, no grid header.
-    QVERIFY(w.lblstatus->text().isEmpty());
+    QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(0)->text(), QStringLiteral("宝贝标题"));
+    QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(1)->text(), QStringLiteral("状态"));
+    QCOMPARE(w.lblstatus->text(), QStringLiteral("(处理百分比:0%)"));
+    QTest::mouseClick(wangwangReached ? w.ImageQQ : w.ImageWangWang, Qt::LeftButton);
+    QCOMPARE(Dialogs::OpenedUrls().size(), size_t(1));
   }
 
   void ExportsThePackage() {
