@@ -879,8 +879,16 @@ class WizardTest : public QObject {
     w.btnrestart->click();
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
     QCOMPARE(w.BaobeiGrid->currentRow(), 0);  // the log stays on the selected item
-    QVERIFY2(w.memo1->toPlainText().startsWith(QStringLiteral("宝贝(春季新款碎花连衣裙)，商品图片共2张 完成:2 出错:0")),
-             qPrintable(w.memo1->toPlainText()));
+    // The count line as the display step gives it, then what became of the
+    // deleted picture, as the report tells it.
+    const QString deleted =
+        QString::fromStdString("图片(" + standIn_->Url() + "/pictures/missing.jpg)已删除，已换成占位图片");
+    QCOMPARE(w.memo1->toPlainText().split(u'\n').mid(0, 2),
+             (QStringList{QStringLiteral("宝贝(春季新款碎花连衣裙)，商品图片共2张 完成:2 出错:0"), deleted}));
+    w.BaobeiGridSelectCell(1);
+    QVERIFY(!w.memo1->toPlainText().contains(QStringLiteral("已删除")));
+    w.BaobeiGridSelectCell(0);  // shown again, it tells the same
+    QVERIFY2(w.memo1->toPlainText().contains(deleted), qPrintable(w.memo1->toPlainText()));
     QVERIFY(!w.btnrestart->isVisible());
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
     RunTables reread;
@@ -952,7 +960,11 @@ class WizardTest : public QObject {
     w.btnrestart->click();
     QVERIFY(w.IsMoving());
     QVERIFY(!w.btnrestart->isEnabled());
+    // The repair says that it runs, above each item it shows, until it ends.
+    const QString running = QStringLiteral("正在修复错误图片...（图片较多或网络繁忙等情况会影响修复速度，请耐心等待）");
+    QCOMPARE(w.memo1->toPlainText(), running);
     QTRY_COMPARE_WITH_TIMEOUT(transfers.load(), 4, 10000);  // the retry's picture is held
+    QVERIFY(w.memo1->toPlainText().startsWith(running));
     Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
     Named<MovingPage>(&w, "tabpageMoving")->Repair();
     QCOMPARE(Dialogs::UnusedScript().size(), 1);  // refused before its question
@@ -961,6 +973,7 @@ class WizardTest : public QObject {
     service.Release();
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
+    QVERIFY(!w.memo1->toPlainText().contains(running));
     for (const auto& [moving, reportThere] : enabledWhen) QVERIFY(!moving && reportThere);
   }
 
