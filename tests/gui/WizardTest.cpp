@@ -335,6 +335,13 @@ class WizardTest : public QObject {
       QVERIFY(!runs.isEmpty());
       for (const QGlyphRun& run : runs) QCOMPARE(run.rawFont().familyName(), QStringLiteral("Noto Sans CJK SC"));
     }
+    // On Windows its own UI face comes first, so a Windows in another language
+    // never falls back to a Japanese face; the Linux faces stay behind it.
+    const QStringList linux = SimplifiedChineseFaces(FaceSystem::Other);
+    QCOMPARE(SimplifiedChineseFaces(FaceSystem::Windows),
+             QStringList({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei")}) + linux);
+    QCOMPARE(WithSimplifiedChinese(QFont(QStringLiteral("Times New Roman"))).families(),
+             QStringList(QStringLiteral("Times New Roman")) + linux);
   }
 
   // Qt's own buttons and dialogs speak Chinese; the login labels lead to
@@ -1044,7 +1051,9 @@ class WizardTest : public QObject {
     QCOMPARE(Dialogs::Messages().size(), asked);
   }
 
-  void ASecondStartOnlyKnocks() {
+  // A second start knocks and ends; the running window comes back, restored
+  // from the task bar, raised and active, with its page as it was.
+  void ASecondStartBringsTheWindowBack() {
     const QString name = QStringLiteral("kestrum-test-%1").arg(QCoreApplication::applicationPid());
     SingleInstance first(name);
     QVERIFY(first.Acquire());
@@ -1052,9 +1061,22 @@ class WizardTest : public QObject {
     SingleInstance second(name);
     QVERIFY(!second.Acquire());  // the first holds the lock even before it listens
     QVERIFY(first.Listen());
+    RunTables tables;
+    Wizard w(tables, Setup());
+    w.show();
+    w.SwitchToPage(tabpageLoginTaobao);
+    QDialog other;  // the seller's attention is elsewhere
+    other.show();
+    other.activateWindow();
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+    connect(&first, &SingleInstance::Notified, &w, [&w] { ShowRunningInstance(w); });
     QSignalSpy knocked(&first, &SingleInstance::Notified);
     QVERIFY(second.NotifyRunningInstance());
     QTRY_COMPARE(knocked.count(), 1);
+    QTRY_VERIFY(!w.isMinimized() && w.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&w));
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
   }
 
   // A lock file left by a dead instance whose process id this process now
@@ -1127,6 +1149,7 @@ class WizardTest : public QObject {
     QPoint centre;
     test::WhenModal("box", [&](QWidget& shown) {
       centre = shown.geometry().center();
+      QTRY_VERIFY(QApplication::focusWidget() != nullptr);  // activation may come a little after the show
       QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     });
     QCOMPARE(box->exec(), answer);
