@@ -798,6 +798,12 @@ class UpgradeWindowsTest : public QObject {
     windows.CloseProgressWindow();
     WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
       save(w, "11-update-password.png");
+      Child<QPushButton>(w, "OKBtn")->click();
+    });
+    windows.ShowPasswordDialog(host);
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {  // the server has refused it
+      QTest::keyClicks(Child<QLineEdit>(w, "PasswordEdit"), QStringLiteral("s3cret"));
+      save(w, "20-password-refused.png");
       Child<QPushButton>(w, "CancelBtn")->click();
     });
     windows.ShowPasswordDialog(host);
@@ -810,8 +816,10 @@ class UpgradeWindowsTest : public QObject {
     RunTables tables;
     app::TfrmMain main(tables, setup);
     main.show();
-    windows.ShowProgressWindow(host);
-    windows.UpdateProgress({"http://127.0.0.1:8080/updates/kestrum-mover", 1, 1, 3276800, 512.0, 4, 62, 62});
+    QTest::qWait(300);
+    app::QtUpgradeWindows beside(&main);  // as the wizard opens it
+    beside.ShowProgressWindow(host);
+    beside.UpdateProgress({"http://127.0.0.1:8080/updates/kestrum-mover", 1, 1, 3276800, 512.0, 4, 62, 62});
     auto saveScreen = [&](QWidget& front, const char* name) {
       QTest::qWait(300);
       const QRect area = main.frameGeometry().united(ProgressWindow()->frameGeometry()).united(front.frameGeometry());
@@ -832,8 +840,8 @@ class UpgradeWindowsTest : public QObject {
       saveScreen(w, "19-password-in-front.png");
       Child<QPushButton>(w, "CancelBtn")->click();
     });
-    windows.ShowPasswordDialog(host);
-    windows.CloseProgressWindow();
+    beside.ShowPasswordDialog(host);
+    beside.CloseProgressWindow();
   }
 };
 

@@ -549,21 +549,27 @@ class WizardTest : public QObject {
       if (failed->buttonRole(button) == QMessageBox::ActionRole) button->click();  // the details unfolded
     saveBox(*failed, "13-error-details.png");
 
-    // Asked for before the window is on screen, the box stands in the
-    // middle of the screen.
-    QDialog unshown;
-    const auto startUp = Dialogs::MakeMessageBox(
-        &unshown,
-        QStringLiteral("无法连接到服务器，对方拒绝了连接。详细信息：Failed to connect to 127.0.0.1 port 18080"),
-        ApplicationTitle(), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
-    w.hide();
-    startUp->show();
-    QTest::qWait(200);
-    const QPixmap screen = startUp->screen()->grabWindow(0);
-    QVERIFY(screen.scaledToWidth(screen.width() / 2, Qt::SmoothTransformation)
-                .save(QDir(dir).filePath(QStringLiteral("14-start-up-error.png"))));
-    startUp->close();
-    w.show();
+    // A start-up error: the window opens, the box stands in front of it.
+    {
+      RunTables otherTables;
+      Wizard broken(otherTables, Setup("http://127.0.0.1:1"));
+      w.hide();
+      broken.move(w.pos());
+      broken.show();
+      QCoreApplication::processEvents();
+      const auto startUp = Dialogs::MakeMessageBox(
+          &broken, QStringLiteral("无法连接到服务器，对方拒绝了连接。详细信息：Failed to connect to 127.0.0.1 port 1"),
+          ApplicationTitle(), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
+      startUp->show();
+      QTest::qWait(200);
+      const QRect area = broken.frameGeometry().united(startUp->frameGeometry());
+      QVERIFY(startUp->screen()
+                  ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                  .save(QDir(dir).filePath(QStringLiteral("14-start-up-error.png"))));
+      startUp->close();
+      broken.hide();
+      w.show();
+    }
 
     const auto link =
         Dialogs::MakeCopyBox(&w, QStringLiteral("无法打开网页，请在浏览器中打开："),
