@@ -90,7 +90,11 @@ void WaitForOpenBoxes() {
 
 bool QtUpgradeWindows::ShowUpgradeQuestion(const std::string& message) {
   passwordGivenFor_.clear();
+  const bool mainShown = mainWindow_ != nullptr && mainWindow_->isVisible();
   WaitForOpenBoxes();
+  // The box was the close question and the seller has quit meanwhile: the
+  // offer comes again at the next start.
+  if (mainShown && (mainWindow_ == nullptr || !mainWindow_->isVisible())) return false;
   TauAutoUpgraderUpgradeMessageForm form;
   form.Prepare(message);
   return form.Ask();

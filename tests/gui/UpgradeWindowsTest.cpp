@@ -407,30 +407,46 @@ class UpgradeWindowsTest : public QObject {
 
   // A box already open when the update is offered (an error of the start-up)
   // is not covered by the question: the question waits until it is answered.
+  // When that box was the close question and the seller quit, nothing is asked.
+  void TheOfferWaitsForAnOpenBox_data() {
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("box answered") << false;
+    QTest::newRow("the seller quit meanwhile") << true;
+  }
   void TheOfferWaitsForAnOpenBox() {
+    QFETCH(bool, quit);
+    QDialog main;
+    main.show();
     const auto box =
-        Dialogs::MakeMessageBox(nullptr, QStringLiteral("无法连接到服务器，对方拒绝了连接。"), app::ApplicationTitle(),
+        Dialogs::MakeMessageBox(&main, QStringLiteral("无法连接到服务器，对方拒绝了连接。"), app::ApplicationTitle(),
                                 QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
     box->setObjectName(QStringLiteral("startUpBox"));
-    app::QtUpgradeWindows windows;
-    bool offered = true, askedWhileTheBoxWasOpen = false, boxGoneWhenAsked = false;
+    app::QtUpgradeWindows windows(&main);
+    bool offered = true, askedWhileTheBoxWasOpen = false, boxGoneWhenAsked = false, asked = false;
     WhenModal("startUpBox", [&](QWidget& shown) {
       QTimer::singleShot(0, [&] { offered = windows.ShowUpgradeQuestion("Faster moving."); });
       QTimer::singleShot(300, [&] {
         for (QWidget* top : QApplication::topLevelWidgets())
           if (top->objectName() == QLatin1String("TauAutoUpgraderUpgradeMessageForm") && top->isVisible())
             askedWhileTheBoxWasOpen = true;
+        if (quit) main.hide();
         static_cast<QMessageBox&>(shown).button(QMessageBox::Ok)->click();
       });
     });
-    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
+    QTimer answer;  // answers the question if it comes, and goes with the test
+    connect(&answer, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (w == nullptr || w->objectName() != QLatin1String("TauAutoUpgraderUpgradeMessageForm")) return;
+      asked = true;
       boxGoneWhenAsked = !box->isVisible();
-      Child<QPushButton>(w, "LaterBtn")->click();
+      Child<QPushButton>(*w, "LaterBtn")->click();
     });
+    answer.start(5);
     box->exec();
     QTRY_VERIFY(!offered);
     QVERIFY(!askedWhileTheBoxWasOpen);
-    QVERIFY(boxGoneWhenAsked);
+    QCOMPARE(asked, !quit);
+    if (!quit) QVERIFY(boxGoneWhenAsked);
   }
 
   // The run may close the progress window while the password dialog, its
