@@ -5,10 +5,17 @@
 // Simplified Chinese faces are named first instead.
 
 #include <QFont>
+#include <QStringList>
 
 class QApplication;
 
 namespace kestrum::app {
+
+// The Simplified Chinese faces in the order they are tried. On Windows its
+// own UI face comes first (every Windows has it, whatever its language);
+// elsewhere, and behind it, the faces a Linux desktop has.
+enum class FaceSystem { Windows, Other };
+QStringList SimplifiedChineseFaces(FaceSystem system);
 
 // `font` with the Simplified Chinese faces behind its own family, so Latin
 // text keeps its face and Chinese text takes theirs.

@@ -90,6 +90,16 @@ QWidget* Dialogs::FrontWindow(QWidget* owner) {
   return front != nullptr ? front : owner;
 }
 
+namespace {
+
+// Owned by a window not yet on screen, Qt would place the box over that
+// window's unshown frame at the screen's corner: centred on the screen instead.
+QWidget* BoxParent(QWidget* owner) {
+  return Dialogs::FrontWindow(owner != nullptr && owner->window()->isVisible() ? owner : nullptr);
+}
+
+}  // namespace
+
 void Dialogs::InFrontOfStayOnTop(QWidget& window) {
   if (StayOnTopWindow(&window) != nullptr) window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
@@ -97,9 +107,7 @@ void Dialogs::InFrontOfStayOnTop(QWidget& window) {
 std::unique_ptr<QMessageBox> Dialogs::MakeMessageBox(QWidget* owner, const QString& text, const QString& caption,
                                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton) {
-  // Owned by a window not yet on screen, Qt would place the box over that
-  // window's unshown frame at the screen's corner: centred on the screen instead.
-  QWidget* parent = FrontWindow(owner != nullptr && owner->window()->isVisible() ? owner : nullptr);
+  QWidget* parent = BoxParent(owner);
   const auto [message, details] = SplitDetails(text);
   auto box = std::make_unique<QMessageBox>(icon, caption, message, buttons, parent);
   if (!details.isEmpty()) box->setDetailedText(details);
@@ -131,7 +139,7 @@ QMessageBox::StandardButton Dialogs::Message(QWidget* owner, const QString& text
   Script& s = TheScript();
   if (s.scripted) {
     const auto [message, details] = SplitDetails(text);
-    s.messages.push_back({message, caption, icon, details});
+    s.messages.push_back({message, caption, icon, details, BoxParent(owner)});
     if (s.answers.empty()) return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
     const auto answer = s.answers.front();
     s.answers.pop_front();

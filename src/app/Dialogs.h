@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -20,6 +21,9 @@ struct MessageRecord {
   QMessageBox::Icon icon;
   // The technical part after "详细信息：", shown folded away in the box.
   QString details;
+  // The window the box would stand in front of (its parent); null for a box
+  // centred on the screen.
+  QPointer<QWidget> parent;
 };
 
 class Dialogs {

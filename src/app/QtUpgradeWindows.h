@@ -2,6 +2,7 @@
 // The upgrader's windows on screen.
 
 #include <QPointer>
+#include <string>
 
 class QWidget;
 
@@ -24,7 +25,8 @@ class QtUpgraderMessageBox final : public upgrader::UpgraderMessageBox {
 
 class QtUpgradeWindows final : public upgrader::UpgradeWindows {
  public:
-  QtUpgradeWindows() = default;
+  // The progress window opens beside `mainWindow`, never over its buttons.
+  explicit QtUpgradeWindows(QWidget* mainWindow = nullptr) : mainWindow_(mainWindow) {}
   ~QtUpgradeWindows() override;
   QtUpgradeWindows(const QtUpgradeWindows&) = delete;
   QtUpgradeWindows& operator=(const QtUpgradeWindows&) = delete;
@@ -38,8 +40,12 @@ class QtUpgradeWindows final : public upgrader::UpgradeWindows {
   bool ShowPasswordDialog(upgrader::UpgradeWindowsHost& host) override;
 
  private:
+  QPointer<QWidget> mainWindow_;
   // Cleared by Qt once the window has freed itself.
   QPointer<TauAutoUpgraderWizardForm> progress_;
+  // The file whose password was last accepted by the seller: asked for it
+  // again, the server has refused what was typed.
+  std::string passwordGivenFor_;
 };
 
 }  // namespace kestrum::app

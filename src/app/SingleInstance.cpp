@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QWidget>
 
 namespace kestrum::app {
 
@@ -43,6 +44,13 @@ bool SingleInstance::NotifyRunningInstance() {
   socket.waitForBytesWritten(kConnectWaitMs);
   socket.disconnectFromServer();
   return true;
+}
+
+void ShowRunningInstance(QWidget& window) {
+  if (window.isMinimized()) window.showNormal();
+  window.raise();
+  window.activateWindow();
+  TakeForeground(window);
 }
 
 bool SingleInstance::Listen() {

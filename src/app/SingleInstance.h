@@ -36,7 +36,7 @@ class SingleInstance : public QObject {
   QString SocketPath() const { return path_; }
 
  Q_SIGNALS:
-  // A later start knocked. The wizard does nothing with it.
+  // A later start knocked; the wizard shows itself (ShowRunningInstance).
   void Notified();
 
  private:
@@ -51,9 +51,11 @@ QString InstanceLockPath(const QString& name);
 // Called by a later start before it knocks: on Windows only the program in
 // the foreground may hand the foreground on.
 void AllowRunningInstanceForward();
-// What the running instance does when knocked: on Windows the seller who
-// starts it again looks for the window, so it comes to the front; elsewhere
-// nothing changes.
+// What the running instance does when knocked: the seller who starts it
+// again looks for the window, so it comes back (restored when minimised),
+// raised and active.
 void ShowRunningInstance(QWidget& window);
+// Per system: what it takes beyond Qt to give the window the foreground.
+void TakeForeground(QWidget& window);
 
 }  // namespace kestrum::app

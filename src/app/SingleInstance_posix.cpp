@@ -21,6 +21,7 @@ QString InstanceLockPath(const QString& name) {
 
 void AllowRunningInstanceForward() {}
 
-void ShowRunningInstance(QWidget&) {}
+// Qt's raise and activation are the desktop's whole way.
+void TakeForeground(QWidget&) {}
 
 }  // namespace kestrum::app

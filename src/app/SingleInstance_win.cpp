@@ -37,12 +37,9 @@ void AllowRunningInstanceForward() {
   ::AllowSetForegroundWindow(ASFW_ANY);
 }
 
-void ShowRunningInstance(QWidget& window) {
-  if (window.isMinimized()) window.showNormal();
-  window.raise();
-  window.activateWindow();
-  const auto handle = reinterpret_cast<HWND>(window.winId());
-  ::SetForegroundWindow(handle);
+// Qt's activation only flashes the task bar button of a window in the background.
+void TakeForeground(QWidget& window) {
+  ::SetForegroundWindow(reinterpret_cast<HWND>(window.winId()));
 }
 
 }  // namespace kestrum::app

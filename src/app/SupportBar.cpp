@@ -7,6 +7,7 @@
 #include "app/pages/PageParts.h"
 #include "output/StatusPicture.h"
 #include "output/SupportLinks.h"
+#include "platform/FailureText.h"
 
 namespace kestrum::app {
 
@@ -28,15 +29,24 @@ SupportBar::SupportBar(const platform::Configuration& config, QWidget* parent) :
   ImageQQ->installEventFilter(this);
 }
 
-void SupportBar::LoadStatusPictures() {
+QStringList SupportBar::LoadStatusPictures() {
   StatusPictureClient client;
+  QStringList failures;
   for (auto [url, label] :
        {std::pair{WangwangStatusPictureUrl(config_), ImageWangWang}, std::pair{QqStatusPictureUrl(config_), ImageQQ}}) {
-    const GifPicture gif = client.LoadStatusPicture(url);
-    QPixmap picture;
-    picture.loadFromData(reinterpret_cast<const uchar*>(gif.data.data()), static_cast<uint>(gif.data.size()), "GIF");
-    label->setPixmap(picture);
+    try {
+      const GifPicture gif = client.LoadStatusPicture(url);
+      QPixmap picture;
+      picture.loadFromData(reinterpret_cast<const uchar*>(gif.data.data()), static_cast<uint>(gif.data.size()), "GIF");
+      label->setPixmap(picture);
+    } catch (const platform::FailureError& e) {
+      failures << QString::fromUtf8(e.what());  // already the seller's sentence with its detail
+    } catch (const std::exception& e) {
+      // An answer that is no GIF picture: the decoder's words are only the detail.
+      failures << QStringLiteral("客服在线状态图片无法显示。详细信息：") + QString::fromUtf8(e.what());
+    }
   }
+  return failures;
 }
 
 bool SupportBar::eventFilter(QObject* watched, QEvent* event) {

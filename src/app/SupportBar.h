@@ -2,6 +2,7 @@
 // The links below the pages: the tutorial, and the support staff's status
 // pictures, which open a chat when clicked.
 
+#include <QStringList>
 #include <QWidget>
 
 #include "platform/Configuration.h"
@@ -15,8 +16,11 @@ class SupportBar : public QWidget {
  public:
   SupportBar(const platform::Configuration& config, QWidget* parent);
 
-  // Fetches both status pictures; throws when the service cannot be reached.
-  void LoadStatusPictures();
+  // Fetches the status pictures, each on its own: one that cannot be had
+  // leaves its place empty (a click still opens the chat) and does not keep
+  // the other away. Returns what went wrong, in the seller's words, one text
+  // per failure.
+  QStringList LoadStatusPictures();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

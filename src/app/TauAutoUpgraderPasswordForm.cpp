@@ -30,6 +30,14 @@ TauAutoUpgraderPasswordForm::TauAutoUpgraderPasswordForm(upgrader::UpgradeWindow
   Image1 = parts.icon;
   Label1 = parts.message;
   BottomPanel = parts.panel;
+  LRefused = new QLabel(this);
+  LRefused->setObjectName(QStringLiteral("LRefused"));
+  LRefused->setTextFormat(Qt::PlainText);
+  LRefused->setWordWrap(true);
+  QPalette red = LRefused->palette();
+  red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  LRefused->setPalette(red);
+  LRefused->hide();
   UsernameLab = new QLabel(BottomPanel);
   UsernameLab->setObjectName(QStringLiteral("UsernameLab"));
   UsernameEdit = new QLineEdit(BottomPanel);
@@ -39,6 +47,7 @@ TauAutoUpgraderPasswordForm::TauAutoUpgraderPasswordForm(upgrader::UpgradeWindow
   PasswordEdit = new QLineEdit(BottomPanel);
   PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
   PasswordEdit->setEchoMode(QLineEdit::Password);
+  PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*" for each character
   UsernameLab->setBuddy(UsernameEdit);
   PasswordLab->setBuddy(PasswordEdit);
 
@@ -51,7 +60,7 @@ TauAutoUpgraderPasswordForm::TauAutoUpgraderPasswordForm(upgrader::UpgradeWindow
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TauAutoUpgraderPasswordForm::Prepare() {
+void TauAutoUpgraderPasswordForm::Prepare(bool refused) {
   setWindowTitle(UpgradeMessage(11));
   UsernameLab->setText(UpgradeMessage(12));
   PasswordLab->setText(UpgradeMessage(13));
@@ -78,10 +87,21 @@ void TauAutoUpgraderPasswordForm::Prepare() {
   const int labelHeight = Label1->heightForWidth(labelWidth);
   Label1->setGeometry(kLabelLeft, 5, labelWidth, labelHeight);
 
-  const int height = 5 + labelHeight + kPanelHeight;
+  int height = 5 + labelHeight + kPanelHeight;
+  LRefused->setVisible(refused);
+  if (refused) {
+    LRefused->setText(WizardSentence("帐号或密码错误，请重新输入。", "帳號或密碼錯誤，請重新輸入。"));
+    const int refusedHeight = LRefused->heightForWidth(labelWidth);
+    LRefused->setGeometry(kLabelLeft, 5 + labelHeight + 4, labelWidth, refusedHeight);
+    height += refusedHeight + 4;
+  }
   BottomPanel->setGeometry(0, height - kPanelHeight, width, kPanelHeight);
   setFixedSize(width, height);
-  UsernameEdit->setFocus();
+  // After a refusal the name is likely right: the password is what to type again.
+  if (refused && !UsernameEdit->text().isEmpty())
+    PasswordEdit->setFocus();
+  else
+    UsernameEdit->setFocus();
 }
 
 bool TauAutoUpgraderPasswordForm::Ask() {

@@ -19,7 +19,8 @@ class TauAutoUpgraderPasswordForm : public QDialog {
  public:
   TauAutoUpgraderPasswordForm(upgrader::UpgradeWindowsHost& upgrader, QWidget* owner = nullptr);
 
-  void Prepare();
+  // `refused`: the server has just refused what was typed for this file.
+  void Prepare(bool refused = false);
   // Modal. True for OKBtn, which has stored both fields into the upgrader.
   bool Ask();
 
@@ -32,6 +33,7 @@ class TauAutoUpgraderPasswordForm : public QDialog {
   upgrader::UpgradeWindowsHost& upgrader_;
   QLabel* Image1;
   QLabel* Label1;
+  QLabel* LRefused;  // the wizard's own line, shown after a refusal
   QWidget* BottomPanel;
   QLabel* UsernameLab;
   QLineEdit* UsernameEdit;

@@ -94,6 +94,9 @@ TauAutoUpgraderWizardForm::TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHos
   FileURL->setFrame(false);
   // Selectable and copyable, never typed over.
   FileURL->setReadOnly(true);
+  // Taken by a click to be copied, never by the window's first focus: the
+  // keyboard stays with the buttons, whose letters answer.
+  FileURL->setFocusPolicy(Qt::ClickFocus);
   FileURL->setTextMargins(0, 0, 0, 0);
   FileURL->installEventFilter(this);
   FileURL->setStyleSheet(
@@ -135,7 +138,7 @@ TauAutoUpgraderWizardForm::TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHos
   connect(CancelBtn, &QPushButton::clicked, this, &TauAutoUpgraderWizardForm::CancelBtnClick);
 }
 
-void TauAutoUpgraderWizardForm::Prepare() {
+void TauAutoUpgraderWizardForm::Prepare(const QWidget* mainWindow) {
   const upgrader::TauAutoUpgraderWizard& settings = upgrader_.Wizard();
   const QString name = u' ' + FromUtf8(upgrader::StringUtf8(40999)) + u' ';
   SetLine(AboutLabel, name);
@@ -169,11 +172,42 @@ void TauAutoUpgraderWizardForm::Prepare() {
   CancelBtn->setText(UpgradeMessage(17));
   LayOut(std::max({kGroupWidth, WizardTitle->width(), finishedTitleWidth, WidestLine() + 12}));
 
-  // A window without an owner is not centred by Qt itself.
-  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr && !isVisible())
-    move(screen->availableGeometry().center() - rect().center());
+  if (!isVisible()) Place(mainWindow);
   show();
   activateWindow();
+}
+
+// Beside the main window where the screen has room (right, else left), else
+// over its top-right corner: never over its buttons, where a click meant
+// for "下一步" would land on CancelBtn. Without a main window on screen, in
+// the middle of the screen.
+void TauAutoUpgraderWizardForm::Place(const QWidget* mainWindow) {
+  const bool anchored = mainWindow != nullptr && mainWindow->isVisible();
+  const QScreen* screen = anchored ? mainWindow->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  if (!anchored) {
+    move(area.center() - rect().center());
+    return;
+  }
+  // Not shown yet, the window has no frame of its own: the main window's is
+  // the likely one, and a frame larger than any title bar is allowed for.
+  const QRect main = mainWindow->frameGeometry();
+  const QSize outer = size() + (main.size() - mainWindow->size()).expandedTo(QSize(16, 40));
+  constexpr int kGap = 8;
+  for (const QPoint& place :
+       {QPoint(main.right() + 1 + kGap, main.top()), QPoint(main.left() - kGap - outer.width(), main.top())})
+    if (area.contains(QRect(place, outer))) {
+      move(place);
+      return;
+    }
+  QPoint place(main.right() + 1 - outer.width(), main.top());
+  // Its buttons stay clear whatever the size of the text.
+  int buttonsTop = main.bottom();
+  for (const QPushButton* button : mainWindow->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+    if (button->isVisible()) buttonsTop = std::min(buttonsTop, button->mapToGlobal(QPoint(0, 0)).y());
+  if (place.y() + outer.height() > buttonsTop) place.setY(std::max(area.top(), buttonsTop - outer.height()));
+  move(place.x() < area.left() ? QPoint(area.left(), place.y()) : place);
 }
 
 // The lines of the groups change as the files come in; the groups are made
@@ -239,12 +273,15 @@ void TauAutoUpgraderWizardForm::LayOut(int groupWidth) {
   LAllFiles->setFixedHeight(ProgressAllFiles->geometry().bottom() + 1 + 7);
 
   AfterNote->setGeometry(136, groupTop + 10, groupWidth, AfterNote->height());
-  const int bevelTop = std::max(238, LAllFiles->geometry().bottom() + 1 + 9);
+  // The name, engraved, heads the line, which starts where the name ends:
+  // drawn through it, the line would cross the glyphs at any font size.
+  const int nameHeight = AboutLabel->height();
+  const int bevelTop = std::max(238, LAllFiles->geometry().bottom() + 1 + 2 + nameHeight / 2);
   const int windowWidth = 136 + groupWidth + 8;
-  Bevel1->setGeometry(10, bevelTop, windowWidth - 16, 2);
-  // The name sits on the line, as if engraved into it.
-  AboutShadow->move(31, bevelTop - 4);
-  AboutLabel->move(30, bevelTop - 5);
+  AboutLabel->move(10, bevelTop - nameHeight / 2);
+  AboutShadow->move(11, AboutLabel->y() + 1);
+  const int lineLeft = AboutShadow->geometry().right() + 1 + 4;
+  Bevel1->setGeometry(lineLeft, bevelTop, windowWidth - 8 - lineLeft, 2);
 
   // The buttons keep their right edges; a long text widens them leftwards.
   // FinishBtn is made wide enough for both of its texts.
@@ -292,6 +329,7 @@ bool TauAutoUpgraderWizardForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TauAutoUpgraderWizardForm::ShowFinishedState() {
+  finished_ = true;
   SetLine(WizardTitle, UpgradeMessage(2));
   AfterNote->setText(FromUtf8(upgrader::FormatMessage(10, {ApplicationTitle().toStdString()})));
   AfterNote->setFixedHeight(AfterNote->heightForWidth(AfterNote->width()));
@@ -321,12 +359,14 @@ void TauAutoUpgraderWizardForm::CancelBtnClick() {
 }
 
 void TauAutoUpgraderWizardForm::closeEvent(QCloseEvent* event) {
-  const Closing how = closing_;
+  // Finished, nothing is left to abandon: any way of closing is FinishBtn's.
+  const Closing how = closing_ == Closing::Ask && finished_ ? Closing::Finish : closing_;
   closing_ = Closing::Ask;
   bool abort = false;
   if (how == Closing::Ask) {
+    // The safe answer is the default: Enter keeps the download.
     const auto answer = Dialogs::Message(this, UpgradeMessage(27), ApplicationTitle(), QMessageBox::Question,
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
       event->ignore();
       return;
@@ -346,14 +386,14 @@ void TauAutoUpgraderWizardForm::closeEvent(QCloseEvent* event) {
 
 void TauAutoUpgraderWizardForm::keyPressEvent(QKeyEvent* event) {
   if (PressMarkedButton(*this, *event)) return;
-  // Enter presses the focused button, else CancelBtn; Esc presses CancelBtn.
-  // A disabled button does nothing.
+  // Enter presses the focused button, else CancelBtn; Esc presses CancelBtn,
+  // and FinishBtn once finished. A disabled button does nothing.
   QPushButton* target = nullptr;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
     target = focused != nullptr ? focused : CancelBtn;
   } else if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    target = CancelBtn;
+    target = finished_ ? FinishBtn : CancelBtn;
   }
   if (target == nullptr) {
     QWidget::keyPressEvent(event);

@@ -24,8 +24,9 @@ class TauAutoUpgraderWizardForm : public QWidget {
  public:
   explicit TauAutoUpgraderWizardForm(upgrader::UpgradeWindowsHost& upgrader);
 
-  // Fills the window from the upgrader's settings and shows it.
-  void Prepare();
+  // Fills the window from the upgrader's settings and shows it, beside
+  // `mainWindow` when that is on screen.
+  void Prepare(const QWidget* mainWindow = nullptr);
   void UpdateProgress(const upgrader::UpgradeProgress& progress);
   void ShowFinishedState();
   // Closes it without the question, and without telling the upgrader.
@@ -42,11 +43,13 @@ class TauAutoUpgraderWizardForm : public QWidget {
   // Places everything for the font and the texts; the groups are
   // groupWidth wide.
   void LayOut(int groupWidth);
+  void Place(const QWidget* mainWindow);
   int WidestLine() const;
   void ShowFileUrl();
 
   upgrader::UpgradeWindowsHost& upgrader_;
   enum class Closing { Ask, Finish, Dismiss } closing_ = Closing::Ask;
+  bool finished_ = false;
   QString fileUrl_;  // whole, whatever the line shows
 
   QFrame* Panel1;

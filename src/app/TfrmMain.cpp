@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <utility>
 
 #include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
+#include "app/FileNames.h"
 #include "app/QtUpgradeWindows.h"
 #include "app/ScreenText.h"
 #include "app/SupportBar.h"
@@ -109,26 +111,43 @@ void TfrmMain::FormCreate() {
   loginView_ = std::make_unique<WizardLoginView>(
       this, *ui_, [this] { LoginDoneMessage(); }, [this] { ShowLoginBusy(false); });
   login_ = std::make_unique<LoginRunner>(tables_, *loginView_, setup_.config.serviceUrl);
+  // Every step is done whatever an earlier one met: a damaged settings file
+  // or a status host out of reach costs only its own part. What went wrong
+  // is told once the window is on screen (ShowStartUpErrors).
+  RememberedLogin remembered;  // field by field: a bad password setting still leaves the name filled in
   try {
-    // Field by field, as the window fills them: a bad password setting still
-    // leaves the name filled in before the error is shown.
-    RememberedLogin remembered;
-    try {
-      ReadRememberedLoginInto(platform::SettingsStore(setup_.settingsFile), remembered);
-    } catch (...) {
-      loginPage_->ShowRemembered(remembered);
-      throw;
-    }
-    loginPage_->ShowRemembered(remembered);
-    supportBar_->LoadStatusPictures();
+    ReadRememberedLoginInto(platform::SettingsStore(setup_.settingsFile), remembered);
+  } catch (const platform::SettingsError& e) {
+    startUpErrors_ << SettingsFailure(e, QStringLiteral("记住的用户名和密码没有全部读出。"),
+                                      QStringLiteral("记住的用户名和密码没有读出，请重新输入。"));
   } catch (const std::exception& e) {
-    // As an unhandled error of window creation: shown, and the rest of the
-    // set-up is skipped; the window still opens and works.
-    Dialogs::Message(this, QString::fromUtf8(e.what()), ApplicationTitle(), QMessageBox::Critical);
-    return;
+    startUpErrors_ << QString::fromUtf8(e.what());
   }
+  loginPage_->ShowRemembered(remembered);
+  startUpErrors_ << supportBar_->LoadStatusPictures();
   if (const auto line = kestrum::RefreshPercent(tables_)) movingPage_->ShowPercent(*line);
   movingPage_->ShowGridHeader();
+}
+
+QString TfrmMain::SettingsFailure(const platform::SettingsError& e, const QString& unreadable,
+                                  const QString& keptAside) {
+  const QString detail = QStringLiteral("详细信息：") + QString::fromUtf8(e.what());
+  if (!e.KeptAside().empty())
+    return QStringLiteral("设置文件已损坏，已另存为：%1\n").arg(ScreenFileName(std::string_view(e.KeptAside()))) +
+           keptAside + detail;
+  return QStringLiteral("无法读写设置文件，") + unreadable + detail;
+}
+
+// In front of the window they belong to, each told once (both status
+// pictures out of reach are one failure to the seller).
+void TfrmMain::ShowStartUpErrors() {
+  const QStringList errors = std::exchange(startUpErrors_, {});
+  QStringList told;
+  for (const QString& error : errors) {
+    if (told.contains(error)) continue;
+    told << error;
+    Dialogs::Message(this, error, ApplicationTitle(), QMessageBox::Critical);
+  }
 }
 
 // The window carries one upgrader. Nothing is shown unless a newer signed
@@ -136,7 +155,7 @@ void TfrmMain::FormCreate() {
 void TfrmMain::StartUpdateCheck() {
   if (!setup_.checkForUpdates) return;
   upgradeBox_ = std::make_unique<QtUpgraderMessageBox>(this);
-  upgradeWindows_ = std::make_unique<QtUpgradeWindows>();
+  upgradeWindows_ = std::make_unique<QtUpgradeWindows>(this);
   upgrader_ = std::make_unique<upgrader::TauAutoUpgrader>(*ui_);
   // Its windows speak as the rest of the program, whatever the system's
   // language, unless the seller's system is set to Traditional Chinese.
@@ -168,6 +187,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     FormShow();
+    // Once the window is on screen, so the boxes stand in front of it.
+    if (!startUpErrors_.isEmpty()) QMetaObject::invokeMethod(this, &TfrmMain::ShowStartUpErrors, Qt::QueuedConnection);
   }
 }
 
@@ -261,6 +282,12 @@ void TfrmMain::btnPreviousClick() {
 void TfrmMain::LoginNext() {
   try {
     WriteRememberedLogin(platform::SettingsStore(setup_.settingsFile), loginPage_->ToRemember());
+  } catch (const platform::SettingsError& e) {
+    Dialogs::Message(this,
+                     SettingsFailure(e, QStringLiteral("用户名和密码没有保存，登录没有开始。"),
+                                     QStringLiteral("用户名和密码没有保存，登录没有开始，请再点一次\"下一步\"。")),
+                     ApplicationTitle(), QMessageBox::Critical);
+    return;
   } catch (const std::exception& e) {
     Dialogs::Message(this, QString::fromUtf8(e.what()), ApplicationTitle(), QMessageBox::Critical);
     return;

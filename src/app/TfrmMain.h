@@ -5,6 +5,7 @@
 // wires them to each other and to the workers.
 
 #include <QDialog>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@ class LoginRunner;
 }
 namespace kestrum::upgrader {
 class TauAutoUpgrader;
+}
+namespace kestrum::platform {
+class SettingsError;
 }
 
 namespace kestrum::app {
@@ -95,6 +99,10 @@ class TfrmMain : public QDialog {
   void BuildBottomBar();
   void BuildPages();
   void FormCreate();
+  void ShowStartUpErrors();
+  // The seller's sentence for a settings file that cannot be used: what it
+  // cost when the file is unusable, or when it was damaged and put aside.
+  static QString SettingsFailure(const platform::SettingsError& e, const QString& unreadable, const QString& keptAside);
   void StartUpdateCheck();
   void FormShow();
   void btnNextClick();
@@ -118,6 +126,7 @@ class TfrmMain : public QDialog {
   bool shown_ = false;
   bool closingForUpgrade_ = false;
   bool loginBusy_ = false;
+  QStringList startUpErrors_;
 
   QStackedWidget* PageControl;
   LoginPage* loginPage_;

@@ -21,6 +21,12 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString WizardSentence(const char* simplified, const char* traditional) {
+  const bool traditionalShown =
+      upgrader::MessageBase() == upgrader::MessageBaseOf(upgrader::TauAutoUpgraderLanguage::wlChineseTraditional);
+  return QString::fromUtf8(traditionalShown ? traditional : simplified);
+}
+
 QString UpgradeMessage(int k) {
   return FromUtf8(upgrader::Message(k));
 }
@@ -129,7 +135,10 @@ int FitButtonWidth(QPushButton* button, int width) {
 
 bool PressMarkedButton(QWidget& window, const QKeyEvent& event) {
   if (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) return false;
-  if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) return false;
+  // A letter typed into a field is text; a read-only field (the address to copy) takes no text.
+  if (const auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      field != nullptr && !field->isReadOnly())
+    return false;
   const int key = event.key();
   if (key < Qt::Key_0 || key > Qt::Key_Z) return false;
   for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {

@@ -17,6 +17,9 @@ namespace kestrum::app {
 // Message k of the upgrader's current language.
 QString UpgradeMessage(int k);
 QString FromUtf8(const std::string& text);
+// A sentence of the wizard's own beside the numbered messages: Traditional
+// Chinese when the windows speak it, else Simplified, as the program does.
+QString WizardSentence(const char* simplified, const char* traditional);
 
 enum class UpgradeIcon { Question, Password };
 QPixmap UpgradeIconPixmap(UpgradeIcon kind);  // 32 x 32

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "TestSupport.h"
 #include "LoopbackUpdateFile.h"
+#include "TestSupport.h"
 #include "UpgradeWindowsSupport.h"
 #include "app/Dialogs.h"
 #include "app/QtUpgradeWindows.h"
@@ -68,11 +68,11 @@ std::string InfoText(const std::vector<std::pair<std::string, std::string>>& fil
 class StandIn {
  public:
   StandIn()
-      : service_(service::ParseServiceConfig(
-                     R"({"accounts": [{"user": "demo", "password": "demo"}], "updateFolder": ")" +
-                         UpdateFolder(dir_).string() + R"("})",
-                     dir_.path()),
-                 dir_ / "data") {
+      : service_(
+            service::ParseServiceConfig(R"({"accounts": [{"user": "demo", "password": "demo"}], "updateFolder": ")" +
+                                            UpdateFolder(dir_).string() + R"("})",
+                                        dir_.path()),
+            dir_ / "data") {
     service_.SetLog([this](const std::string& line) {
       std::lock_guard lock(mutex_);
       log_.push_back(line);
@@ -155,9 +155,8 @@ struct Run {
 
   // Answers the question with the window's own button.
   void Check(bool upgradeNow) {
-    WhenModal("TauAutoUpgraderUpgradeMessageForm", [upgradeNow](QWidget& w) {
-      Child<QPushButton>(w, upgradeNow ? "YesBtn" : "LaterBtn")->click();
-    });
+    WhenModal("TauAutoUpgraderUpgradeMessageForm",
+              [upgradeNow](QWidget& w) { Child<QPushButton>(w, upgradeNow ? "YesBtn" : "LaterBtn")->click(); });
     upgrader.CheckForUpdate(false);
   }
   // What the run left in the application folder besides the program.
@@ -206,9 +205,7 @@ class UpgradeRunWindowsTest : public QObject {
     QTRY_VERIFY(ProgressWindow() == nullptr);
   }
 
-  void QuestionAnswers_data() {
-    AddQuestionAnswerRows();
-  }
+  void QuestionAnswers_data() { AddQuestionAnswerRows(); }
   void QuestionAnswers() {
     QFETCH(QString, how);
     QFETCH(bool, yes);
@@ -288,8 +285,7 @@ class UpgradeRunWindowsTest : public QObject {
     QTest::addColumn<bool>("yes");
     QTest::newRow("downloading, Yes") << false << true;
     QTest::newRow("downloading, No") << false << false;
-    QTest::newRow("finished, Yes") << true << true;
-    QTest::newRow("finished, No") << true << false;
+    QTest::newRow("finished, the close box") << true << false;
   }
   void CancelQuestion() {
     QFETCH(bool, finished);
@@ -306,11 +302,16 @@ class UpgradeRunWindowsTest : public QObject {
       QTRY_VERIFY(Finished(*w));
     }
 
+    if (finished) {
+      // Nothing is left to abandon: the close box does what OK does.
+      w->close();
+      QTRY_COMPARE(run.ended, 1);
+      QCOMPARE(run.aborted, 0);
+      QCOMPARE(Dialogs::Messages().size(), size_t{0});
+      return;
+    }
     Dialogs::SetNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
-    if (finished)
-      w->close();  // CancelBtn is disabled: the close box asks
-    else
-      Child<QPushButton>(*w, "CancelBtn")->click();
+    Child<QPushButton>(*w, "CancelBtn")->click();
     QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
     QCOMPARE(Dialogs::Messages().front().text, Msg(27));
 
@@ -356,7 +357,8 @@ class UpgradeRunWindowsTest : public QObject {
   }
 
   // A 401 for the update file: the password dialog's OK tries again with
-  // what was typed, its Cancel ends the run.
+  // what was typed; a refused password brings the dialog back saying so; its
+  // Cancel ends the run and tells the seller the update comes back.
   void PasswordAfter401_data() {
     QTest::addColumn<bool>("ok");
     QTest::newRow("OK") << true;
@@ -368,16 +370,22 @@ class UpgradeRunWindowsTest : public QObject {
     PublishLoopback(file);
     Run run(standIn_->InfoUrl());
     QString text;
-    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
+    QStringList refusals;
+    std::function<void(QWidget&)> answer = [&](QWidget& w) {
       text = Child<QLabel>(w, "Label1")->text();
-      QTest::keyClicks(Child<QLineEdit>(w, "UsernameEdit"), QStringLiteral("buyer"));
-      QTest::keyClicks(Child<QLineEdit>(w, "PasswordEdit"), QStringLiteral("s3cret"));
-      Child<QPushButton>(w, ok ? "OKBtn" : "CancelBtn")->click();
-    });
+      auto* refused = Child<QLabel>(w, "LRefused");
+      refusals << (refused->isVisible() ? refused->text() : QString());
+      const bool first = refusals.size() == 1;
+      if (first) QTest::keyClicks(Child<QLineEdit>(w, "UsernameEdit"), QStringLiteral("buyer"));
+      QTest::keyClicks(Child<QLineEdit>(w, "PasswordEdit"), first ? QStringLiteral("wrong") : QStringLiteral("s3cret"));
+      Child<QPushButton>(w, !first && !ok ? "CancelBtn" : "OKBtn")->click();
+      if (first) WhenModal("TauAutoUpgraderPasswordForm", answer);
+    };
+    WhenModal("TauAutoUpgraderPasswordForm", answer);
     run.Check(true);
-    QTRY_VERIFY(!text.isEmpty());
+    QTRY_COMPARE(refusals.size(), 2);
     QVERIFY(text.contains(QStringLiteral("\"kestrum-mover\"")));
-    QCOMPARE(file.Refusals(), 1);
+    QCOMPARE(refusals, (QStringList{QString(), QStringLiteral("帐号或密码错误，请重新输入。")}));
 
     if (!ok) {
       QTRY_COMPARE(run.aborted, 1);
@@ -385,17 +393,36 @@ class UpgradeRunWindowsTest : public QObject {
       QTest::qWait(50);
       QCOMPARE(run.ended, 0);
       QCOMPARE(run.Leftovers(), QStringList());
-      QCOMPARE(Dialogs::Messages().size(), size_t{0});  // no error box for the user's own cancel
+      // Not an error, but not nothing: the seller learns what became of the update.
+      QCOMPARE(Dialogs::Messages().size(), size_t{1});
+      QCOMPARE(Dialogs::Messages().front().text, QStringLiteral("没有安装更新。下次启动程序时会再次提示您升级。"));
+      QCOMPARE(Dialogs::Messages().front().icon, QMessageBox::Information);
       return;
     }
     QTRY_VERIFY(ProgressWindow() != nullptr);
     QWidget* w = ProgressWindow();
     QTRY_VERIFY(Finished(*w));
     QCOMPARE(run.Downloaded(), LoopbackFile::Content());
-    QCOMPARE(file.Refusals(), 1);
+    QCOMPARE(file.Refusals(), 2);
     Child<QPushButton>(*w, "FinishBtn")->click();
     QTRY_COMPARE(run.ended, 1);
     QCOMPARE(run.aborted, 0);
+  }
+
+  // A release whose signature does not hold is refused with a Chinese
+  // sentence; the verifier's own words are the box's details.
+  void BadSignatureIsToldInChinese() {
+    upgrader::SelectLanguage(upgrader::TauAutoUpgraderLanguage::wlChineseSimplified);
+    PublishOwnFile();
+    standIn_->Put("updateinfo.inf", InfoText({{standIn_->FileUrl("kestrum-mover"), "another program"}}));
+    Run run(standIn_->InfoUrl());
+    run.upgrader.CheckForUpdate(false);
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
+    QCOMPARE(Dialogs::Messages().front().text,
+             QStringLiteral("找到的更新没有发布者的有效签名，已被拒绝，程序没有任何改动。"));
+    QVERIFY2(Dialogs::Messages().front().details.contains(QStringLiteral("signature")),
+             qPrintable(Dialogs::Messages().front().details));
+    QVERIFY(ProgressWindow() == nullptr);
   }
 
   // A file entry the server does not have: "Error #404" asks whether to go
@@ -485,6 +512,30 @@ class UpgradeRunWindowsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(app::tabpageLoginTaobao), 10000);
   }
 
+  // A start-up error while a release is offered: the box is asked for once
+  // the window is on screen, in front of it, and the offer still comes.
+  void WizardStartUpErrorAndTheOffer() {
+    PublishOwnFile();
+    test::TempDir home;
+    app::WizardSetup setup;
+    setup.config.serviceUrl = standIn_->Url();
+    setup.config.wangwangStatusHost = "127.0.0.1:1";
+    setup.settingsFile = home / "kestrummove.conf";
+    setup.checkForUpdates = true;
+    bool offered = false;
+    WhenModal("TauAutoUpgraderUpgradeMessageForm", [&](QWidget& w) {
+      offered = true;
+      Child<QPushButton>(w, "LaterBtn")->click();
+    });
+    RunTables tables;
+    app::TfrmMain wizard(tables, setup);
+    QCOMPARE(Dialogs::Messages().size(), size_t{0});
+    wizard.show();
+    QTRY_VERIFY(offered);
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
+    QCOMPARE(Dialogs::Messages().front().parent.data(), static_cast<QWidget*>(&wizard));
+  }
+
   // Yes in the wizard: the file comes in, Finish hands over to the
   // replacement program and the wizard closes without asking whether to quit.
   void WizardInstallsTheRelease() {
@@ -504,6 +555,11 @@ class UpgradeRunWindowsTest : public QObject {
     app::TfrmMain wizard(tables, setup);
     wizard.show();
     QTRY_VERIFY(ProgressWindow() != nullptr && Child<QPushButton>(*ProgressWindow(), "FinishBtn")->isEnabled());
+    // Not over the wizard's buttons, where a click meant for them would land on its own.
+    for (const char* name : {"btnPrevious", "btnNext", "btncancel", "btnrestart"}) {
+      auto* button = Child<QPushButton>(wizard, name);
+      QVERIFY(!ProgressWindow()->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+    }
     QCOMPARE(test::ReadFile(home / "app/kestrum-mover.uTMP"), std::string("new program"));
     Child<QPushButton>(*ProgressWindow(), "FinishBtn")->click();
     QTRY_VERIFY(fs::exists(home / "handed-over") && !test::ReadFile(home / "handed-over").empty());

@@ -90,6 +90,13 @@ QStringList Clipped(QWidget& window) {
       if (auto* w = window.findChild<QWidget*>(QLatin1String(below));
           w != nullptr && shown(w) && w->geometry().intersects(heading->geometry()))
         clipped << QStringLiteral("WizardTitle over ") + QLatin1String(below);
+  // The separator line runs beside the program's name, never through it.
+  if (auto* line = window.findChild<QWidget*>(QStringLiteral("Bevel1")))
+    for (const char* name : {"AboutLabel", "AboutShadow"})
+      if (auto* label = window.findChild<QLabel*>(QLatin1String(name));
+          label != nullptr && shown(label) && shown(line) &&
+          line->geometry().intersects(QRect(label->pos(), label->sizeHint())))
+        clipped << QStringLiteral("Bevel1 through ") + QLatin1String(name);
   for (QWidget* w : window.findChildren<QWidget*>()) {
     if (!shown(w)) continue;
     const QString name = w->objectName();
@@ -109,7 +116,6 @@ QStringList Clipped(QWidget& window) {
   }
   return clipped;
 }
-
 
 // The downloader feeding the progress window, as the upgrade run does.
 struct Download {
@@ -149,9 +155,7 @@ class UpgradeWindowsTest : public QObject {
     QTRY_VERIFY(ProgressWindow() == nullptr);
   }
 
-  void QuestionAnswers_data() {
-    AddQuestionAnswerRows();
-  }
+  void QuestionAnswers_data() { AddQuestionAnswerRows(); }
   void QuestionAnswers() {
     QFETCH(QString, how);
     QFETCH(bool, yes);
@@ -252,39 +256,29 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(finish->text(), Msg(16));
     QCOMPARE(QApplication::focusWidget() == finish || w->focusWidget() == finish, true);
 
-    QTest::keyClick(w, Qt::Key_Escape);  // CancelBtn is disabled now
-    QVERIFY(windows.ProgressWindowOpen());
     QTest::keyClick(w, Qt::Key_Return);
     QTRY_VERIFY(!windows.ProgressWindowOpen());
     QCOMPARE(host.completions, 1);
     QCOMPARE(host.aborts, 0);  // so the run goes on to restart
   }
 
-  // The close question, asked for CancelBtn, Enter, Esc and the close box,
-  // during the download and when finished.
+  // The close question during the download, asked for CancelBtn, its
+  // letter, Enter, Esc and the close box. Its default is the safe answer:
+  // left to it (Enter on the question), the download goes on.
   void CancelQuestion_data() {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("finished");
-    QTest::addColumn<bool>("yes");
-    for (const bool finished : {false, true})
-      for (const bool yes : {false, true}) {
-        auto row = [&](const char* how) {
-          const QByteArray name = QByteArray(finished ? "finished, " : "downloading, ") + how + (yes ? " Yes" : " No");
-          QTest::newRow(name.constData())
-              << QString::fromLatin1(how == QByteArray("close box") ? "close" : how) << finished << yes;
-        };
-        row("close box");
-        if (!finished) {
-          row("CancelBtn");
-          row("Enter");
-          row("Esc");
-        }
-      }
+    QTest::addColumn<int>("answer");  // NoButton: the question's default
+    QTest::addColumn<bool>("abandoned");
+    for (const char* how : {"CancelBtn", "key C", "Enter", "Esc", "close"}) {
+      QTest::newRow(QByteArray(how).append(", Yes").constData()) << how << int(QMessageBox::Yes) << true;
+      QTest::newRow(QByteArray(how).append(", No").constData()) << how << int(QMessageBox::No) << false;
+    }
+    QTest::newRow("CancelBtn, the default") << "CancelBtn" << int(QMessageBox::NoButton) << false;
   }
   void CancelQuestion() {
     QFETCH(QString, how);
-    QFETCH(bool, finished);
-    QFETCH(bool, yes);
+    QFETCH(int, answer);
+    QFETCH(bool, abandoned);
     LoopbackFile file(LoopbackFile::Mode::Held, "kestrum-2.0.bin");
     Host host;
     app::QtUpgradeWindows windows;
@@ -294,36 +288,85 @@ class UpgradeWindowsTest : public QObject {
     Download download(windows, host, file.Url());
     QVERIFY(download.http.StartRequest());
     QTRY_VERIFY(!Child<QLineEdit>(*w, "FileURL")->text().isEmpty());
-    if (finished) {
-      file.Release();
-      QTRY_VERIFY(download.done);
-      windows.ShowFinishedState();
-    }
 
-    Dialogs::SetNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+    if (answer != QMessageBox::NoButton) Dialogs::SetNextAnswer(QMessageBox::StandardButton(answer));
     AnswerBy(*w, how);
     QTRY_COMPARE(Dialogs::Messages().size(), size_t{1});
     QCOMPARE(Dialogs::Messages().front().text, Msg(27));
     QCOMPARE(Dialogs::Messages().front().caption, app::ApplicationTitle());
     QCOMPARE(Dialogs::Messages().front().icon, QMessageBox::Question);
 
-    if (yes) {
+    if (abandoned) {
       QTRY_VERIFY(!windows.ProgressWindowOpen());
       QCOMPARE(host.completions, 1);
       QCOMPARE(host.aborts, 1);  // no restart follows
-      if (!finished) QTRY_VERIFY(download.aborted);
+      QTRY_VERIFY(download.aborted);
       return;
     }
     QTest::qWait(20);
     QVERIFY(windows.ProgressWindowOpen());
+    QCOMPARE(Dialogs::Messages().front().parent.data(), w);  // in front of it
     QCOMPARE(host.completions + host.aborts, 0);
-    if (!finished) {  // the download goes on undisturbed
-      file.Release();
-      QTRY_VERIFY(download.done);
-      QCOMPARE(Child<QProgressBar>(*w, "ProgressCurrentFile")->value(), 100);
-    }
+    file.Release();  // the download goes on undisturbed
+    QTRY_VERIFY(download.done);
+    QCOMPARE(Child<QProgressBar>(*w, "ProgressCurrentFile")->value(), 100);
     windows.CloseProgressWindow();
     QCOMPARE(host.completions, 0);
+  }
+
+  // Finished, there is nothing left to abandon: every way of closing the
+  // window does what its OK does, and nothing is asked.
+  void FinishedWindowClosesAsItsOK_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"FinishBtn", "key O", "Enter", "Esc", "close"}) QTest::newRow(how) << how;
+  }
+  void FinishedWindowClosesAsItsOK() {
+    QFETCH(QString, how);
+    Host host;
+    app::QtUpgradeWindows windows;
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    windows.ShowFinishedState();
+    AnswerBy(*w, how);
+    QTRY_VERIFY(!windows.ProgressWindowOpen());
+    QCOMPARE(host.completions, 1);
+    QCOMPARE(host.aborts, 0);  // so the run goes on to restart
+    QCOMPARE(Dialogs::Messages().size(), size_t{0});
+  }
+
+  // The progress window opens beside the main window where the screen has
+  // room, else over its top-right corner: never over its buttons, where a
+  // click meant for "下一步" would land on CancelBtn.
+  void ProgressWindowKeepsClearOfTheButtons_data() {
+    QTest::addColumn<QSize>("mainSize");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("the wizard's size") << QSize(797, 483) << false;
+    QTest::newRow("room beside it") << QSize(200, 300) << true;
+  }
+  void ProgressWindowKeepsClearOfTheButtons() {
+    QFETCH(QSize, mainSize);
+    QFETCH(bool, beside);
+    QDialog main;
+    main.setFixedSize(mainSize);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < 4; ++i) buttons << new QPushButton(QStringLiteral("下一步"), &main);
+    for (int i = 0; i < 4; ++i)
+      buttons[i]->setGeometry(mainSize.width() - 100 * (i + 1), mainSize.height() - 43, 90, 30);
+    main.move(0, 0);
+    main.show();
+    Host host;
+    app::QtUpgradeWindows windows(&main);
+    windows.ShowProgressWindow(host);
+    QWidget* w = ProgressWindow();
+    const QRect progress = w->frameGeometry();
+    QVERIFY2(w->screen()->availableGeometry().contains(progress),
+             qPrintable(QDebug::toString(progress) + QDebug::toString(w->screen()->availableGeometry())));
+    for (QPushButton* button : buttons) {
+      const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+      QVERIFY2(!progress.intersects(shown), qPrintable(QDebug::toString(progress) + QDebug::toString(shown)));
+    }
+    QCOMPARE(progress.left() > main.frameGeometry().right(), beside);
+    windows.CloseProgressWindow();
   }
 
   // Whatever opens while the progress window stays on top opens in front of
@@ -360,6 +403,50 @@ class UpgradeWindowsTest : public QObject {
     QVERIFY(boxInFront);
     QCOMPARE(box->parentWidget(), progress);  // the desktop keeps it above its parent
     windows.CloseProgressWindow();
+  }
+
+  // A box already open when the update is offered (an error of the start-up)
+  // is not covered by the question: the question waits until it is answered.
+  // When that box was the close question and the seller quit, nothing is asked.
+  void TheOfferWaitsForAnOpenBox_data() {
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("box answered") << false;
+    QTest::newRow("the seller quit meanwhile") << true;
+  }
+  void TheOfferWaitsForAnOpenBox() {
+    QFETCH(bool, quit);
+    QDialog main;
+    main.show();
+    const auto box =
+        Dialogs::MakeMessageBox(&main, QStringLiteral("无法连接到服务器，对方拒绝了连接。"), app::ApplicationTitle(),
+                                QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
+    box->setObjectName(QStringLiteral("startUpBox"));
+    app::QtUpgradeWindows windows(&main);
+    bool offered = true, askedWhileTheBoxWasOpen = false, boxGoneWhenAsked = false, asked = false;
+    WhenModal("startUpBox", [&](QWidget& shown) {
+      QTimer::singleShot(0, [&] { offered = windows.ShowUpgradeQuestion("Faster moving."); });
+      QTimer::singleShot(300, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->objectName() == QLatin1String("TauAutoUpgraderUpgradeMessageForm") && top->isVisible())
+            askedWhileTheBoxWasOpen = true;
+        if (quit) main.hide();
+        static_cast<QMessageBox&>(shown).button(QMessageBox::Ok)->click();
+      });
+    });
+    QTimer answer;  // answers the question if it comes, and goes with the test
+    connect(&answer, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (w == nullptr || w->objectName() != QLatin1String("TauAutoUpgraderUpgradeMessageForm")) return;
+      asked = true;
+      boxGoneWhenAsked = !box->isVisible();
+      Child<QPushButton>(*w, "LaterBtn")->click();
+    });
+    answer.start(5);
+    box->exec();
+    QTRY_VERIFY(!offered);
+    QVERIFY(!askedWhileTheBoxWasOpen);
+    QCOMPARE(asked, !quit);
+    if (!quit) QVERIFY(boxGoneWhenAsked);
   }
 
   // The run may close the progress window while the password dialog, its
@@ -466,7 +553,7 @@ class UpgradeWindowsTest : public QObject {
     Host host;
     host.login.HTTPUsername = "maker";
     host.login.HTTPPassword = "old secret";
-    QString text, user, password;
+    QString text, user, password, stars;
     bool masked = false;
     WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
       text = Child<QLabel>(w, "Label1")->text();
@@ -478,6 +565,7 @@ class UpgradeWindowsTest : public QObject {
       QCOMPARE(w.windowTitle(), Msg(11));
       userEdit->setText(QStringLiteral("buyer"));
       QTest::keyClicks(passwordEdit, QStringLiteral("s3cret"));
+      stars = passwordEdit->displayText();
       AnswerBy(w, how, passwordEdit);
     });
     app::QtUpgradeWindows windows;
@@ -486,8 +574,68 @@ class UpgradeWindowsTest : public QObject {
     QCOMPARE(user, QStringLiteral("maker"));
     QCOMPARE(password, QString());
     QVERIFY(masked);
+    QCOMPARE(stars, QStringLiteral("******"));  // stars, as the guide shows them
     QCOMPARE(host.login.HTTPUsername, std::string(ok ? "buyer" : "maker"));
     QCOMPARE(host.login.HTTPPassword, std::string(ok ? "s3cret" : "old secret"));
+  }
+
+  // Asked again for the file whose password was just given, the dialog says
+  // that it was refused and takes the keyboard to the password; a cancel
+  // tells that nothing was installed and that the update comes back.
+  void PasswordRefusedThenCancelled() {
+    Host host;
+    host.login.HTTPUsername = "buyer";
+    app::QtUpgradeWindows windows;
+    struct Seen {
+      bool refusedShown = false;
+      QString refused;
+      QWidget* focus = nullptr;
+      QWidget* passwordEdit = nullptr;
+    };
+    auto answer = [&](Seen& seen, const char* button) {
+      WhenModal("TauAutoUpgraderPasswordForm", [&seen, button](QWidget& w) {
+        auto* refused = Child<QLabel>(w, "LRefused");
+        seen.refusedShown = refused->isVisible();
+        seen.refused = refused->text();
+        seen.focus = w.focusWidget();
+        seen.passwordEdit = Child<QLineEdit>(w, "PasswordEdit");
+        Child<QPushButton>(w, button)->click();
+      });
+    };
+    Seen first, again, otherFile;
+    answer(first, "OKBtn");
+    QVERIFY(windows.ShowPasswordDialog(host));
+    QVERIFY(!first.refusedShown);
+    answer(again, "OKBtn");
+    QVERIFY(windows.ShowPasswordDialog(host));
+    QVERIFY(again.refusedShown);
+    QCOMPARE(again.refused, QStringLiteral("帐号或密码错误，请重新输入。"));
+    QCOMPARE(again.focus, again.passwordEdit);
+    host.fileName = "mover-data.bin";
+    answer(otherFile, "CancelBtn");
+    QVERIFY(!windows.ShowPasswordDialog(host));
+    QVERIFY(!otherFile.refusedShown);
+    QCOMPARE(Dialogs::Messages().size(), size_t{1});
+    QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("没有安装更新。下次启动程序时会再次提示您升级。"));
+    QCOMPARE(Dialogs::Messages().back().icon, QMessageBox::Information);
+  }
+
+  // The upgrader's refusal of a badly signed release: the sentence in
+  // Chinese, the library's reason under the details.
+  void UpgraderBoxFoldsTheReason() {
+    app::QtUpgraderMessageBox box(nullptr);
+    box.Show(
+        "Kestrum数据包工具",
+        "找到的更新没有发布者的有效签名，已被拒绝，程序没有任何改动。\n原因：the signature does not match the file",
+        upgrader::mbOK | upgrader::mbIconError);
+    box.Show("Kestrum数据包工具", "更新没有安装。\n原因：磁盘已满", upgrader::mbOK | upgrader::mbIconError);
+    QCOMPARE(Dialogs::Messages().size(), size_t{2});
+    QCOMPARE(Dialogs::Messages()[0].text,
+             QStringLiteral("找到的更新没有发布者的有效签名，已被拒绝，程序没有任何改动。"));
+    QCOMPARE(Dialogs::Messages()[0].details, QStringLiteral("the signature does not match the file"));
+    QCOMPARE(Dialogs::Messages()[0].icon, QMessageBox::Critical);
+    QCOMPARE(Dialogs::Messages()[1].text,
+             QStringLiteral("更新没有安装。\n原因：磁盘已满"));  // Chinese stays where it is
   }
 
   // The downloader meets a 401: the dialog's answer decides whether the
@@ -666,6 +814,12 @@ class UpgradeWindowsTest : public QObject {
     windows.CloseProgressWindow();
     WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {
       save(w, "11-update-password.png");
+      Child<QPushButton>(w, "OKBtn")->click();
+    });
+    windows.ShowPasswordDialog(host);
+    WhenModal("TauAutoUpgraderPasswordForm", [&](QWidget& w) {  // the server has refused it
+      QTest::keyClicks(Child<QLineEdit>(w, "PasswordEdit"), QStringLiteral("s3cret"));
+      save(w, "20-password-refused.png");
       Child<QPushButton>(w, "CancelBtn")->click();
     });
     windows.ShowPasswordDialog(host);
@@ -678,8 +832,10 @@ class UpgradeWindowsTest : public QObject {
     RunTables tables;
     app::TfrmMain main(tables, setup);
     main.show();
-    windows.ShowProgressWindow(host);
-    windows.UpdateProgress({"http://127.0.0.1:8080/updates/kestrum-mover", 1, 1, 3276800, 512.0, 4, 62, 62});
+    QTest::qWait(300);
+    app::QtUpgradeWindows beside(&main);  // as the wizard opens it
+    beside.ShowProgressWindow(host);
+    beside.UpdateProgress({"http://127.0.0.1:8080/updates/kestrum-mover", 1, 1, 3276800, 512.0, 4, 62, 62});
     auto saveScreen = [&](QWidget& front, const char* name) {
       QTest::qWait(300);
       const QRect area = main.frameGeometry().united(ProgressWindow()->frameGeometry()).united(front.frameGeometry());
@@ -700,8 +856,8 @@ class UpgradeWindowsTest : public QObject {
       saveScreen(w, "19-password-in-front.png");
       Child<QPushButton>(w, "CancelBtn")->click();
     });
-    windows.ShowPasswordDialog(host);
-    windows.CloseProgressWindow();
+    beside.ShowPasswordDialog(host);
+    beside.CloseProgressWindow();
   }
 };
 

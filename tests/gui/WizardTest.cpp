@@ -279,7 +279,8 @@ class WizardTest : public QObject {
     tables.csvFileName = "/tmp/shop.csv";
     Wizard w(tables, Setup(service.Url()));
     w.show();
-    const size_t shownBefore = Dialogs::Messages().size();  // the status pictures this service lacks
+    QCoreApplication::processEvents();  // the start-up's box: the status pictures this service lacks
+    const size_t shownBefore = Dialogs::Messages().size();
     w.edtUser->setText(QStringLiteral("demo"));
     w.edtPass->setText(QStringLiteral("demo"));
     w.btnNext->click();  // the login waits at the service
@@ -334,6 +335,13 @@ class WizardTest : public QObject {
       QVERIFY(!runs.isEmpty());
       for (const QGlyphRun& run : runs) QCOMPARE(run.rawFont().familyName(), QStringLiteral("Noto Sans CJK SC"));
     }
+    // On Windows its own UI face comes first, so a Windows in another language
+    // never falls back to a Japanese face; the Linux faces stay behind it.
+    const QStringList linux = SimplifiedChineseFaces(FaceSystem::Other);
+    QCOMPARE(SimplifiedChineseFaces(FaceSystem::Windows),
+             QStringList({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei")}) + linux);
+    QCOMPARE(WithSimplifiedChinese(QFont(QStringLiteral("Times New Roman"))).families(),
+             QStringList(QStringLiteral("Times New Roman")) + linux);
   }
 
   // Qt's own buttons and dialogs speak Chinese; the login labels lead to
@@ -541,21 +549,27 @@ class WizardTest : public QObject {
       if (failed->buttonRole(button) == QMessageBox::ActionRole) button->click();  // the details unfolded
     saveBox(*failed, "13-error-details.png");
 
-    // Asked for before the window is on screen, the box stands in the
-    // middle of the screen.
-    QDialog unshown;
-    const auto startUp = Dialogs::MakeMessageBox(
-        &unshown,
-        QStringLiteral("无法连接到服务器，对方拒绝了连接。详细信息：Failed to connect to 127.0.0.1 port 18080"),
-        ApplicationTitle(), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
-    w.hide();
-    startUp->show();
-    QTest::qWait(200);
-    const QPixmap screen = startUp->screen()->grabWindow(0);
-    QVERIFY(screen.scaledToWidth(screen.width() / 2, Qt::SmoothTransformation)
-                .save(QDir(dir).filePath(QStringLiteral("14-start-up-error.png"))));
-    startUp->close();
-    w.show();
+    // A start-up error: the window opens, the box stands in front of it.
+    {
+      RunTables otherTables;
+      Wizard broken(otherTables, Setup("http://127.0.0.1:1"));
+      w.hide();
+      broken.move(w.pos());
+      broken.show();
+      QCoreApplication::processEvents();
+      const auto startUp = Dialogs::MakeMessageBox(
+          &broken, QStringLiteral("无法连接到服务器，对方拒绝了连接。详细信息：Failed to connect to 127.0.0.1 port 1"),
+          ApplicationTitle(), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
+      startUp->show();
+      QTest::qWait(200);
+      const QRect area = broken.frameGeometry().united(startUp->frameGeometry());
+      QVERIFY(startUp->screen()
+                  ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                  .save(QDir(dir).filePath(QStringLiteral("14-start-up-error.png"))));
+      startUp->close();
+      broken.hide();
+      w.show();
+    }
 
     const auto link =
         Dialogs::MakeCopyBox(&w, QStringLiteral("无法打开网页，请在浏览器中打开："),
@@ -630,18 +644,45 @@ class WizardTest : public QObject {
     QCOMPARE(w.edtPass->text(), QStringLiteral("pw"));
   }
 
-  // A password setting of the wrong type is shown as an error, but the name
-  // read before it is already filled in.
-  void ABadPasswordSettingStillFillsInTheName() {
-    test::WriteFile(
-        *home_ / "kestrummove.conf",
-        R"({"HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove": {"username": "seller", "password": 123456}})");
+  // A settings file that cannot be used at start-up: a Chinese sentence with
+  // the technical words under its details, in front of the window, and the
+  // rest of the set-up done as without it. A password of the wrong type still
+  // leaves the name read before it filled in.
+  void SettingsFileAtStartUp_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("textStart");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("password of the wrong type")
+        << QByteArray(
+               R"({"HKEY_LOCAL_MACHINE\\software\\kestrum\\kestrummove": {"username": "seller", "password": 123456}})")
+        << QStringLiteral("无法读写设置文件，记住的用户名和密码没有全部读出。") << QStringLiteral("seller");
+    QTest::newRow("damaged") << QByteArray("{\"cut short")
+                             << QStringLiteral("设置文件已损坏，已另存为：{settings}.damaged-") << QString();
+  }
+  void SettingsFileAtStartUp() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, textStart);
+    QFETCH(QString, user);
+    const std::filesystem::path settings = *home_ / "kestrummove.conf";
+    textStart.replace(QStringLiteral("{settings}"), QString::fromStdString(settings.string()));
+    test::WriteFile(settings, file.toStdString());
     RunTables tables;
     Wizard w(tables, Setup());
-    QCOMPARE(w.edtUser->text(), QStringLiteral("seller"));
+    QCOMPARE(w.edtUser->text(), user);
     QCOMPARE(w.edtPass->text(), QString());
-    QCOMPARE(Dialogs::Messages().size(), size_t(1));
-    QVERIFY(Dialogs::Messages().back().text.contains(QStringLiteral("password")));
+    QVERIFY(Dialogs::Messages().empty());  // not before the window is on screen
+    w.show();
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t(1));
+    const MessageRecord& told = Dialogs::Messages().back();
+    QVERIFY2(told.text.startsWith(textStart), qPrintable(told.text));
+    QVERIFY2(!told.text.contains(QStringLiteral(" data ")),
+             qPrintable(told.text));  // the store's English is the detail
+    QVERIFY2(told.details.contains(QStringLiteral("kestrummove.conf")), qPrintable(told.details));
+    QCOMPARE(told.caption, app::ApplicationTitle());
+    QCOMPARE(told.parent.data(), static_cast<QWidget*>(&w));
+    QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(0)->text(), QStringLiteral("宝贝标题"));
+    QCOMPARE(w.lblstatus->text(), QStringLiteral("(处理百分比:0%)"));
+    QVERIFY(!w.ImageQQ->pixmap().isNull());
   }
 
   void LoginStoresTheChoiceAndMovesOn() {
@@ -699,19 +740,40 @@ class WizardTest : public QObject {
     QVERIFY(Dialogs::OpenedUrls().back().endsWith(QStringLiteral("/register")));
   }
 
-  void UnreachableStatusServiceStillOpensTheWindow() {
+  // A status host out of reach costs its own picture and nothing else: the
+  // other picture, the percentage line and the grid's header are as without
+  // it, the picture's link still opens the chat, and the seller is told once,
+  // in front of the window.
+  void AStatusHostOutOfReachCostsOnlyItsPicture_data() {
+    QTest::addColumn<bool>("wangwangReached");
+    QTest::addColumn<bool>("qqReached");
+    QTest::newRow("Aliwangwang out of reach") << false << true;
+    QTest::newRow("QQ out of reach") << true << false;
+    QTest::newRow("both out of reach") << false << false;
+  }
+  void AStatusHostOutOfReachCostsOnlyItsPicture() {
+    QFETCH(bool, wangwangReached);
+    QFETCH(bool, qqReached);
+    WizardSetup setup = Setup();
+    if (!wangwangReached) setup.config.wangwangStatusHost = "http://127.0.0.1:1";
+    if (!qqReached) setup.config.qqStatusHost = "127.0.0.1:1";
     RunTables tables;
-    Wizard w(tables, Setup("http://127.0.0.1:1"));
+    Wizard w(tables, setup);
     w.show();
-    QCOMPARE(Dialogs::Messages().size(), size_t(1));
+    QTRY_COMPARE(Dialogs::Messages().size(), size_t(1));  // one failure to the seller, however many pictures
     QCOMPARE(Dialogs::Messages().front().caption, app::ApplicationTitle());
     // Chinese in the box, libcurl's English folded away under its details.
     QCOMPARE(Dialogs::Messages().front().text, QStringLiteral("无法连接到服务器，对方拒绝了连接。"));
     QVERIFY(!Dialogs::Messages().front().details.isEmpty());
-    QVERIFY(w.ImageWangWang->pixmap().isNull());
+    QCOMPARE(Dialogs::Messages().front().parent.data(), static_cast<QWidget*>(&w));
+    QCOMPARE(w.ImageWangWang->pixmap().isNull(), !wangwangReached);
+    QCOMPARE(w.ImageQQ->pixmap().isNull(), !qqReached);
     QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginKestrum));
-    // The rest of the set-up is skipped: no percentage line, no grid header.
-    QVERIFY(w.lblstatus->text().isEmpty());
+    QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(0)->text(), QStringLiteral("宝贝标题"));
+    QCOMPARE(w.BaobeiGrid->horizontalHeaderItem(1)->text(), QStringLiteral("状态"));
+    QCOMPARE(w.lblstatus->text(), QStringLiteral("(处理百分比:0%)"));
+    QTest::mouseClick(wangwangReached ? w.ImageQQ : w.ImageWangWang, Qt::LeftButton);
+    QCOMPARE(Dialogs::OpenedUrls().size(), size_t(1));
   }
 
   void ExportsThePackage() {
@@ -830,8 +892,16 @@ class WizardTest : public QObject {
     w.btnrestart->click();
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
     QCOMPARE(w.BaobeiGrid->currentRow(), 0);  // the log stays on the selected item
-    QVERIFY2(w.memo1->toPlainText().startsWith(QStringLiteral("宝贝(春季新款碎花连衣裙)，商品图片共2张 完成:2 出错:0")),
-             qPrintable(w.memo1->toPlainText()));
+    // The count line as the display step gives it, then what became of the
+    // deleted picture, as the report tells it.
+    const QString deleted =
+        QString::fromStdString("图片(" + standIn_->Url() + "/pictures/missing.jpg)已删除，已换成占位图片");
+    QCOMPARE(w.memo1->toPlainText().split(u'\n').mid(0, 2),
+             (QStringList{QStringLiteral("宝贝(春季新款碎花连衣裙)，商品图片共2张 完成:2 出错:0"), deleted}));
+    w.BaobeiGridSelectCell(1);
+    QVERIFY(!w.memo1->toPlainText().contains(QStringLiteral("已删除")));
+    w.BaobeiGridSelectCell(0);  // shown again, it tells the same
+    QVERIFY2(w.memo1->toPlainText().contains(deleted), qPrintable(w.memo1->toPlainText()));
     QVERIFY(!w.btnrestart->isVisible());
     QCOMPARE(Dialogs::Messages().back().text, QStringLiteral("数据包处理完成，请继续下一步"));
     RunTables reread;
@@ -903,7 +973,11 @@ class WizardTest : public QObject {
     w.btnrestart->click();
     QVERIFY(w.IsMoving());
     QVERIFY(!w.btnrestart->isEnabled());
+    // The repair says that it runs, above each item it shows, until it ends.
+    const QString running = QStringLiteral("正在修复错误图片...（图片较多或网络繁忙等情况会影响修复速度，请耐心等待）");
+    QCOMPARE(w.memo1->toPlainText(), running);
     QTRY_COMPARE_WITH_TIMEOUT(transfers.load(), 4, 10000);  // the retry's picture is held
+    QVERIFY(w.memo1->toPlainText().startsWith(running));
     Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
     Named<MovingPage>(&w, "tabpageMoving")->Repair();
     QCOMPARE(Dialogs::UnusedScript().size(), 1);  // refused before its question
@@ -912,6 +986,7 @@ class WizardTest : public QObject {
     service.Release();
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
     QCOMPARE(w.BaobeiGrid->item(0, 1)->text(), QStringLiteral("完成"));
+    QVERIFY(!w.memo1->toPlainText().contains(running));
     for (const auto& [moving, reportThere] : enabledWhen) QVERIFY(!moving && reportThere);
   }
 
@@ -982,7 +1057,9 @@ class WizardTest : public QObject {
     QCOMPARE(Dialogs::Messages().size(), asked);
   }
 
-  void ASecondStartOnlyKnocks() {
+  // A second start knocks and ends; the running window comes back, restored
+  // from the task bar, raised and active, with its page as it was.
+  void ASecondStartBringsTheWindowBack() {
     const QString name = QStringLiteral("kestrum-test-%1").arg(QCoreApplication::applicationPid());
     SingleInstance first(name);
     QVERIFY(first.Acquire());
@@ -990,9 +1067,22 @@ class WizardTest : public QObject {
     SingleInstance second(name);
     QVERIFY(!second.Acquire());  // the first holds the lock even before it listens
     QVERIFY(first.Listen());
+    RunTables tables;
+    Wizard w(tables, Setup());
+    w.show();
+    w.SwitchToPage(tabpageLoginTaobao);
+    QDialog other;  // the seller's attention is elsewhere
+    other.show();
+    other.activateWindow();
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+    connect(&first, &SingleInstance::Notified, &w, [&w] { ShowRunningInstance(w); });
     QSignalSpy knocked(&first, &SingleInstance::Notified);
     QVERIFY(second.NotifyRunningInstance());
     QTRY_COMPARE(knocked.count(), 1);
+    QTRY_VERIFY(!w.isMinimized() && w.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&w));
+    QCOMPARE(w.PageControl->currentIndex(), int(tabpageLoginTaobao));
   }
 
   // A lock file left by a dead instance whose process id this process now
@@ -1065,6 +1155,7 @@ class WizardTest : public QObject {
     QPoint centre;
     test::WhenModal("box", [&](QWidget& shown) {
       centre = shown.geometry().center();
+      QTRY_VERIFY(QApplication::focusWidget() != nullptr);  // activation may come a little after the show
       QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     });
     QCOMPARE(box->exec(), answer);

@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <algorithm>
+#include <utility>
 
 #include "app/Dialogs.h"
 #include "app/FileNames.h"
@@ -117,25 +118,29 @@ void MovingPage::UseBarButtons(QPushButton* repairButton, QPushButton* nextButto
 }
 
 void MovingPage::ShowStartLine() {
+  ShowRunningLine(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+}
+
+void MovingPage::ShowRunningLine(const QString& line) {
   // Every item clears the log at once: a line only added to it would never be seen.
-  startLine_ = true;
+  startLine_ = line;
   memo1->setTextColor(Qt::black);
-  memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+  memo1->append(line);
 }
 
 void MovingPage::RestartLog() {
   memo1->clear();
-  if (!startLine_) return;
+  if (startLine_.isEmpty()) return;
   memo1->setTextColor(Qt::black);
-  memo1->append(ToScreen(text::GbkText(texts::kMovingStartedLine)));
+  memo1->append(startLine_);
 }
 
 void MovingPage::DropStartLine() {
-  if (!startLine_) return;
-  startLine_ = false;
+  if (startLine_.isEmpty()) return;
+  const QString line = std::exchange(startLine_, QString());
   QTextCursor top(memo1->document());
   top.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  if (top.selectedText() != ToScreen(text::GbkText(texts::kMovingStartedLine))) return;
+  if (top.selectedText() != line) return;
   top.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);  // and the line break after it
   top.removeSelectedText();
 }
@@ -236,6 +241,9 @@ void MovingPage::Repair() {
                               : result == Tfrmrepaire::kDelete ? RepairChoice::Delete
                                                                : RepairChoice::Cancel;
   if (ApplyRepairChoice(tables_, *this, choice)) {
+    // Until its first item is shown the log would stay empty.
+    memo1->clear();
+    ShowRunningLine(QStringLiteral("正在修复错误图片...（图片较多或网络繁忙等情况会影响修复速度，请耐心等待）"));
     StartMove(std::move(*lock));  // no other run can step in between
   } else if (choice == RepairChoice::Delete) {
     WriteReport();
@@ -347,9 +355,26 @@ void MovingPage::SetStatusCell(const GridCell& cell) {
 
 void MovingPage::ShowDisplayStep(const DisplayStep& step) {
   RestartLog();
-  for (const LogLine& line : step.log) AddLogLine(memo1, line);
+  for (size_t i = 0; i < step.log.size(); ++i) {
+    AddLogLine(memo1, step.log[i]);
+    // A settled item's log opens with its summary. While a run goes on the
+    // tables are the worker's, and it never shows an item the repair settled.
+    if (i == 0 && step.cell && !IsMoving()) ShowDeletedPictures(step.cell->row);
+  }
   if (step.cell) SetStatusCell(*step.cell);
   if (step.totals) Label5->setText(ToScreen(*step.totals));
+}
+
+void MovingPage::ShowDeletedPictures(int row) {
+  if (row < 1 || static_cast<size_t>(row) > tables_.baobeiList.size()) return;
+  const baobeiStru& item = tables_.baobeiList[static_cast<size_t>(row - 1)];
+  const QString instead =
+      tables_.replaceImageUrl.empty() ? QStringLiteral("已从描述中去掉") : QStringLiteral("已换成占位图片");
+  memo1->setTextColor(Qt::black);
+  for (const imageStru& image : item.images)
+    if (image.removedByRepair)
+      memo1->append(QStringLiteral("图片(") + ToScreen(text::GbkText(image.url)) + QStringLiteral(")已删除，") +
+                    instead);
 }
 
 MessageAnswer MovingPage::ShowMessage(const MessageBoxRequest& box) {

@@ -5,13 +5,12 @@
 // selection use the page directly.
 
 #include <QWidget>
-
 #include <filesystem>
-#include <vector>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/AsyncTask.h"
 #include "moving/DisplayStep.h"
@@ -83,7 +82,12 @@ class MovingPage : public QWidget, public MovingView {
   void GiveBackButtons();
   // Empties the log for the next item, keeping the start line while its move runs.
   void RestartLog();
+  // A line that heads the log until the run ends.
+  void ShowRunningLine(const QString& line);
   void DropStartLine();
+  // After the summary line of the item on grid row `row`: a line for each
+  // picture the repair has deleted, as the report tells them.
+  void ShowDeletedPictures(int row);
   void TrackSettled(int row, const std::string& cellText);
 
   RunTables& tables_;
@@ -96,7 +100,7 @@ class MovingPage : public QWidget, public MovingView {
   std::set<QWidget*> held_;  // buttons to enable once the run has ended
   bool repairing_ = false;
   std::optional<PackageLock> packageLock_;  // held from a run's start to its end
-  bool startLine_ = false;
+  QString startLine_;                       // the running line heading the log, empty when none
   QPushButton* btnrestart = nullptr;
   QPushButton* btnNext = nullptr;
   QTableWidget* BaobeiGrid;
