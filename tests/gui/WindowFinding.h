@@ -6,17 +6,24 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace kestrum::test {
 
 // Runs `act` on the modal window of that name once it is up, from inside its
-// own event loop.
+// own event loop. Up means shown and activated: the window system activates a
+// window a little after the show, later still on a busy machine, and a key
+// pressed before that has no focused control to go to. A window that is never
+// activated is acted on after a while all the same, so that a test of
+// activation fails rather than hangs.
 inline void WhenModal(const char* name, std::function<void(QWidget&)> act) {
   auto* timer = new QTimer;
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+  auto shownFor = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, name, act, shownFor] {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || modal->objectName() != QLatin1String(name) || !modal->isVisible()) return;
+    if (QApplication::activeWindow() != modal && ++*shownFor < 600) return;
     timer->stop();
     timer->deleteLater();
     act(*modal);
