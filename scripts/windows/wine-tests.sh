@@ -42,9 +42,6 @@ linux_only=(
   'PackageExport.FailureIsReportedAndLeavesNothingBroken'
   'PackageExport.LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath'
   'PackageExport.RefusesAPackageWhoseNameIsAPath'
-  # Hangs now and then under Wine while the loopback server sends its
-  # 200 MB error body (not yet found why); it runs on Linux.
-  'HttpDownloaderTest.AnEndlessErrorBodyKeepsOnlyItsHead'
 )
 filter=$(IFS=:; echo "-${linux_only[*]}")
 (cd "$win/tests" && wine kestrum_unit_tests.exe --gtest_brief=1 "--gtest_filter=$filter")

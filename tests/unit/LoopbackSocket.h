@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
@@ -92,6 +94,50 @@ inline long Receive(Socket s, char* buffer, size_t size) {
 inline bool SendAll(Socket s, std::string_view bytes) {
   while (!bytes.empty()) {
     const long n = static_cast<long>(send(s, bytes.data(), static_cast<int>(bytes.size()), kNoSignal));
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+inline bool WouldBlock() {
+#ifdef _WIN32
+  return WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+  return errno == EAGAIN || errno == EWOULDBLOCK;
+#endif
+}
+
+inline void SetBlocking(Socket s, bool blocking) {
+#ifdef _WIN32
+  u_long on = blocking ? 0 : 1;
+  ioctlsocket(s, FIONBIO, &on);
+#else
+  const int flags = fcntl(s, F_GETFL);
+  fcntl(s, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+#endif
+}
+
+// Like SendAll, but gives up as soon as `bell` turns readable: a blocking
+// send of a large answer to a client that stopped reading would otherwise
+// hold its thread, and the server's shutdown, until the system notices the
+// client is gone (Wine does not always notice).
+inline bool SendAllUnless(Socket s, std::string_view bytes, Socket bell) {
+  // Not blocking while it sends: writable means room for some bytes, not for
+  // all of them.
+  SetBlocking(s, false);
+  struct Restore {
+    Socket s;
+    ~Restore() { SetBlocking(s, true); }
+  } restore{s};
+  while (!bytes.empty()) {
+    PollFd fds[2] = {{s, POLLOUT, 0}, {bell, POLLIN, 0}};
+    if (PollSockets(fds, 2, -1) <= 0 || fds[1].revents != 0) return false;
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    if (!(fds[0].revents & POLLOUT)) continue;
+    const size_t piece = std::min<size_t>(bytes.size(), 1 << 20);
+    const long n = static_cast<long>(send(s, bytes.data(), static_cast<int>(piece), kNoSignal));
+    if (n < 0 && WouldBlock()) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
   }

@@ -144,7 +144,7 @@ class LoopbackServer {
         requests_.push_back(request);
       }
       const Answer answer = handler_(request);
-      if (!net::SendAll(s, answer.bytes)) return net::Close(s);
+      if (!net::SendAllUnless(s, answer.bytes, wake_.Heard())) return net::Close(s);
       switch (answer.then) {
         case Answer::Then::Close:
           return net::Close(s);
