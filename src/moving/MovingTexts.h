@@ -28,6 +28,10 @@ extern const std::string kRepairAdvice1;  // "多次修复后如果仍有错误�
 extern const std::string
     kRepairAdvice2;  // "建议选择修复中的删除选项，删除掉出错的图片，或者继续下一步，维持出错的图片不做变化。"
 extern const std::string kSaveFailed;  // "保存数据包失败：" followed by the reason
+extern const std::string kNoNewAddress;  // "服务没有返回新地址，保留原地址"
+extern const std::string kReusedPicture;  // "沿用已搬家的图片：" followed by the new address
+extern const std::string kResumeOpen;     // "继续上次未完成的搬家：已搬家的 ", the count follows
+extern const std::string kResumeClose;    // " 张图片不再重复搬家"
 
 // Pieces of the composed lines.
 extern const std::string kItemOpen;             // "宝贝("
