@@ -6,7 +6,9 @@ namespace kestrum {
 
 PictureLedger::Claim PictureLedger::Acquire(const std::string& key, const StopSignal& wind) {
   std::unique_lock lock(mutex_);
+  ++waiting_;
   changed_.wait(lock, [&] { return wind.Requested() || !inFlight_.contains(key); });
+  --waiting_;
   if (wind.Requested()) return {};
   if (const auto it = known_.find(key); it != known_.end()) return {Claim::Kind::Known, it->second};
   inFlight_.insert(key);
@@ -51,6 +53,11 @@ size_t PictureLedger::MovedCount() const {
   std::lock_guard lock(mutex_);
   return static_cast<size_t>(std::count_if(
       known_.begin(), known_.end(), [](const auto& entry) { return entry.second.kind == PictureResult::Kind::Moved; }));
+}
+
+size_t PictureLedger::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
 }
 
 void PictureLedger::Mark(int row, size_t picture, ReuseMark mark) {

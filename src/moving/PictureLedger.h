@@ -73,6 +73,8 @@ class PictureLedger {
   // false when the picture is known already.
   bool Remember(const std::string& key, PictureResult result);
   size_t MovedCount() const;
+  // How many jobs wait for a picture in flight (for tests that hold one).
+  size_t Waiting() const;
 
   void Mark(int row, size_t picture, ReuseMark mark);
   void Unmark(int row, size_t picture);
@@ -83,6 +85,7 @@ class PictureLedger {
   std::condition_variable changed_;
   std::map<std::string, PictureResult> known_;
   std::set<std::string> inFlight_;
+  size_t waiting_ = 0;
   std::map<std::pair<int, size_t>, ReuseMark> marks_;
 };
 
