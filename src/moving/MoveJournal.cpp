@@ -216,20 +216,36 @@ bool MoveJournal::Ready() {
 void MoveJournal::Append(const JournalEntry& entry) {
   const std::string line = Line("m\t" + std::to_string(entry.row) + "\t" + Escaped(entry.key) + "\t" +
                                 (entry.newAddress ? "=" + Escaped(*entry.newAddress) : std::string("-")));
-  std::lock_guard lock(mutex_);
-  if (!Ready()) return;
-  const int64_t wrote = platform::WriteFileAt(fd_, line.data(), line.size(), end_);
-  if (wrote != static_cast<int64_t>(line.size())) {
-    failed_ = true;  // a part written is a torn line, skipped when read
-    platform::CloseFile(fd_);
-    fd_ = -1;
-    return;
+  uint64_t mine = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!Ready()) return;
+    const int64_t wrote = platform::WriteFileAt(fd_, line.data(), line.size(), end_);
+    if (wrote != static_cast<int64_t>(line.size())) {
+      failed_ = true;  // a part written is a torn line, skipped when read; the descriptor stays for the flushes
+      return;
+    }
+    end_ += line.size();
+    mine = ++written_;
   }
-  end_ += line.size();
-  platform::SyncFile(fd_);
+  int fd = -1;
+  // On the disk before the picture counts as moved. Jobs flush together: one
+  // flush covers every line written before it, so they need not queue one by one.
+  std::lock_guard lock(syncMutex_);
+  if (synced_ >= mine) return;
+  uint64_t covered = 0;
+  {
+    std::lock_guard written(mutex_);
+    covered = written_;
+    fd = fd_;
+  }
+  if (fd < 0) return;
+  platform::SyncFile(fd);
+  synced_ = covered;
 }
 
 void MoveJournal::Remove() {
+  std::lock_guard syncing(syncMutex_);
   std::lock_guard lock(mutex_);
   if (fd_ >= 0) platform::CloseFile(fd_);
   fd_ = -1;

@@ -6,8 +6,9 @@
 // One file per package, service address, account and album choice, in the
 // folder of the backups (never beside the package, so it cannot end up in an
 // exported archive). Each line is written whole with one append and flushed
-// to the disk, and carries a checksum: a kill loses at most the lines not yet
-// written, and a line a power cut tore is known and skipped. Appending keeps
+// to the disk before its picture counts as moved, and carries a checksum: a
+// kill loses at most the pictures in flight, and a line a power cut tore is
+// known and skipped. Appending keeps
 // each transfer's cost the same however long the move; replacing the file
 // at every picture would rewrite it thousands of times.
 //
@@ -15,6 +16,7 @@
 // backups: once no backup copy of its package is older than its last line,
 // the copies of its time have been pruned, and so is it.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -68,10 +70,13 @@ class MoveJournal {
   std::filesystem::path file_;
   std::string header_;
   std::vector<JournalEntry> entries_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // the file, its end and the lines written
   int fd_ = -1;
   bool failed_ = false;
   uint64_t end_ = 0;
+  uint64_t written_ = 0;  // lines written so far
+  std::mutex syncMutex_;  // held while flushing; taken before mutex_
+  uint64_t synced_ = 0;   // lines known to be on the disk
 };
 
 }  // namespace kestrum
