@@ -1149,6 +1149,32 @@ class WizardTest : public QObject {
     w.btncancel->click();
     QVERIFY(!w.isVisible());
   }
+
+  // The shirt's description shows the dress's first picture too: the move
+  // sends it once, and the shirt's log says it took over the earlier result.
+  void ASharedPictureIsTakenOverInTheLog() {
+    auto m = std::make_unique<MovingWizard>();
+    m->csv = MakeDemoPackage(m->dir);
+    std::string gbk = text::GbkFromUtf16Le(std::string_view(test::ReadFile(m->csv)).substr(2));
+    gbk.replace(gbk.find("shirt-bg.jpg"), 12, "dress-1.jpg");
+    WriteUnicodeText(m->csv, gbk, true);
+    m->w = std::make_unique<Wizard>(m->tables, Setup());
+    Wizard& w = *m->w;
+    QString takenOver;
+    connect(w.memo1, &QTextEdit::textChanged, [&] {
+      const QString log = w.memo1->toPlainText();
+      if (log.contains(QStringLiteral("沿用已搬家的图片："))) takenOver = log;
+    });
+    w.show();
+    LoginAndLoad(w, m->csv);
+    w.btnNext->click();  // "开始搬家"
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QVERIFY2(takenOver.contains(QStringLiteral("宝贝(男士\"休闲\"衬衫)")), qPrintable(takenOver));
+    QVERIFY2(takenOver.contains(QStringLiteral("/dress-1.jpg)沿用已搬家的图片：") + QString::fromStdString(standIn_->Url()) +
+                                QStringLiteral("/photos/demo/")),
+             qPrintable(takenOver));
+    QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
+  }
 };
 
 QTEST_MAIN(WizardTest)
