@@ -852,10 +852,11 @@ class WizardTest : public QObject {
     service.Routes().Post("/moving/new/analysis", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<r><image>http://held.test/p.jpg</image></r>", "text/xml");
     });
-    // The first picture fails; those of the repair's run wait to be let go.
+    // The first picture fails (and the other items, naming the same one,
+    // take that over); the repair's transfer waits to be let go.
     const auto transfer = [&](const httplib::Request&, httplib::Response& res) {
       const int n = ++transfers;
-      if (n > 3) service.WaitForRelease();
+      if (n > 1) service.WaitForRelease();
       res.set_content(
           n == 1 ? "<r><error><c>20001</c><m>gone</m></error></r>" : "<r><image>http://new/p.jpg</image></r>",
           "text/xml");
@@ -903,7 +904,7 @@ class WizardTest : public QObject {
     w.btnrestart->click();
     QVERIFY(w.IsMoving());
     QVERIFY(!w.btnrestart->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(transfers.load(), 4, 10000);  // the retry's picture is held
+    QTRY_COMPARE_WITH_TIMEOUT(transfers.load(), 2, 10000);  // the retry's picture is held
     Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
     Named<MovingPage>(&w, "tabpageMoving")->Repair();
     QCOMPARE(Dialogs::UnusedScript().size(), 1);  // refused before its question
