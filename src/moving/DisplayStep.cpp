@@ -143,11 +143,11 @@ DisplayStep SettleAsFailed(RunTables& tables, baobeiStru& item, StatusTally* tal
   return step;
 }
 
-std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row) {
+std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row, const PictureLedger* ledger) {
   if (row < 1 || static_cast<size_t>(row) > tables.baobeiList.size()) return std::nullopt;
   baobeiStru& item = tables.baobeiList[static_cast<size_t>(row) - 1];
   if (item.status == "0") return std::nullopt;
-  return ShowBaobeiState(tables, item, false);
+  return ShowBaobeiState(tables, item, false, nullptr, ledger);
 }
 
 MessageBoxRequest CompletionNoticeBox() {

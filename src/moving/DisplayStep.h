@@ -48,8 +48,9 @@ DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, St
 DisplayStep SettleAsFailed(RunTables& tables, baobeiStru& item, StatusTally* tally = nullptr);
 
 // What selecting grid row `row` shows: nothing for the header, a row
-// without an item or an item still at "0".
-std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row);
+// without an item or an item still at "0". With the ledger of the run, the
+// pictures it took over say so again.
+std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row, const PictureLedger* ledger = nullptr);
 
 MessageBoxRequest CompletionNoticeBox();
 // An error box "错误" with the given text.

@@ -48,16 +48,6 @@ class CliMoveResumed : public ::testing::Test {
     return CliProcess(args, standIn.Cli());
   }
 
-  // Reads the output until `items` items have been settled on screen.
-  static bool WaitForSettled(CliProcess& cli, int items) {
-    for (int seen = 0; seen < items;) {
-      const auto line = cli.ReadLine(30s);
-      if (!line) return false;
-      seen += line->starts_with("共");
-    }
-    return true;
-  }
-
   // Every item ends with all three pictures at their new addresses.
   void ExpectAllMoved() {
     const std::vector<std::string> moved = standIn.MovedDescriptions();
