@@ -147,8 +147,6 @@ class MoveWorker {
   void Wind();
   // The run's ledger: moves kept from earlier runs and the journal.
   void OpenLedger();
-  // One picture through the ledger: nullopt when it was sent (or refused) here.
-  std::optional<TransferOutcome> Transfer(baobeiStru& item, imageStru& image, size_t index, TransferClient* client);
 
   RunTables& tables_;
   PhotoService& service_;
