@@ -1171,8 +1171,8 @@ class WizardTest : public QObject {
     w.btnNext->click();  // "开始搬家"
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
     QVERIFY2(takenOver.contains(QStringLiteral("宝贝(男士\"休闲\"衬衫)")), qPrintable(takenOver));
-    QVERIFY2(takenOver.contains(QStringLiteral("/dress-1.jpg)沿用已搬家的图片：") + QString::fromStdString(standIn_->Url()) +
-                                QStringLiteral("/photos/demo/")),
+    QVERIFY2(takenOver.contains(QStringLiteral("/dress-1.jpg)沿用已搬家的图片：") +
+                                QString::fromStdString(standIn_->Url()) + QStringLiteral("/photos/demo/")),
              qPrintable(takenOver));
     QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
   }
