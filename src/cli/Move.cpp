@@ -22,6 +22,7 @@
 #include "moving/DisplayStep.h"
 #include "moving/HttpPhotoService.h"
 #include "moving/Login.h"
+#include "moving/MoveJournal.h"
 #include "moving/MoveWorker.h"
 #include "moving/MovingTexts.h"
 #include "moving/Repair.h"
@@ -43,13 +44,16 @@ constexpr int kExitNotWritable = 5;
 const char* const kUsage =
     "usage: kestrum-cli move [--service URL] --user USER [--password PASSWORD]\n"
     "                        [--sites all|ID;ID...] [--repair none|retry|delete] [--max-time SECONDS]\n"
-    "                        [--jobs N] [--report FILE.csv] PACKAGE.csv\n"
+    "                        [--jobs N] [--no-reuse] [--report FILE.csv] PACKAGE.csv\n"
     "--password: visible to every user of this machine (ps) while the move runs; for scripts,\n"
     "            set KESTRUM_PASSWORD instead. Without either, the password is asked for on the\n"
     "            terminal, without echo.\n"
     "--repair: what to do with failed pictures when the run ends, also after a stop code.\n"
     "--max-time: the longest one request to the service may take (default 300).\n"
     "--jobs: items moved at once, 1 to 16 (default 1).\n"
+    "--no-reuse: send every picture of every item, one copy per item. By default a picture that\n"
+    "            several items name is sent once, and a cut move is taken up without sending again\n"
+    "            what it had moved.\n"
     "--report: writes one line per picture (old and new address, outcome) to FILE.csv.\n"
     "The service address also comes from KESTRUM_SERVICE_URL or the configuration file.\n";
 
@@ -62,6 +66,7 @@ struct MoveArgs {
   std::optional<std::string> password;
   HttpOptions http;
   int jobs = 1;
+  bool reuse = true;
 };
 
 // --password, else KESTRUM_PASSWORD, else the terminal.
@@ -107,10 +112,11 @@ bool Parse(const Args& args, MoveArgs& out) {
       const auto parsed = value(jobs) ? ParseJobs(jobs) : std::nullopt;
       ok = parsed.has_value();
       out.jobs = parsed.value_or(1);
+    } else if (a == "--no-reuse") {
+      out.reuse = false;
     } else if (a == "--report") {
       ok = value(out.report) && !out.report.empty();
-    }
-    else if (out.package.empty() && !a.starts_with("--"))
+    } else if (out.package.empty() && !a.starts_with("--"))
       out.package = a;
     else
       ok = false;
@@ -177,7 +183,7 @@ int Move(const Args& args) {
   const std::optional<PackageLock> lock = PackageLock::Try(a.package);
   if (!lock) {
     platform::Print(stderr, "kestrum-cli: another move or repair is working on '%s'; the package was left alone\n",
-                 a.package.c_str());
+                    a.package.c_str());
     return kExitNotWritable;
   }
 
@@ -195,10 +201,12 @@ int Move(const Args& args) {
 
   tables.csvFileName = a.package;
   // Without a backup copy the package is not touched: the move rewrites it.
-  const BackupResult backup = BackupPackage(platform::PathFromUtf8(a.package), BackupFolder(ProgramFolder()), std::chrono::system_clock::now());
+  const std::filesystem::path backupFolder = BackupFolder(ProgramFolder());
+  const BackupResult backup =
+      BackupPackage(platform::PathFromUtf8(a.package), backupFolder, std::chrono::system_clock::now());
   if (!backup.ok) {
     platform::Print(stderr, "kestrum-cli: no backup copy could be made (%s); the package was left alone\n",
-                 backup.error.c_str());
+                    backup.error.c_str());
     return kExitNotWritable;
   }
   platform::Print(stdout, "backup copy: %s\n", backup.copy.string().c_str());
@@ -225,11 +233,16 @@ int Move(const Args& args) {
     std::lock_guard lock(workerMutex);
     if (worker) worker->Stop();
   });
+  // Shared by the move and its repair, and read by the report.
+  const auto ledger = a.reuse ? std::make_shared<PictureLedger>() : nullptr;
   auto run = [&] {
     {
       std::lock_guard lock(workerMutex);
       MoveOptions options;
       options.jobs = a.jobs;
+      options.reuse = a.reuse;
+      options.ledger = ledger;
+      options.journal = JournalPlace{backupFolder, a.service, a.user};
       worker = std::make_unique<MoveWorker>(tables, service, view, options);
       if (watch.Interrupted()) worker->Stop();
     }
@@ -253,7 +266,7 @@ int Move(const Args& args) {
   bool reportWritten = true;
   if (!a.report.empty()) {
     try {
-      WriteMoveReport(tables, platform::PathFromUtf8(a.report));
+      WriteMoveReport(tables, platform::PathFromUtf8(a.report), ledger.get());
     } catch (const std::exception& e) {
       platform::Print(stderr, "kestrum-cli: the report could not be written: %s\n", e.what());
       reportWritten = false;
@@ -270,7 +283,7 @@ int Move(const Args& args) {
   }
   if (result.saveFailures > 0 || !reportWritten) return kExitFailure;
   platform::Print(stdout, "done: %zu items with failed pictures; package written to %s\n", CountFailedBaobei(tables),
-              a.package.c_str());
+                  a.package.c_str());
   return kExitOk;
 }
 

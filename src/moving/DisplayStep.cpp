@@ -70,7 +70,8 @@ std::string TotalsLine(size_t items, size_t done, size_t failed) {
          std::to_string(failed);
 }
 
-DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, StatusTally* tally) {
+DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, StatusTally* tally,
+                            const PictureLedger* ledger) {
   DisplayStep step;
   if (!item.errorMsg.empty()) {
     step.log = {{text::GbkText(ErrorLine(item)), TextColour::Black}, {text::GbkText(item.errorMsg), TextColour::Black}};
@@ -81,12 +82,21 @@ DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, St
   }
 
   size_t pending = 0, moved = 0, failed = 0;
-  std::string failures;
-  for (const auto& image : item.images) {
+  std::string failures, notes;
+  const int row = GridRowOf(item).value_or(0);
+  for (size_t k = 0; k < item.images.size(); ++k) {
+    const imageStru& image = item.images[k];
     if (image.status == 0) {
       ++pending;
     } else if (image.status == 1) {
       ++moved;
+      // Counted as moved, but the seller must be able to tell these from transfers.
+      const std::optional<ReuseMark> reused = ledger ? ledger->MarkOf(row, k) : std::nullopt;
+      if (image.removedByRepair) continue;
+      if (image.newUrl.empty())
+        notes += texts::kPictureOpen + image.url + ")" + texts::kNoNewAddress + std::string(kCrLf);
+      else if (reused)
+        notes += texts::kPictureOpen + image.url + ")" + texts::kReusedPicture + image.newUrl + std::string(kCrLf);
     } else if (image.status == 2) {
       ++failed;
       failures += texts::kPictureOpen + image.url + texts::kPictureFailedClose + image.errorMsg;
@@ -98,6 +108,7 @@ DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, St
                                     std::to_string(item.images.size()) + texts::kSummaryMoved + std::to_string(moved) +
                                     texts::kFailedCount + std::to_string(failed) + std::string(kCrLf)),
                       TextColour::Black});
+  if (!notes.empty()) step.log.push_back({text::GbkText(std::move(notes)), TextColour::Black});
   if (!failures.empty()) {
     step.log.push_back({text::GbkText(std::move(failures)), TextColour::Red});
     if (item.repairCount > 0) {
@@ -132,11 +143,11 @@ DisplayStep SettleAsFailed(RunTables& tables, baobeiStru& item, StatusTally* tal
   return step;
 }
 
-std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row) {
+std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row, const PictureLedger* ledger) {
   if (row < 1 || static_cast<size_t>(row) > tables.baobeiList.size()) return std::nullopt;
   baobeiStru& item = tables.baobeiList[static_cast<size_t>(row) - 1];
   if (item.status == "0") return std::nullopt;
-  return ShowBaobeiState(tables, item, false);
+  return ShowBaobeiState(tables, item, false, nullptr, ledger);
 }
 
 MessageBoxRequest CompletionNoticeBox() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "moving/MovingView.h"
+#include "moving/PictureLedger.h"
 #include "package/RunTables.h"
 
 namespace kestrum {
@@ -36,16 +37,20 @@ std::string TotalsLine(size_t items, size_t done, size_t failed);
 
 // Shows the item and settles it. An item with an error message is only
 // shown with its error and the totals, and left unsettled. With a tally, it must hold the
-// counts of tables.baobeiList and is kept up to date.
-DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, StatusTally* tally = nullptr);
+// counts of tables.baobeiList and is kept up to date. A moved picture for
+// which the service returned no new address gets a line that says so, and
+// with the run's ledger one that took over another place's result says that.
+DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, StatusTally* tally = nullptr,
+                            const PictureLedger* ledger = nullptr);
 
 // Settles an item that kept failing on the network as failed ("2"), showing
 // its error message like any unsettled item, with the cell "出错".
 DisplayStep SettleAsFailed(RunTables& tables, baobeiStru& item, StatusTally* tally = nullptr);
 
 // What selecting grid row `row` shows: nothing for the header, a row
-// without an item or an item still at "0".
-std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row);
+// without an item or an item still at "0". With the ledger of the run, the
+// pictures it took over say so again.
+std::optional<DisplayStep> BaobeiGridSelectCell(RunTables& tables, int row, const PictureLedger* ledger = nullptr);
 
 MessageBoxRequest CompletionNoticeBox();
 // An error box "错误" with the given text.

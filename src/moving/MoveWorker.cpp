@@ -10,13 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "moving/AlbumSelection.h"
 #include "moving/MovingTexts.h"
 #include "moving/PictureAddress.h"
 #include "moving/PictureAnalysis.h"
+#include "moving/PictureLedger.h"
+#include "moving/ServiceReplies.h"
 #include "package/PackageFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemFile.h"
 #include "platform/TextCodec.h"
+#include "upgrader4/Sha256.h"
 
 namespace kestrum {
 
@@ -65,6 +69,27 @@ void FailHeldBack(std::vector<imageStru>& images, size_t from, const imageStru* 
     picture.code = code;
     picture.errorMsg = message;
   }
+}
+
+// A local file is the same picture when it is the same file with the same
+// content; "" when it cannot be read (it is then sent, and its refusal told).
+std::string LocalPictureKey(const LocalPicture& local) {
+  const OpenedPicture opened = OpenLocalPicture(local.file);
+  if (opened.refusal() != LocalRefusal::None) return {};
+  replacement::Sha256 digest;
+  std::vector<char> buffer(size_t{1} << 16);
+  for (uint64_t at = 0; at < opened.size();) {
+    const int64_t got = platform::ReadFileAt(opened.fd(), buffer.data(), buffer.size(), at);
+    if (got <= 0) return {};
+    digest.Update(buffer.data(), static_cast<size_t>(got));
+    at += static_cast<uint64_t>(got);
+  }
+  return "file:" + local.file.string() + "#" + std::to_string(opened.size()) + ":" + digest.HexDigest();
+}
+
+TransferOutcome OutcomeOf(const PictureResult& result) {
+  if (result.kind == PictureResult::Kind::Moved) return TransferOutcome::Moved(result.newAddress);
+  return TransferOutcome::Error(result.code, result.message);
 }
 
 }  // namespace
@@ -146,12 +171,49 @@ struct MoveWorker::Pass {
 };
 
 MoveWorker::MoveWorker(RunTables& tables, PhotoService& service, MovingView& view, MoveOptions options)
-    : tables_(tables), service_(service), view_(view), options_(options) {}
+    : tables_(tables), service_(service), view_(view), options_(std::move(options)) {
+  if (options_.reuse) ledger_ = options_.ledger ? options_.ledger : std::make_shared<PictureLedger>();
+}
 
 void MoveWorker::Stop() {
   stop_.Request();
-  wind_.Request();
+  Wind();
   service_.Stop();
+}
+
+void MoveWorker::Wind() {
+  wind_.Request();
+  if (ledger_) ledger_->Interrupt();
+}
+
+void MoveWorker::OpenLedger() {
+  if (!ledger_) return;
+  ledger_->BeginRun();
+  // What earlier runs moved (a repair follows a move) is not sent again either.
+  for (const auto& item : tables_.baobeiList) {
+    const int row = GridRowOf(item).value_or(0);
+    for (const auto& image : item.images) {
+      if (image.status != 1 || image.removedByRepair || image.isLocal) continue;
+      PictureResult moved;
+      if (!image.newUrl.empty()) moved.newAddress = image.newUrl;
+      moved.row = row;
+      ledger_->Remember(image.url, std::move(moved));
+    }
+  }
+  if (!options_.journal) return;
+  journal_ = MoveJournal::Open(*options_.journal, tables_.csvFileName, SitesParam(tables_));
+  if (!journal_) return;
+  size_t resumed = 0;
+  for (const JournalEntry& entry : journal_->Entries()) {
+    PictureResult moved;
+    moved.newAddress = entry.newAddress;
+    moved.row = entry.row;
+    moved.earlier = true;
+    resumed += ledger_->Remember(entry.key, std::move(moved));
+  }
+  if (resumed > 0)
+    view_.ShowMessage({text::GbkText(texts::kResumeOpen + std::to_string(resumed) + texts::kResumeClose),
+                       text::GbkText(texts::kNoticeCaption), MessageIcon::Information});
 }
 
 void MoveWorker::Present(const DisplayStep& step) {
@@ -172,7 +234,7 @@ void MoveWorker::Show(Shown what, baobeiStru& item) {
       break;
     }
     case Shown::State:
-      Present(ShowBaobeiState(tables_, item, true, &tally_));
+      Present(ShowBaobeiState(tables_, item, true, &tally_, ledger_.get()));
       break;
     case Shown::SettledAsFailed:
       Present(SettleAsFailed(tables_, item, &tally_));
@@ -180,7 +242,7 @@ void MoveWorker::Show(Shown what, baobeiStru& item) {
   }
 }
 
-void MoveWorker::Save(RunResult& result, bool report) {
+bool MoveWorker::Save(RunResult& result, bool report) {
   ++result.saves;
   const auto start = std::chrono::steady_clock::now();
   std::optional<std::string> error;
@@ -192,10 +254,11 @@ void MoveWorker::Save(RunResult& result, bool report) {
   lastSaveEnd_ = std::chrono::steady_clock::now();
   lastSave_ = lastSaveEnd_ - start;
   result.saveTime += lastSave_;
-  if (!error) return;
+  if (!error) return true;
   ++result.saveFailures;
   result.lastSaveError = *error;
   if (report) view_.ShowMessage(ErrorBox(text::GbkText(texts::kSaveFailed + text::GbkFromUtf8(*error))));
+  return false;
 }
 
 RunResult MoveWorker::Run() {
@@ -218,6 +281,7 @@ RunResult MoveWorker::Run() {
     view_.SetEnabled(MovingControl::NextButton, true);
     return result;
   }
+  OpenLedger();
   tally_ = StatusTally::Count(tables_.baobeiList);
   counter_ = 1;
   const int jobs = std::clamp(options_.jobs, 1, kMaxJobs);
@@ -234,7 +298,9 @@ RunResult MoveWorker::Run() {
   view_.SetEnabled(MovingControl::Log, true);
   view_.SetEnabled(MovingControl::Grid, true);
   if (CountFailedBaobei(tables_) > 0) view_.SetVisible(MovingControl::RepairButton, true);
-  Save(result, true);
+  const bool saved = Save(result, true);
+  // Every item settled and saved: nothing is left for a later move to take up.
+  if (journal_ && saved && result.end == RunEnd::Finished && !FirstPendingBaobei(tables_)) journal_->Remove();
   view_.SetEnabled(MovingControl::RepairButton, true);
   view_.SetEnabled(MovingControl::NextButton, true);
   return result;
@@ -347,7 +413,7 @@ void MoveWorker::RunSeveral(RunResult& result, int jobs) {
       item.errorMsg = std::move(pass->item.errorMsg);
       if (pass->failure && !failure) {
         failure = pass->failure;
-        wind_.Request();
+        Wind();
       }
       if (pass->end == PassEnd::Cut && !pass->failure && !stop_.Requested() && result.end == RunEnd::StopCode) {
         // Cut short by the stop code like the item that met it: settled the same way.
@@ -366,7 +432,7 @@ void MoveWorker::RunSeveral(RunResult& result, int jobs) {
       fill();
     }
   } catch (...) {
-    wind_.Request();
+    Wind();
     close();
     throw;
   }
@@ -402,7 +468,7 @@ MoveWorker::Next MoveWorker::AfterPass(baobeiStru& item, int& networkPasses, Run
   ++result.passes;
   if (IsStopCode(item.errorCode)) {
     // Items still in flight start nothing more while the box is up.
-    wind_.Request();
+    Wind();
     view_.ShowMessage(ErrorBox(text::GbkText(item.errorMsg)));
     result.end = RunEnd::StopCode;
     result.stopCode = item.errorCode;
@@ -456,14 +522,39 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
   }
 
   bool sentAny = false;
-  for (auto& image : item.images) {
+  const int row = GridRowOf(item).value_or(0);
+  for (size_t index = 0; index < item.images.size(); ++index) {
+    imageStru& image = item.images[index];
     if (wind_.Requested()) return PassEnd::Cut;  // no new transfer after a stop or a stop code
     if (image.status == 1) continue;
     sentAny = true;
     image.code.clear();
     image.newUrl.clear();
 
+    // One transfer per picture: a picture moved (or refused) before is taken
+    // over; one another job is sending is waited for.
+    std::optional<LedgerClaim> held;
+    std::optional<ReuseMark> reused;
+    bool cut = false;
+    auto send = [&](const std::string& key, auto&& request) -> std::optional<TransferOutcome> {
+      if (!ledger_ || key.empty()) return Guarded(request);
+      PictureLedger::Claim claim = ledger_->Acquire(key, wind_);
+      switch (claim.kind) {
+        case PictureLedger::Claim::Kind::Stopped:
+          cut = true;
+          return std::nullopt;
+        case PictureLedger::Claim::Kind::Known:
+          reused = ReuseMark{claim.result.row, claim.result.earlier};
+          return OutcomeOf(claim.result);
+        case PictureLedger::Claim::Kind::Mine:
+          break;
+      }
+      held.emplace(*ledger_, key);
+      return Guarded(request);
+    };
+
     std::optional<TransferOutcome> outcome;
+    std::string key;
     if (IsLocalPicture(image.url)) {
       image.isLocal = 1;
       const LocalPicture local = LocalPictureFor(image.url);
@@ -471,28 +562,35 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
         image.status = 2;  // nothing read, nothing sent
         image.errorMsg = *refusal;
       } else {
-        outcome = Guarded([&] { return client ? client->Upload(local) : TransferOutcome::Failure({}); });
+        if (ledger_) key = LocalPictureKey(local);
+        outcome = send(key, [&] { return client ? client->Upload(local) : TransferOutcome::Failure({}); });
       }
     } else {
       image.isLocal = 0;
-      outcome = Guarded([&] { return client ? client->Download(image.url) : TransferOutcome::Failure({}); });
+      key = image.url;
+      outcome = send(key, [&] { return client ? client->Download(image.url) : TransferOutcome::Failure({}); });
     }
+    if (cut) return PassEnd::Cut;  // the run ended while another job was sending it
 
     if (outcome) {
+      if (outcome->newAddress && IsBlankAddress(*outcome->newAddress)) outcome->newAddress.reset();
       if (outcome->transportFailure) {
         if (stop_.Requested()) return PassEnd::Cut;  // cut short by the stop: the picture stays as it was
         image.status = 2;
         image.code = texts::kNetworkErrorCode;
         MarkNetworkFailure(item);
       } else if (IsStopCode(outcome->code)) {
+        if (held) held->Settle({PictureResult::Kind::StopCode, std::nullopt, outcome->code, outcome->message, row});
         item.errorCode = outcome->code;
         item.errorMsg = outcome->message;
         // This picture and the unsent ones behind it fail with the stop's
         // reason, so the item settles as what it is: partly moved.
-        FailHeldBack(item.images, static_cast<size_t>(&image - item.images.data()), &image, outcome->code,
-                     outcome->message);
+        FailHeldBack(item.images, index, &image, outcome->code, outcome->message);
         return PassEnd::Whole;
       } else if (!outcome->code.empty()) {
+        // The service's own answer holds for the run; an unreadable reply may not.
+        if (held && outcome->code != kUnreadableReplyCode)
+          held->Settle({PictureResult::Kind::Refused, std::nullopt, outcome->code, outcome->message, row});
         image.status = 2;
         image.code = outcome->code;
         image.errorMsg = outcome->message;
@@ -502,15 +600,25 @@ MoveWorker::PassEnd MoveWorker::MoveBaobeiImages(baobeiStru& item, PassScreen& s
         image.status = 2;
         image.errorMsg = texts::kNewAddressRefused + *outcome->newAddress;
       } else {
-        // An empty new address would wipe the picture out of the description.
-        if (outcome->newAddress && !outcome->newAddress->empty()) {
+        if (outcome->newAddress) {
           ReplaceAddress(item.description, image.url, *outcome->newAddress);
           image.newUrl = *outcome->newAddress;
         }
         image.status = 1;
         image.errorMsg.clear();
+        if (held) {
+          if (journal_) journal_->Append({key, outcome->newAddress, row});
+          held->Settle({PictureResult::Kind::Moved, outcome->newAddress, {}, {}, row});
+        }
+      }
+      if (ledger_) {
+        if (reused)
+          ledger_->Mark(row, index, *reused);
+        else
+          ledger_->Unmark(row, index);
       }
     }
+    held.reset();                                // a result nobody may take over: the next place sends it again
     if (stop_.Requested()) return PassEnd::Cut;  // the reply is kept; the screen may be gone
     screen.Add(Shown::State, item);
   }

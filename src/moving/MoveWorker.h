@@ -12,13 +12,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "moving/DisplayStep.h"
+#include "moving/MoveJournal.h"
 #include "moving/MovingView.h"
 #include "moving/PhotoService.h"
+#include "moving/PictureLedger.h"
 #include "moving/ServiceReplies.h"
 #include "moving/StopSignal.h"
 #include "package/RunTables.h"
@@ -35,11 +38,23 @@ namespace kestrum {
 //   failed ("2", cell "出错") with the network message in its log, and the run
 //   goes on with the next item; the repair can try it again. A pause ends at
 //   once when the run is stopped.
+//
+// A picture that several places name (items of a shop share their banners)
+// is sent once per run: every later place takes over its result (see
+// PictureLedger). A move the service refused is taken over for the rest of
+// the run, a network failure is not. With a journal, what an unfinished
+// earlier move of the package moved is taken over too, and the journal goes
+// when a run completes the package.
 struct MoveOptions {
   int maxNetworkPasses = 5;  // values below 1 count as 1
   std::chrono::milliseconds firstNetworkPause{1000};
   bool paceSaves = true;  // see PeriodicSaveDue
   int jobs = 1;           // items in flight at once, 1 to kMaxJobs (clamped)
+  bool reuse = true;      // off: every place is sent, one copy per item, and no journal
+  // Kept by the caller across runs of one package (a repair) and for the
+  // report; a run without one makes its own.
+  std::shared_ptr<PictureLedger> ledger{};
+  std::optional<JournalPlace> journal{};
 };
 
 inline constexpr int kMaxJobs = 16;
@@ -67,9 +82,9 @@ baobeiStru* FirstPendingBaobei(RunTables& tables, size_t from = 0);
 size_t CountFailedBaobei(const RunTables& tables);
 
 enum class RunEnd {
-  Finished,  // no item left at "0"
-  StopCode,  // the service answered with a stop code
-  Stopped,   // Stop() was called
+  Finished,     // no item left at "0"
+  StopCode,     // the service answered with a stop code
+  Stopped,      // Stop() was called
   NotWritable,  // the package could not be replaced, so nothing was sent
 };
 
@@ -106,6 +121,9 @@ class MoveWorker {
   // next picture. Safe from any thread, also before Run() or after it.
   void Stop();
 
+  // What the run did with each distinct picture; null with reuse off.
+  const std::shared_ptr<PictureLedger>& Ledger() const { return ledger_; }
+
  private:
   class PassScreen;
   struct Pass;
@@ -124,7 +142,11 @@ class MoveWorker {
   void SettleHeldBack(baobeiStru& item, const RunResult& result);
   void Show(Shown what, baobeiStru& item);
   void Present(const DisplayStep& step);
-  void Save(RunResult& result, bool report);
+  bool Save(RunResult& result, bool report);
+  // No new exchange starts; those waiting for a picture in flight look up.
+  void Wind();
+  // The run's ledger: moves kept from earlier runs and the journal.
+  void OpenLedger();
 
   RunTables& tables_;
   PhotoService& service_;
@@ -134,6 +156,8 @@ class MoveWorker {
   // No new exchange starts: the run was stopped or a stop code came.
   StopSignal wind_;
   int counter_ = 1;
+  std::shared_ptr<PictureLedger> ledger_;
+  std::unique_ptr<MoveJournal> journal_;
   StatusTally tally_;
   bool saveFailureShown_ = false;
   std::chrono::nanoseconds lastSave_{0};

@@ -7,12 +7,12 @@
 namespace kestrum::texts {
 
 extern const std::string kLocalFileMissing;     // "本地文件不存在"
-extern const std::string kLocalFileNotListed;  // "本地文件不在宝贝描述中，未上传。"
+extern const std::string kLocalFileNotListed;   // "本地文件不在宝贝描述中，未上传。"
 extern const std::string kLocalFileNotRegular;  // "本地文件不是普通文件，未上传。"
-extern const std::string kLocalFileTooLarge;  // "本地文件超过64MB，未上传。"
+extern const std::string kLocalFileTooLarge;    // "本地文件超过64MB，未上传。"
 extern const std::string kLocalFileNotPicture;  // "不是图片文件：", the path follows
-extern const std::string kPackageNotWritable;  // "数据包无法写入，搬家没有开始："
-extern const std::string kNewAddressRefused;  // "服务返回的新地址无效："
+extern const std::string kPackageNotWritable;   // "数据包无法写入，搬家没有开始："
+extern const std::string kNewAddressRefused;    // "服务返回的新地址无效："
 extern const std::string kNetworkErrorCode;     // "10060"
 extern const std::string kNetworkErrorMessage;  // "网络出现错误，请稍后再试。"
 extern const std::string kCellProcessing;       // "处理中"
@@ -27,7 +27,11 @@ extern const std::string kNoAlbumChosen;  // "请选择一个要搬家的网站�
 extern const std::string kRepairAdvice1;  // "多次修复后如果仍有错误，表示原图异常，无法处理。"
 extern const std::string
     kRepairAdvice2;  // "建议选择修复中的删除选项，删除掉出错的图片，或者继续下一步，维持出错的图片不做变化。"
-extern const std::string kSaveFailed;  // "保存数据包失败：" followed by the reason
+extern const std::string kSaveFailed;     // "保存数据包失败：" followed by the reason
+extern const std::string kNoNewAddress;   // "服务没有返回新地址，保留原地址"
+extern const std::string kReusedPicture;  // "沿用已搬家的图片：" followed by the new address
+extern const std::string kResumeOpen;     // "继续上次未完成的搬家：已搬家的 ", the count follows
+extern const std::string kResumeClose;    // " 张图片不再重复搬家"
 
 // Pieces of the composed lines.
 extern const std::string kItemOpen;             // "宝贝("

@@ -111,6 +111,19 @@ void ReplaceWhere(std::string& text, std::string_view from, std::string_view to,
 
 }  // namespace
 
+bool NamesWholeAddress(std::string_view text, std::string_view address) {
+  if (address.empty()) return false;
+  for (size_t hit = text.find(address); hit != std::string_view::npos; hit = text.find(address, hit + 1)) {
+    const size_t end = hit + address.size();
+    const bool openEnd = end >= text.size() || !ContinuesAddress(text[end]);
+    // "=" may stand right in front: an attribute value without quotes.
+    const char before = hit == 0 ? ' ' : text[hit - 1];
+    const bool openStart = before == '=' || (!ContinuesAddress(before) && before != ':');
+    if (openStart && openEnd) return true;
+  }
+  return false;
+}
+
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   ReplaceWhere(text, from, to, [](size_t) { return true; });
 }

@@ -55,6 +55,11 @@ class OpenedPicture {
 // above; of the content only the first bytes are read.
 OpenedPicture OpenLocalPicture(const std::filesystem::path& file);
 
+// Whether the text names the address as a whole: bounded on both sides by
+// what cannot continue an address (quotes, spaces, tags, text), so that
+// "a.jpg" is not named by "a.jpg.orig" nor by "x/a.jpg".
+bool NamesWholeAddress(std::string_view text, std::string_view address);
+
 // Every occurrence of `from`, exact and case-sensitive, from left to right;
 // the inserted text is never searched again. An empty `from` changes nothing.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to);

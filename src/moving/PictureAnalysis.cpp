@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "moving/AlbumSelection.h"
+#include "moving/PictureAddress.h"
 
 namespace kestrum {
 
@@ -34,7 +35,7 @@ bool FillImagesFromAnalysis(const RunTables& tables, baobeiStru& item, PhotoServ
   if (!urls) return false;
   item.images.reserve(item.images.size() + urls->size());
   for (auto& url : *urls) {
-    const bool inDescription = item.description.find(url) != std::string::npos;
+    const bool inDescription = NamesWholeAddress(item.description, url);
     imageStru& image = item.images.emplace_back();
     image.url = std::move(url);
     image.inSentDescription = inDescription;

@@ -1,5 +1,7 @@
 #include "moving/ServiceReplies.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <pugixml.hpp>
 
@@ -39,7 +41,7 @@ class ReplyDocument {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (name == "html") {
       fault_ = ReplyFault::Foreign;  // a proxy's or a portal's page
-    } else if (!result && NeverCloses(utf8, root_.name())) {
+    } else if (!result && !RootClosed(doc_, utf8, result)) {
       fault_ = ReplyFault::Cut;
     }
   }
@@ -48,14 +50,18 @@ class ReplyDocument {
   ReplyFault Fault() const { return fault_; }
 
  private:
-  // Broken somewhere: only a document whose element never closes was cut short.
-  static bool NeverCloses(const std::string& utf8, const std::string& root) {
-    const size_t start = utf8.find("<" + root);
-    if (start == std::string::npos) return false;
-    const size_t startEnd = utf8.find('>', start);
-    if (startEnd == std::string::npos) return true;
-    if (utf8[startEnd - 1] == '/') return false;
-    return utf8.find("</" + root, startEnd) == std::string::npos;
+  // Broken somewhere: only a document whose element the parser saw close is
+  // whole; the text cannot tell, as a comment or CDATA may hold any tag.
+  // The parser saw it close when it made a node after it, or when the text
+  // in front of the faulty markup parses on its own. A document broken
+  // inside its element counts as cut: what follows the fault is lost.
+  static bool RootClosed(const pugi::xml_document& doc, const std::string& utf8, const pugi::xml_parse_result& result) {
+    if (doc.document_element().next_sibling()) return true;
+    const size_t fault = std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), utf8.size());
+    const size_t markup = utf8.rfind('<', fault);
+    if (markup == std::string::npos) return false;
+    pugi::xml_document front;
+    return front.load_buffer(utf8.data(), markup, kParseOptions, pugi::encoding_utf8) && front.document_element();
   }
 
   pugi::xml_document doc_;
@@ -157,15 +163,26 @@ const std::string kNoDocument =
 const std::string kEmptyAddress =
     "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xD3\xD0\xBF\xD5\xB5\xC4\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7\xA1"
     "\xA3";  // "服务的回复中有空的图片地址。"
-const std::string
-    kCutReply =
-        "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xCD\xBE\xB6\xCF\xBF\xAA\xA3\xAC\xB2\xBB\xCD\xEA\xD5\xFB\xA1"
-        "\xA3";  // "服务的回复中途断开，不完整。"
+const std::string kCutReply =
+    "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xCD\xBE\xB6\xCF\xBF\xAA\xA3\xAC\xB2\xBB\xCD\xEA\xD5\xFB\xA1"
+    "\xA3";  // "服务的回复中途断开，不完整。"
 const std::string kUnreadableError =
     "\xB7\xFE\xCE\xF1\xB5\xC4\xBB\xD8\xB8\xB4\xD6\xD0\xB5\xC4\xB4\xED\xCE\xF3\xD0\xC5\xCF\xA2\xCE\xDE\xB7\xA8\xB6\xC1"
     "\xC8\xA1\xA1\xA3";  // "服务的回复中的错误信息无法读取。"
 
 }  // namespace
+
+bool IsBlankAddress(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n') continue;
+    if (text.compare(i, 2, "\xA1\xA1") == 0) {
+      ++i;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
 
 bool IsStopCode(std::string_view code) {
   return code == "30010" || code == "30019" || code == "50120";
@@ -278,7 +295,9 @@ NewAddress ReadNewAddress(std::string_view text) {
   const pugi::xml_node image = FirstDescendantNamed(doc.Root(), "image");
   if (!image) return result;
   result.address = ValueOf(image);
-  if (!result.address) MarkFailed(result, "The image element of the reply has no value.");
+  if (!result.address) return MarkFailed(result, "The image element of the reply has no value.");
+  // Blank is no address: written into the description it would erase the picture.
+  if (IsBlankAddress(*result.address)) result.address.reset();
   return result;
 }
 

@@ -74,8 +74,11 @@ ReplyFault WholeReplyFault(std::string_view text);
 // seller's words, followed by the start of the reply as the detail (GBK).
 std::string UnreadableReplyReason(std::string_view text, const ReplyRead& read);
 
+// Only white space (ASCII's or the full-width space): no new address.
+bool IsBlankAddress(std::string_view text);
+
 // The value of the first element named "image" of a transfer reply; no such
-// element means no new address.
+// element, or a blank value, means no new address.
 struct NewAddress : ReplyRead {
   std::optional<std::string> address;
 };

@@ -7,15 +7,19 @@
 #include <filesystem>
 #include <string>
 
+#include "moving/PictureLedger.h"
 #include "package/RunTables.h"
 
 namespace kestrum {
 
-// The whole report as it goes into the file.
-std::string MoveReportText(const RunTables& tables);
+// The whole report as it goes into the file. A picture moved without a new
+// address reads "保留原地址" with the reason; with the run's ledger one that
+// took over another place's result reads "已沿用", naming the item whose
+// transfer it was.
+std::string MoveReportText(const RunTables& tables, const PictureLedger* ledger = nullptr);
 
 // Writes the report, replacing the file whole. Throws std::runtime_error.
-void WriteMoveReport(const RunTables& tables, const std::filesystem::path& file);
+void WriteMoveReport(const RunTables& tables, const std::filesystem::path& file, const PictureLedger* ledger = nullptr);
 
 // Where the wizard keeps the report of a run: beside the backup copy of its
 // package, named after it, so that pruning old copies takes it along.

@@ -35,4 +35,13 @@ int ReadMoveJobs(const platform::SettingsStore& store, std::string* damagedCopy)
   }
 }
 
+bool ReadMoveReuse(const platform::SettingsStore& store, std::string* damagedCopy) {
+  try {
+    return store.ReadSetting(kSettingsKey, "reuse") != "0";
+  } catch (const platform::SettingsError& e) {
+    if (damagedCopy && !e.KeptAside().empty()) *damagedCopy = e.KeptAside();
+    return true;
+  }
+}
+
 }  // namespace kestrum

@@ -40,4 +40,10 @@ void WriteRememberedLogin(const platform::SettingsStore& store, const Remembered
 // there so the seller can be told (the next read starts afresh, so once).
 int ReadMoveJobs(const platform::SettingsStore& store, std::string* damagedCopy = nullptr);
 
+// Whether a move sends a picture that several places name only once (the
+// "reuse" value beside the login, read when a move starts): on unless it is
+// "0", for a seller who wants one copy per item. Like the jobs value, a store
+// that cannot be read leaves it on.
+bool ReadMoveReuse(const platform::SettingsStore& store, std::string* damagedCopy = nullptr);
+
 }  // namespace kestrum

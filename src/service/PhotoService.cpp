@@ -198,10 +198,18 @@ void PhotoService::Routes() {
       (this->*handler)(req, res);
     };
   };
+  // Counted as they come in; the reply is the same with or without the wait.
+  auto transfer = [this, paced](Handler handler) {
+    return [this, handler = paced(handler)](const httplib::Request& req, httplib::Response& res) {
+      ++transfers_;
+      if (config_.transferDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(config_.transferDelayMs));
+      handler(req, res);
+    };
+  };
   s.Post("/moving2/login", paced(&PhotoService::Login));
   s.Post("/moving/new/analysis", paced(&PhotoService::Analysis));
-  s.Post("/moving/new/download", paced(&PhotoService::Download));
-  s.Post("/moving/new/upload", paced(&PhotoService::Upload));
+  s.Post("/moving/new/download", transfer(&PhotoService::Download));
+  s.Post("/moving/new/upload", transfer(&PhotoService::Upload));
 
   s.Get(R"(/photos/([^/]+)/([^/]+))", [this](const auto& req, auto& res) { ServeStored(req, res); });
   s.Get("/", [](const auto&, auto& res) { res.set_content(IndexPage(), kHtml); });

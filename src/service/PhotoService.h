@@ -66,6 +66,8 @@ class PhotoService {
   std::string ListenUrl() const;
   // One line per request and per transfer outcome; none by default.
   void SetLog(std::function<void(const std::string&)> log);
+  // How many download and upload requests have come in, answered or not.
+  uint64_t Transfers() const { return transfers_.load(); }
 
  private:
   struct Session {
@@ -113,6 +115,7 @@ class PhotoService {
   std::atomic<bool> serving_{false};
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<uint64_t> transfers_{0};
 };
 
 }  // namespace kestrum::service

@@ -135,7 +135,8 @@ constexpr uint64_t kMaxConcurrentRequests = 256;
 void ReadDelay(const json& j, ServiceConfig& config) {
   auto it = j.find("delayMs");
   if (it == j.end()) return;
-  const std::string what = "\"delayMs\" must be 0 to " + std::to_string(kMaxDelayMs) + " or a pair [least, most] of such";
+  const std::string what =
+      "\"delayMs\" must be 0 to " + std::to_string(kMaxDelayMs) + " or a pair [least, most] of such";
   auto number = [&](const json& v) {
     if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0)) Fail("config", what);
     const uint64_t ms = v.get<uint64_t>();
@@ -150,6 +151,16 @@ void ReadDelay(const json& j, ServiceConfig& config) {
   } else {
     config.delayMinMs = config.delayMaxMs = number(*it);
   }
+}
+
+// "transferDelayMs": a fixed number of milliseconds for each download and upload.
+void ReadTransferDelay(const json& j, ServiceConfig& config) {
+  auto it = j.find("transferDelayMs");
+  if (it == j.end()) return;
+  const std::string what = "\"transferDelayMs\" must be 0 to " + std::to_string(kMaxDelayMs);
+  if (!it->is_number_unsigned() && !(it->is_number_integer() && it->get<int64_t>() >= 0)) Fail("config", what);
+  config.transferDelayMs = it->get<uint64_t>();
+  if (config.transferDelayMs > kMaxDelayMs) Fail("config", what);
 }
 
 }  // namespace
@@ -167,10 +178,10 @@ ServiceConfig ParseServiceConfig(std::string_view text, const std::filesystem::p
   } catch (const json::exception& e) {
     Fail("config", std::string("not valid JSON: ") + e.what());
   }
-  CheckKeys(j, "config",
-            {"accounts", "publicUrl", "replaceImageUrl", "maxPictureBytes", "fetchAllowHosts", "fetchTimeoutSeconds",
-             "staticFolders", "delayMs", "maxConcurrentRequests", "namesFromSource",
-             "updateFolder"});
+  CheckKeys(
+      j, "config",
+      {"accounts", "publicUrl", "replaceImageUrl", "maxPictureBytes", "fetchAllowHosts", "fetchTimeoutSeconds",
+       "staticFolders", "delayMs", "transferDelayMs", "maxConcurrentRequests", "namesFromSource", "updateFolder"});
   ServiceConfig config;
   auto accounts = j.find("accounts");
   if (accounts == j.end() || !accounts->is_array()) Fail("config", "\"accounts\" must be a list");
@@ -204,6 +215,7 @@ ServiceConfig ParseServiceConfig(std::string_view text, const std::filesystem::p
     }
   }
   ReadDelay(j, config);
+  ReadTransferDelay(j, config);
   config.namesFromSource = Flag(j, "namesFromSource", "config");
   config.maxConcurrentRequests = Count(j, "maxConcurrentRequests", "config", 0);
   if (config.maxConcurrentRequests > kMaxConcurrentRequests)

@@ -63,6 +63,10 @@ struct ServiceConfig {
   uint64_t delayMinMs = 0;
   uint64_t delayMaxMs = 0;
   uint64_t maxConcurrentRequests = 0;
+  // A fixed wait before each download and upload is handled, on top of the
+  // delay above: the cost of a transfer alone, as benchmarks of how many are
+  // sent need it.
+  uint64_t transferDelayMs = 0;
   // Stored pictures are numbered from a hash of their source address instead
   // of in the order they arrive, so runs that store in different orders give
   // the same new addresses.

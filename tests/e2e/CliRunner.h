@@ -195,4 +195,15 @@ class CliProcess {
   int status_ = -1;
 };
 
+// Reads the move's output until `items` items have been settled on screen
+// (their totals lines); false when the run ended before.
+inline bool WaitForSettled(CliProcess& cli, int items) {
+  for (int seen = 0; seen < items;) {
+    const auto line = cli.ReadLine(std::chrono::seconds(30));
+    if (!line) return false;
+    seen += line->starts_with("共");
+  }
+  return true;
+}
+
 }  // namespace kestrum::test

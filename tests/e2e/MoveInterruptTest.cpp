@@ -46,17 +46,6 @@ class CliMoveInterrupted : public ::testing::Test {
     return CliProcess(args, standIn.Cli());
   }
 
-  // Reads the output until `items` items have been settled on screen (their
-  // totals lines); false when the run ended before.
-  static bool WaitForSettled(CliProcess& cli, int items) {
-    for (int seen = 0; seen < items;) {
-      const auto line = cli.ReadLine(30s);
-      if (!line) return false;
-      seen += line->starts_with("共");
-    }
-    return true;
-  }
-
   // Checks the package on disk and returns how many items it shows fully
   // moved. Every item is at its original text or has some of its pictures at
   // new addresses; only `partial` items may be moved in part, and moved items

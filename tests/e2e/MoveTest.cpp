@@ -172,14 +172,27 @@ TEST(CliMove, JobsAndTheReport) {
   for (int i = 0; i < 10; ++i) after.push_back(kNew2);
   EXPECT_EQ(standIn.MovedDescriptions(), after);
 
+  // The ten items share one picture: whichever job came first moved it, the
+  // others took over its new address.
+  const std::string report = standIn.AsTemplate(ReadFile(dir / "report.csv"));
+  int movedBy = 0;
+  for (int i = 3; i <= 12 && movedBy == 0; ++i)
+    if (report.find(std::to_string(i) + ",t" + std::to_string(i) + ",{src}/spring-2.jpg,{new:spring-2},已搬家,,") !=
+        std::string::npos)
+      movedBy = i;
+  ASSERT_NE(movedBy, 0) << report;
   std::string expected =
       "\xEF\xBB\xBF行号,宝贝名称,原图片地址,新图片地址,结果,代码,信息\r\n"
       "1,t1,{src}/spring-1.jpg,{new:spring-1},已搬家,,\r\n"
       "1,t1,{src}/gone.jpg,,失败,20001,图片获取失败。\r\n"
       "2,t2,{src}/summer-1.jpg,{new:summer-1},已搬家,,\r\n";
   for (int i = 3; i <= 12; ++i)
-    expected += std::to_string(i) + ",t" + std::to_string(i) + ",{src}/spring-2.jpg,{new:spring-2},已搬家,,\r\n";
-  EXPECT_EQ(standIn.AsTemplate(ReadFile(dir / "report.csv")), expected);
+    expected +=
+        std::to_string(i) + ",t" + std::to_string(i) + ",{src}/spring-2.jpg,{new:spring-2}," +
+        (i == movedBy ? std::string("已搬家,,") : "已沿用,,沿用第" + std::to_string(movedBy) + "行宝贝已搬家的图片") +
+        "\r\n";
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(standIn.Transfers(), 4u);  // spring-1, gone, summer-1 and spring-2 once
 
   CliProcess bad({"move", "--user", "seller", "--password", "secret", "--jobs", "17", standIn.Package().string()},
                  standIn.Cli());

@@ -61,6 +61,16 @@ class StandIn {
   }
 
   const std::string& url() const { return url_; }
+  // Download and upload requests the service has received so far.
+  uint64_t Transfers() const { return service_->Transfers(); }
+  // The move journals the tool keeps beside its backups.
+  std::vector<std::filesystem::path> Journals() const {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "bin/csvbak", ec))
+      if (entry.path().filename().string().starts_with("movejournal_")) out.push_back(entry.path());
+    return out;
+  }
 
   // kestrum-cli as seen from this folder, so that its backups (kept beside
   // the program) land here.
@@ -108,7 +118,8 @@ class StandIn {
   // Expand, so they compare with templates.
   std::vector<std::string> MovedDescriptions() const {
     std::vector<std::string> out;
-    for (const auto& field : SavedDescriptions(Package())) out.push_back(AsTemplate(text::Utf8FromGbk(Unquoted(field))));
+    for (const auto& field : SavedDescriptions(Package()))
+      out.push_back(AsTemplate(text::Utf8FromGbk(Unquoted(field))));
     return out;
   }
 

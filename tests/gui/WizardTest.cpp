@@ -922,10 +922,11 @@ class WizardTest : public QObject {
     service.Routes().Post("/moving/new/analysis", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<r><image>http://held.test/p.jpg</image></r>", "text/xml");
     });
-    // The first picture fails; those of the repair's run wait to be let go.
+    // The first picture fails (and the other items, naming the same one,
+    // take that over); the repair's transfer waits to be let go.
     const auto transfer = [&](const httplib::Request&, httplib::Response& res) {
       const int n = ++transfers;
-      if (n > 3) service.WaitForRelease();
+      if (n > 1) service.WaitForRelease();
       res.set_content(
           n == 1 ? "<r><error><c>20001</c><m>gone</m></error></r>" : "<r><image>http://new/p.jpg</image></r>",
           "text/xml");
@@ -976,7 +977,7 @@ class WizardTest : public QObject {
     // The repair says that it runs, above each item it shows, until it ends.
     const QString running = QStringLiteral("正在修复错误图片...（图片较多或网络繁忙等情况会影响修复速度，请耐心等待）");
     QCOMPARE(w.memo1->toPlainText(), running);
-    QTRY_COMPARE_WITH_TIMEOUT(transfers.load(), 4, 10000);  // the retry's picture is held
+    QTRY_COMPARE_WITH_TIMEOUT(transfers.load(), 2, 10000);  // the retry's picture is held
     QVERIFY(w.memo1->toPlainText().startsWith(running));
     Dialogs::SetNextDialogResult(Tfrmrepaire::kDelete);
     Named<MovingPage>(&w, "tabpageMoving")->Repair();
@@ -1239,6 +1240,32 @@ class WizardTest : public QObject {
     Dialogs::SetNextAnswer(QMessageBox::Yes);
     w.btncancel->click();
     QVERIFY(!w.isVisible());
+  }
+
+  // The shirt's description shows the dress's first picture too: the move
+  // sends it once, and the shirt's log says it took over the earlier result.
+  void ASharedPictureIsTakenOverInTheLog() {
+    auto m = std::make_unique<MovingWizard>();
+    m->csv = MakeDemoPackage(m->dir);
+    std::string gbk = text::GbkFromUtf16Le(std::string_view(test::ReadFile(m->csv)).substr(2));
+    gbk.replace(gbk.find("shirt-bg.jpg"), 12, "dress-1.jpg");
+    WriteUnicodeText(m->csv, gbk, true);
+    m->w = std::make_unique<Wizard>(m->tables, Setup());
+    Wizard& w = *m->w;
+    QString takenOver;
+    connect(w.memo1, &QTextEdit::textChanged, [&] {
+      const QString log = w.memo1->toPlainText();
+      if (log.contains(QStringLiteral("沿用已搬家的图片："))) takenOver = log;
+    });
+    w.show();
+    LoginAndLoad(w, m->csv);
+    w.btnNext->click();  // "开始搬家"
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
+    QVERIFY2(takenOver.contains(QStringLiteral("宝贝(男士\"休闲\"衬衫)")), qPrintable(takenOver));
+    QVERIFY2(takenOver.contains(QStringLiteral("/dress-1.jpg)沿用已搬家的图片：") +
+                                QString::fromStdString(standIn_->Url()) + QStringLiteral("/photos/demo/")),
+             qPrintable(takenOver));
+    QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
   }
 };
 

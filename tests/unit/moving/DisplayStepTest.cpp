@@ -16,6 +16,7 @@ imageStru Pic(const std::string& url, int32_t status, const std::string& error =
   image.url = url;
   image.status = status;
   image.errorMsg = error;
+  if (status == 1) image.newUrl = "n/" + url;
   return image;
 }
 
@@ -44,6 +45,8 @@ TEST(ShowBaobeiState, LogCellAndStatus) {
   // The seller's quotes, as the package field holds them.
   baobeiStru quoted = Item("0", "0", {Pic("a", 1)});
   quoted.title = G("\"男士\"\"休闲\"\"衬衫\"");
+  imageStru keptOld = Pic("a", 1);
+  keptOld.newUrl.clear();
   baobeiStru quotedFailing = quoted;
   quotedFailing.errorMsg = G("相册不存在");
 
@@ -92,11 +95,25 @@ TEST(ShowBaobeiState, LogCellAndStatus) {
        {"black: 宝贝(t0)，商品图片共1张 完成:0 出错:1\r\n", "red: 图片(a)出现错误,错误为:x\r\n"},
        "cell 1 出错 red",
        "2"},
+      // Counted as moved, but never called so where the seller reads it.
+      {"the service returned no new address",
+       Item("0", "0", {keptOld, Pic("b", 2, "x")}),
+       {"black: 宝贝(t0)，商品图片共2张 完成:1 出错:1\r\n", "black: 图片(a)服务没有返回新地址，保留原地址\r\n",
+        "red: 图片(b)出现错误,错误为:x\r\n"},
+       "cell 1 出错 red",
+       "2"},
+      {"taken over from another item's transfer",
+       Item("2", "0", {Pic("a", 1), Pic("b", 1)}),
+       {"black: 宝贝(t2)，商品图片共2张 完成:2 出错:0\r\n", "black: 图片(b)沿用已搬家的图片：n/b\r\n"},
+       "cell 3 完成 blue",
+       "1"},
   };
+  PictureLedger ledger;
+  ledger.Mark(3, 1, {1, false});  // row 3's second picture moved with row 1
   for (const auto& c : cases) {
     RunTables tables;
     tables.baobeiList = {c.item};
-    const DisplayStep step = ShowBaobeiState(tables, tables.baobeiList[0], true);
+    const DisplayStep step = ShowBaobeiState(tables, tables.baobeiList[0], true, nullptr, &ledger);
     EXPECT_EQ(RecordingView::LogOf(step), c.log) << c.name;
     EXPECT_EQ(step.cell ? test::CellEvent(*step.cell) : "", c.cell) << c.name;
     EXPECT_EQ(tables.baobeiList[0].status, c.status) << c.name;

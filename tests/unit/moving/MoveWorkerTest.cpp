@@ -137,6 +137,7 @@ TEST_F(MoveWorkerTest, RepliesAndReplacements) {
        {""},
        "1"},
       {"empty new address: moved, description kept", Img(a), {a}, {{a, test::MovedTo("")}}, Img(a), {1}, {""}, "1"},
+      {"blank new address: moved, description kept", Img(a), {a}, {{a, test::MovedTo(" \t")}}, Img(a), {1}, {""}, "1"},
       {"case counts", Img("http://P/a.jpg"), {a}, {}, Img("http://P/a.jpg"), {1}, {""}, "1"},
       {"service error", Img(a), {a}, {{a, test::ServiceError("40001", G("图片太大"))}}, Img(a), {2}, {"图片太大"}, "2"},
       {"unreadable reply",
@@ -189,8 +190,9 @@ TEST_F(MoveWorkerTest, LocalPictures) {
   Run();
 
   const std::string wire = test::AddressPathOf(there);
-  EXPECT_EQ(service.calls, (std::vector<std::string>{"analyse " + d, "open S1", "upload " + wire + " " + there,
-                                                     "upload " + wire + " " + there, "close"}));
+  // Both addresses name the same file with the same content: sent once.
+  EXPECT_EQ(service.calls,
+            (std::vector<std::string>{"analyse " + d, "open S1", "upload " + wire + " " + there, "close"}));
   const auto& item = tables.baobeiList[0];
   EXPECT_EQ(item.description, Img(NewAddress(wire)) + Img(NewAddress(wire)) + Img(missing) + Img(drive));
   EXPECT_EQ(PictureStatuses(0), (std::vector<int32_t>{1, 1, 2, 2}));
@@ -222,12 +224,17 @@ TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
   test::WriteFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
   const std::string png = (dir / "a.png").string();
   test::WriteFile(png, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+  // Beside a picture the description names lies another whose name starts the same.
+  const std::string unlisted = (dir / "unlisted.jpg").string();
+  test::WriteFile(unlisted, "\xFF\xD8\xFF jpeg bytes");
+  test::WriteFile(unlisted + ".orig", "\xFF\xD8\xFF jpeg bytes");
   struct Case {
     const char* name;
     std::string address;
     bool inDescription;
     std::string error;  // "" when uploaded
     bool posixOnly = false;
+    std::string description = {};  // instead of the address alone
   };
   const Case cases[] = {
       {"listed and in the description", test::FileUrl(there), true, ""},
@@ -240,12 +247,20 @@ TEST_F(MoveWorkerTest, LocalPicturesThatAreNeverRead) {
       {"a text file", test::FileUrl(passwords), true, "不是图片文件：" + passwords},
       {"text behind a picture's extension", test::FileUrl(key), true, "不是图片文件：" + key},
       {"a PNG picture", test::FileUrl(png), true, ""},
+      {"only a longer name in the description", test::FileUrl(unlisted), true, "本地文件不在宝贝描述中，未上传。",
+       false, Img(test::FileUrl(unlisted) + ".orig")},
+      {"only inside a longer address", test::FileUrl(unlisted), true, "本地文件不在宝贝描述中，未上传。", false,
+       Img("http://p/" + test::FileUrl(unlisted))},
+      {"named in quotes", test::FileUrl(unlisted), true, "", false, "<img src=\"" + test::FileUrl(unlisted) + "\">"},
+      {"named in text", test::FileUrl(unlisted), true, "", false, G("见") + test::FileUrl(unlisted) + G("。")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.posixOnly && !kPosix) continue;
     service.Reset();
-    const std::string d = c.inDescription ? Img(c.address) : "<p>no picture</p>";
+    const std::string d = !c.description.empty() ? c.description
+                          : c.inDescription      ? Img(c.address)
+                                                 : "<p>no picture</p>";
     Load({d});
     Analysis(d, {c.address});
     Run();

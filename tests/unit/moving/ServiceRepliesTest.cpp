@@ -196,6 +196,13 @@ TEST(ImageElements, AnalysisListAndNewAddress) {
        {"http://a/x.jpg?a=1&b=2"},
        "http://a/x.jpg?a=1&b=2"},
       {"an empty image element cannot be read", "<r><image/><image>a</image></r>", false, {}, std::nullopt},
+      // Blank would erase the picture from the description.
+      {"a blank new address is none", "<r><image> </image></r>", true, {" "}, std::nullopt},
+      {"white space and a full-width space",
+       "<r><image>\n\t\xA1\xA1</image></r>",
+       true,
+       {"\n\t\xA1\xA1"},
+       std::nullopt},
       {"not XML", "moved", false, {}, std::nullopt},
       {"empty", "", false, {}, std::nullopt},
   };
@@ -226,7 +233,14 @@ TEST(IsForeignOrCutReply, PagesAndHalfDocuments) {
       {"a complete document without an image", "<r><ok/></r>", false},
       {"a normal reply", "<r><image>http://new/1.jpg</image></r>\r\n", false},
       {"an empty document element", "<r/>", false},
-      {"broken inside but closed", "<r><a>b</c></r>", false},
+      // What follows a fault inside the document element may hold more of
+      // the list: only a document whose element the parser saw close is whole.
+      {"broken inside", "<r><a>b</c></r>", true},
+      {"cut behind a comment holding the element", "<!--<r/>--><r><image>http://new/1.jpg</image>", true},
+      {"cut behind a CDATA section holding the closing", "<r><![CDATA[</r>]]><image>a</image>", true},
+      {"cut inside a comment", "<r><image>a</image><!-- </r>", true},
+      {"closed, then a comment cut short", "<r><image>a</image></r><!-- x", false},
+      {"closed, then a second element cut short", "<r/><s><t>", false},
       {"not XML at all is the reader's business", "Service busy", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsForeignOrCutReply(c.text), c.foreign) << c.what;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "TestSupport.h"
 #include "output/MoveReport.h"
 
@@ -43,7 +45,16 @@ TEST(MoveReport, OneRowPerPictureWithItsOutcome) {
       {"not reached before a stop", Picture("http://p/d.jpg", 0), "http://p/d.jpg,,未处理,,"},
       {"fields that need quotes", Picture("http://p/e.jpg?a=1,2", 2, {}, "000", "<html>\"bad\"\r\n</html>"),
        "\"http://p/e.jpg?a=1,2\",,失败,000,\"<html>\"\"bad\"\"\r\n</html>\""},
+      {"no new address came back", Picture("http://p/f.jpg", 1),
+       "http://p/f.jpg,,保留原地址,,服务没有返回新地址，保留原地址"},
+      {"taken over from row 3's transfer", Picture("http://p/g.jpg", 1, "http://n/g.jpg"),
+       "http://p/g.jpg,http://n/g.jpg,已沿用,,沿用第3行宝贝已搬家的图片"},
+      {"taken over from an unfinished earlier move", Picture("http://p/h.jpg", 1, "http://n/h.jpg"),
+       "http://p/h.jpg,http://n/h.jpg,已沿用,,沿用上次未完成的搬家中第2行宝贝已搬家的图片"},
   };
+  PictureLedger ledger;  // the marks of row 7's single picture, by case
+  const std::map<std::string, ReuseMark> marks = {{"taken over from row 3's transfer", {3, false}},
+                                                  {"taken over from an unfinished earlier move", {2, true}}};
   for (const auto& c : cases) {
     RunTables tables;
     baobeiStru item;
@@ -51,9 +62,14 @@ TEST(MoveReport, OneRowPerPictureWithItsOutcome) {
     item.title = G("\"连衣裙 \"\"新款\"\", 红\"");
     item.images = {c.picture};
     tables.baobeiList = {baobeiStru{}, item};
-    EXPECT_EQ(MoveReportText(tables), "\xEF\xBB\xBF行号,宝贝名称,原图片地址,新图片地址,结果,代码,信息\r\n"
-                                      "7,\"连衣裙 \"\"新款\"\", 红\"," +
-                                          c.row + "\r\n")
+    if (const auto mark = marks.find(c.name); mark != marks.end())
+      ledger.Mark(7, 0, mark->second);
+    else
+      ledger.Unmark(7, 0);
+    EXPECT_EQ(MoveReportText(tables, &ledger),
+              "\xEF\xBB\xBF行号,宝贝名称,原图片地址,新图片地址,结果,代码,信息\r\n"
+              "7,\"连衣裙 \"\"新款\"\", 红\"," +
+                  c.row + "\r\n")
         << c.name;
   }
 }
