@@ -31,6 +31,7 @@
 #include "output/RememberedLogin.h"
 #include "output/SupportLinks.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextCodec.h"
 #include "upgrader/AutoUpgrader.h"
 
 namespace kestrum::app {
@@ -334,7 +335,8 @@ void TfrmMain::OnLoadFinished(bool ok) {
   movingPage_->FillGrid();
   packagePage_->ShowItemCount(tables_.baobeiCount);
   const std::filesystem::path& backup = packagePage_->BackupCopy();
-  movingPage_->UseRunSettings(setup_.settingsFile, backup.empty() ? backup : ReportBesideBackup(backup));
+  movingPage_->UseRunSettings(setup_.settingsFile, backup.empty() ? backup : ReportBesideBackup(backup),
+                              text::Utf8FromGbk(loginPage_->UserName().Bytes()));  // as the command line has it
   btnNext->setEnabled(true);
   btnPrevious->setEnabled(true);
 }

@@ -62,6 +62,7 @@ class StandIn {
   }
   ~StandIn() { service_.Stop(); }
   std::string Url() const { return service_.BaseUrl(); }
+  uint64_t Transfers() const { return service_.Transfers(); }
 
  private:
   test::TempDir dir_;
@@ -1243,8 +1244,17 @@ class WizardTest : public QObject {
   }
 
   // The shirt's description shows the dress's first picture too: the move
-  // sends it once, and the shirt's log says it took over the earlier result.
+  // sends it once, and the shirt's log says it took over the earlier result,
+  // during the move and when its row is chosen afterwards. With "reuse" off
+  // in the settings file every place is sent.
+  void ASharedPictureIsTakenOverInTheLog_data() {
+    QTest::addColumn<bool>("reuse");
+    QTest::newRow("reuse on (the default)") << true;
+    QTest::newRow("reuse off in the settings") << false;
+  }
   void ASharedPictureIsTakenOverInTheLog() {
+    QFETCH(bool, reuse);
+    if (!reuse) platform::SettingsStore(*home_ / "kestrummove.conf").WriteSetting(kSettingsKey, "reuse", "0");
     auto m = std::make_unique<MovingWizard>();
     m->csv = MakeDemoPackage(m->dir);
     std::string gbk = text::GbkFromUtf16Le(std::string_view(test::ReadFile(m->csv)).substr(2));
@@ -1259,13 +1269,27 @@ class WizardTest : public QObject {
     });
     w.show();
     LoginAndLoad(w, m->csv);
+    const uint64_t transfersBefore = standIn_->Transfers();
     w.btnNext->click();  // "开始搬家"
     QTRY_VERIFY_WITH_TIMEOUT(!w.IsMoving() && w.btnNext->isEnabled(), 30000);
-    QVERIFY2(takenOver.contains(QStringLiteral("宝贝(男士\"休闲\"衬衫)")), qPrintable(takenOver));
-    QVERIFY2(takenOver.contains(QStringLiteral("/dress-1.jpg)沿用已搬家的图片：") +
-                                QString::fromStdString(standIn_->Url()) + QStringLiteral("/photos/demo/")),
-             qPrintable(takenOver));
     QCOMPARE(w.Label5->text(), QStringLiteral("共3个宝贝 完成:3 出错:0"));
+    const uint64_t sent = standIn_->Transfers() - transfersBefore;
+    if (!reuse) {
+      QVERIFY(takenOver.isEmpty());
+      QCOMPARE(sent, m->tables.baobeiList[0].images.size() + m->tables.baobeiList[1].images.size() +
+                         m->tables.baobeiList[2].images.size());
+      return;
+    }
+    QVERIFY2(takenOver.contains(QStringLiteral("宝贝(男士\"休闲\"衬衫)")), qPrintable(takenOver));
+    const QString line = QStringLiteral("/dress-1.jpg)沿用已搬家的图片：") + QString::fromStdString(standIn_->Url()) +
+                         QStringLiteral("/photos/demo/");
+    QVERIFY2(takenOver.contains(line), qPrintable(takenOver));
+    QCOMPARE(sent + 1, m->tables.baobeiList[0].images.size() + m->tables.baobeiList[1].images.size() +
+                           m->tables.baobeiList[2].images.size());
+    // Chosen again after the move, the shirt's row still tells it.
+    for (int row = 0; row < w.BaobeiGrid->rowCount(); ++row)
+      if (w.BaobeiGrid->item(row, 0)->text().contains(QStringLiteral("衬衫"))) w.BaobeiGridSelectCell(row);
+    QVERIFY2(w.memo1->toPlainText().contains(line), qPrintable(w.memo1->toPlainText()));
   }
 };
 

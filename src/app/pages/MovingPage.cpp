@@ -145,15 +145,18 @@ void MovingPage::DropStartLine() {
   top.removeSelectedText();
 }
 
-void MovingPage::UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile) {
+void MovingPage::UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile,
+                                std::string account) {
   settingsFile_ = std::move(settingsFile);
   reportFile_ = std::move(reportFile);
+  account_ = std::move(account);
+  ledger_.reset();
 }
 
 void MovingPage::WriteReport() const {
   if (reportFile_.empty()) return;
   try {
-    WriteMoveReport(tables_, reportFile_);
+    WriteMoveReport(tables_, reportFile_, ledger_.get());
   } catch (const std::exception&) {
     // The report is a record for the seller; the package itself is written.
   }
@@ -190,12 +193,19 @@ void MovingPage::StartMove(PackageLock held) {
   if (!settingsFile_.empty()) {
     std::string damagedCopy;
     options.jobs = ReadMoveJobs(platform::SettingsStore(settingsFile_), &damagedCopy);
+    options.reuse = ReadMoveReuse(platform::SettingsStore(settingsFile_));
     // The store has kept the damaged file aside: the seller hears of it once.
     if (!damagedCopy.empty())
       Dialogs::Message(window(),
                        QStringLiteral("设置文件已损坏，已另存为：%1\n本次搬家使用默认设置。")
                            .arg(ScreenFileName(std::string_view(damagedCopy))),
                        QStringLiteral("提示"), QMessageBox::Information);
+  }
+  if (options.reuse) {
+    if (!ledger_) ledger_ = std::make_shared<PictureLedger>();
+    options.ledger = ledger_;
+    // Without a backup copy there is no program folder to keep a journal in.
+    if (!reportFile_.empty()) options.journal = JournalPlace{reportFile_.parent_path(), serviceUrl_, account_};
   }
   worker_ = std::make_unique<MoveWorker>(tables_, *photoService_, *view_, options);
   // The report is written on the worker's thread: the tables are the run's until it ends.
@@ -249,7 +259,7 @@ void MovingPage::Repair() {
     WriteReport();
     // Deleting showed every settled item in turn: the log goes back to the selected one.
     const int row = BaobeiGrid->currentRow();
-    if (const auto step = row >= 0 ? kestrum::BaobeiGridSelectCell(tables_, row + 1) : std::nullopt)
+    if (const auto step = row >= 0 ? kestrum::BaobeiGridSelectCell(tables_, row + 1, ledger_.get()) : std::nullopt)
       ShowDisplayStep(*step);
     else
       memo1->clear();
@@ -258,7 +268,7 @@ void MovingPage::Repair() {
 
 void MovingPage::BaobeiGridSelectCell(int row) {
   if (IsMoving()) return;
-  if (const auto step = kestrum::BaobeiGridSelectCell(tables_, row + 1)) ShowDisplayStep(*step);
+  if (const auto step = kestrum::BaobeiGridSelectCell(tables_, row + 1, ledger_.get())) ShowDisplayStep(*step);
 }
 
 void MovingPage::FillGrid() {

@@ -15,6 +15,7 @@
 #include "app/AsyncTask.h"
 #include "moving/DisplayStep.h"
 #include "moving/MovingView.h"
+#include "moving/PictureLedger.h"
 #include "package/PackageLock.h"
 #include "package/RunTables.h"
 
@@ -48,7 +49,10 @@ class MovingPage : public QWidget, public MovingView {
   void ShowStartLine();
   // Each run takes its number of items in flight from this settings file,
   // and writes the report of every picture to reportFile (none when empty).
-  void UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile);
+  // The settings file, the report's file beside the package's backup copy
+  // (whose folder also keeps the move's journal), and the account the run
+  // moves for. A new package starts with nothing taken over.
+  void UseRunSettings(std::filesystem::path settingsFile, std::filesystem::path reportFile, std::string account);
   void StartMove();
   // A run whose package lock the caller already holds (the repair's).
   void StartMove(PackageLock held);
@@ -95,6 +99,10 @@ class MovingPage : public QWidget, public MovingView {
   std::string serviceUrl_;
   std::filesystem::path settingsFile_;
   std::filesystem::path reportFile_;
+  std::string account_;
+  // What this package's runs moved: a repair takes it over, the report and
+  // the grid read it.
+  std::shared_ptr<PictureLedger> ledger_;
   std::vector<bool> settled_;  // per grid row: its cell shows a settled item
   int settledCount_ = 0;
   std::set<QWidget*> held_;  // buttons to enable once the run has ended
