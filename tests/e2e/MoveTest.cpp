@@ -377,6 +377,14 @@ TEST(CliMove, FailuresBeforeTheRunLeaveThePackageAlone) {
 TEST(CliMove, UnreadablePackages) {
   TempDir dir;
   WriteFile(dir / "plain.csv", Utf16("just a line\r\n"));
+  // A quote closed a line later: read by counting fields, "备注三" would be
+  // lost and a separator and a break swapped by the save.
+  const std::string shifted = Utf16(
+      "编号\t宝贝名称\t宝贝描述\t价格\t备注_padding_so_the_line_is_longer_than_eighty_bytes\r\n"
+      "1\t连衣裙\t\"<p>夏季新款\t99\t备注一\r\n"
+      "2\t平板电脑 10.1\"\t<p>屏幕大</p>\t1299\t备注二\r\n"
+      "3\t手机壳\t<p>防摔</p>\t19\t备注三\r\n");
+  WriteFile(dir / "shifted.csv", shifted);
   StandIn standIn;
   struct Case {
     const char* name;
@@ -385,6 +393,7 @@ TEST(CliMove, UnreadablePackages) {
   } cases[] = {
       {"missing", (dir / "missing.csv").string(), "cannot open"},
       {"no column-name line", (dir / "plain.csv").string(), "csv文件格式不合法!"},
+      {"fields shifted by a quote", (dir / "shifted.csv").string(), "数据包格式错误：第2行至第3行，字段数与列标题不符"},
   };
   for (const auto& c : cases) {
     CliProcess cli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", c.package},
@@ -393,6 +402,7 @@ TEST(CliMove, UnreadablePackages) {
     EXPECT_NE(cli.Err().find(c.errHas), std::string::npos) << c.name << ": " << cli.Err();
   }
   EXPECT_EQ(ReadFile(dir / "plain.csv"), Utf16("just a line\r\n"));
+  EXPECT_EQ(ReadFile(dir / "shifted.csv"), shifted);
 }
 
 }  // namespace
