@@ -263,15 +263,20 @@ TEST(CliMove, RepairAfterAStopCode) {
 }
 
 // While another move or repair works on the package (the wizard, another
-// script), the tool leaves it alone.
+// script, another login session), the tool leaves it alone, also when it
+// reaches the package through a link to its folder.
 TEST(CliMove, APackageInUseIsLeftAlone) {
   StandIn standIn;
   standIn.WritePackage({kSpring1});
   const std::string before = ReadFile(standIn.Package());
   const std::optional<PackageLock> held = PackageLock::Try(standIn.Package());
   ASSERT_TRUE(held);
+  TempDir other;
+  std::filesystem::create_directory(other / "run");
+  std::filesystem::create_directory_symlink(standIn.Package().parent_path(), other / "linked");
+  const ScopedEnv session("XDG_RUNTIME_DIR", (other / "run").string());
   const CliResult r = RunCli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret",
-                              "--repair", "retry", standIn.Package().string()});
+                              "--repair", "retry", (other / "linked" / standIn.Package().filename()).string()});
   EXPECT_EQ(r.status, 5);
   EXPECT_NE(r.err.find("another move or repair is working on"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(standIn.Package()), before);
