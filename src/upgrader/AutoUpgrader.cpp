@@ -146,7 +146,12 @@ LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile) {
   // not ours to finish or discard.
   bool busy = false;
   const int lock = replacement::LockUpgrade(folder, false, &busy);
-  if (lock < 0) return busy ? LeftoverUpgrade::Busy : LeftoverUpgrade::None;
+  // Held without a record of finished downloads: another start (another
+  // session or user) is downloading, and goes on running as it is.
+  if (lock < 0)
+    return busy && std::filesystem::exists(folder + std::string(replacement::kPendingMarkerName))
+               ? LeftoverUpgrade::Busy
+               : LeftoverUpgrade::None;
   LeftoverUpgrade found = LeftoverUpgrade::None;
   const replacement::FinishResult finished = replacement::FinishPending(folder);
   if (finished.moved > 0 && finished.errors.empty())
@@ -557,6 +562,17 @@ void TauAutoUpgrader::NextFile(bool start) {
     destinations_.clear();
     downloaded_.clear();
     phase_ = Phase::Files;
+    // Taken before the first file: a start from another session or by
+    // another user must neither discard these downloads nor finish them.
+    if (upgradeLock_ < 0) {
+      bool busy = false;
+      upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
+      if (busy) {
+        RefuseRun(Say("另一个升级正在进行，本次升级没有替换任何文件。",
+                      "Another upgrade of this program is being applied; nothing was replaced."));
+        return;
+      }
+    }
     windowShown_ = Wizard.Enabled && Windows;
     if (windowShown_) Windows->ShowProgressWindow(*host_);
   } else {
@@ -719,13 +735,31 @@ void TauAutoUpgrader::StopRun(bool hard) {
   if (Started()) AbortRequest(aborted_, hard);
   if (windowShown_ && Windows) Windows->CloseProgressWindow();
   windowShown_ = false;
+  if (!aborted_) ReleaseUpgradeLock();  // an abort lets go once its files are gone
 }
 
 void TauAutoUpgrader::AbortUpgrade(bool hard) {
   aborted_ = true;
   StopRun(hard);
   DeleteDownloads();
+  ReleaseUpgradeLock();
   if (OnAborted) OnAborted(*this);
+}
+
+void TauAutoUpgrader::RefuseRun(const std::string& why) {
+  aborted_ = true;
+  StopRun(false);
+  if (OnAborted) OnAborted(*this);
+  if (OnUpgradeFailed) OnUpgradeFailed(*this, why);
+  if (MessageBox) ShowMessageBox(*MessageBox, why, mbOK | mbIconError);
+}
+
+void TauAutoUpgrader::ReleaseUpgradeLock() {
+  // Once handed over, the lock is the replacement program's as well; ours
+  // goes with this object.
+  if (upgradeLock_ < 0 || handedOver_) return;
+  replacement::UnlockUpgrade(upgradeLock_);
+  upgradeLock_ = -1;
 }
 
 void TauAutoUpgrader::DeleteDownloads() {
@@ -804,6 +838,7 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
     FailRun(Say("替换程序无法启动：", "The replacement program cannot be started: ") + failure);
     return false;
   }
+  handedOver_ = true;
   if (OnDoOwnCloseAppMethod)
     OnDoOwnCloseAppMethod(*this);
   else

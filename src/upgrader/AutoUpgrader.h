@@ -197,6 +197,10 @@ class TauAutoUpgrader : public TauCustomHTTP {
   void CompleteRun();
   bool PasswordRequest(const std::string& realm);
   void DeleteDownloads();
+  // Ends a run that another program's upgrade of this install keeps out,
+  // leaving that upgrade's files alone.
+  void RefuseRun(const std::string& why);
+  void ReleaseUpgradeLock();
   void ArmTimer();
   void TimerTick();
 
@@ -235,7 +239,8 @@ class TauAutoUpgrader : public TauCustomHTTP {
   std::vector<std::string> destinations_;
   std::vector<std::string> downloaded_;  // the ".uTMP" files written
   std::unique_ptr<WindowsHost> host_;
-  int upgradeLock_ = -1;  // held from the hand-over to the replacement program
+  int upgradeLock_ = -1;     // held from the first download through the hand-over to the replacement program
+  bool handedOver_ = false;  // the replacement program was started with the lock
   // The automatic check.
   bool autoCheck_ = false;
   bool autoCheckRunning_ = false;

@@ -399,6 +399,34 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
   }
 }
 
+// A run of another session (another XDG_RUNTIME_DIR) holds the install's
+// upgrade lock while it downloads: a start here neither discards its files
+// nor runs an upgrade of its own beside it.
+TEST_F(UpgradeRunTest, AnotherSessionsDownloadIsLeftAlone) {
+  test::WriteFile(App("one.uTMP"), "half of another session's download");
+  int other = -1;
+  {
+    ScopedEnv session("XDG_RUNTIME_DIR", (dir / "run").string() + "-other");
+    fs::create_directories(dir / "run-other");
+    other = kestrum::replacement::LockUpgrade(App(""), false, nullptr);
+    ASSERT_GE(other, 0);
+  }
+  EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::None);
+  SetAll({{"one", "1"}});
+  Publish({{"one", ""}});
+  RunUntil("Failed");
+  EXPECT_EQ(Events(), (Strings{"Aborted", "Failed"}));
+  ui.RunAndWait([&] {
+    ASSERT_FALSE(box.shown.empty());
+    EXPECT_NE(box.shown.back().find("Another upgrade"), std::string::npos) << box.shown.back();
+  });
+  EXPECT_EQ(test::ReadFile(App("one.uTMP")), "half of another session's download");
+  kestrum::replacement::UnlockUpgrade(other);
+  // Once it is gone, its leftovers are this start's to discard.
+  EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::Discarded);
+  EXPECT_TRUE(Downloads().empty());
+}
+
 // The progress window as the run feeds it: each file starts with "Preparing"
 // (message 22) until its first data arrives.
 TEST_F(UpgradeRunTest, EachFileIsPreparingUntilItsFirstData) {
