@@ -41,7 +41,8 @@ TEST(UpgradeLock, MetWhateverTheSessionOrSpelling) {
   const bool linked = ::CreateSymbolicLinkW((dir / "linked").c_str(), install.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
   wchar_t shortName[MAX_PATH] = {};
   const DWORD n = ::GetShortPathNameW(install.c_str(), shortName, MAX_PATH);
-  cases.push_back({"the short name", n > 0 && n < MAX_PATH && fs::path(shortName) != install ? fs::path(shortName) : fs::path(), true});
+  cases.push_back({"the short name",
+                   n > 0 && n < MAX_PATH && fs::path(shortName) != install ? fs::path(shortName) : fs::path(), true});
   std::wstring upper = install.wstring();
   for (auto& c : upper) c = static_cast<wchar_t>(::towupper(c));
   cases.push_back({"other case", upper, true});
