@@ -71,12 +71,33 @@ bool FolderWritable(const std::string& folder) {
   return true;
 }
 
+// Adds a line to the download journal: never through a link put at its
+// name, and only to a regular file.
+void AppendToJournal(const std::string& journal, const std::string& line) {
+  const int fd = platform::OpenFile(
+      platform::PathFromUtf8(journal),
+      platform::kOpenWrite | platform::kOpenCreate | platform::kOpenNoFollow | platform::kOpenNonBlock, 0600);
+  if (fd < 0) return;
+  platform::FileStatus status;
+  if (platform::StatFile(fd, status) == 0 && status.regular) {
+    for (uint64_t at = 0; at < line.size();) {
+      const int64_t n = platform::WriteFileAt(fd, line.data() + at, line.size() - at, status.size + at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      at += static_cast<uint64_t>(n);
+    }
+  }
+  platform::CloseFile(fd);
+}
+
 // Writes the whole text to a new file beside `fileName`, then renames it over.
 bool WriteWhole(const std::string& fileName, std::string_view data, unsigned mode) {
   const std::string tmp = fileName + ".part";
   Remove(tmp);
-  const int fd = platform::OpenFile(platform::PathFromUtf8(tmp),
-                                    platform::kOpenWrite | platform::kOpenCreate | platform::kOpenTruncate, mode);
+  // Created here and now, never through a link put at the name.
+  const int fd = platform::OpenFile(
+      platform::PathFromUtf8(tmp),
+      platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive | platform::kOpenNoFollow, mode);
   if (fd < 0) return false;
   bool ok = platform::SetFileMode(fd, mode) == 0;
   for (uint64_t at = 0; ok && at < data.size();) {
@@ -619,11 +640,7 @@ void TauAutoUpgrader::NextFile(bool start) {
   current_ = local + ".uTMP";
   fileTime_ = 0;
   // Noted before the first byte, so a start after a kill finds it.
-  {
-    std::ofstream journal(platform::PathFromUtf8(ApplicationFolder() + std::string(replacement::kDownloadJournalName)),
-                          std::ios::app | std::ios::binary);
-    journal << current_ << '\n';
-  }
+  AppendToJournal(ApplicationFolder() + std::string(replacement::kDownloadJournalName), current_ + '\n');
   OutputFileName = current_;
   if (!StartRequest(0, 0, false)) FailRun(Say("下载没有开始：", "The download did not start: ") + urlPart);
 }

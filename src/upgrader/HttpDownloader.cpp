@@ -150,8 +150,10 @@ void TauOutputFileAttributes::SetIncomplete(TauFileAttributes value) {
   if (OnChange) OnChange();
 }
 
-TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool clearReadOnly) : fileName_(fileName) {
-  fd_ = OpenOutputFile(fileName, createAnew, clearReadOnly);
+TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool) : fileName_(fileName) {
+  // Never through a link put at the name while the program runs; a
+  // read-only or hidden file is written all the same.
+  fd_ = OpenDownloadFile(fileName, createAnew);
   if (fd_ < 0) throw TauFileCreateError("Cannot create file " + fileName);
 }
 

@@ -3,11 +3,13 @@
 // line, and the automatic check.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -354,7 +356,7 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     std::map<size_t, std::string> wrongHash;
     std::string last;
     bool withoutReplacementProgram = false;
-    bool diskFull = false;  // the download is written where every write fails with ENOSPC
+    bool diskFull = false;  // every write past 16 KiB fails (EFBIG), as on a full disk
   };
   const Case cases[] = {
       {"no replacement program to hand over to", {{"one", ""}}, {}, "Failed", true},
@@ -379,10 +381,17 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
             {"", "root"},
             {"full", std::string(64 * 1024, 'x')},
             {"fullnl", "nolength:" + std::string(64 * 1024, 'x')}});
-    if (c.diskFull) fs::create_symlink("/dev/full", App(c.entries.front().first + ".uTMP"));
     test::WriteFile(App("blocker"), "");
     Publish(c.entries, {}, c.wrongHash);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    if (c.diskFull) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{16 * 1024, before.rlim_max};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
     RunUntil(c.last);
+    ::setrlimit(RLIMIT_FSIZE, &before);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (const auto& e : Events()) EXPECT_NE(e, "Close");
     if (c.diskFull) {
@@ -396,6 +405,34 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     EXPECT_TRUE(Downloads().empty()) << ::testing::PrintToString(Downloads());
     EXPECT_FALSE(fs::exists(dir / "args"));
     EXPECT_EQ(test::ReadFile(appFile), "old program");
+  }
+}
+
+// Links put at the names the run writes (the download, its journal) are
+// replaced, never written through: the files they point to outside the
+// install keep their content and their mode.
+TEST_F(UpgradeRunTest, LinksAtItsFileNamesAreNeverWrittenThrough) {
+  const std::string journal = App(std::string(kestrum::replacement::kDownloadJournalName));
+  const struct {
+    const char* name;
+    std::string at;
+  } cases[] = {{"the download", App("one.uTMP")}, {"the download journal", journal}};
+  SetAll({{"one", "1"}});
+  Publish({{"one", ""}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.RunAndWait([&] { events.clear(); });
+    test::WriteFile(dir / "outside", "the seller's file");
+    fs::permissions(dir / "outside", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::create_symlink(dir / "outside", c.at);
+    RunUntil("Close");
+    EXPECT_EQ(test::ReadFile(dir / "outside"), "the seller's file");
+    EXPECT_EQ(fs::status(dir / "outside").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::is_symlink(App("one.uTMP")));
+    EXPECT_EQ(test::ReadFile(App("one.uTMP")), "1");
+    fs::remove(App(std::string(kestrum::replacement::kPendingMarkerName)));
+    kestrum::replacement::DiscardDownloads(App(""));
+    fs::remove(journal);
   }
 }
 
