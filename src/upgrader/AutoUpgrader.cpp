@@ -475,6 +475,8 @@ void TauAutoUpgrader::StartPhase(Phase phase, const std::string& url) {
   OutputFileName.clear();
   // Held to the limit while it arrives, however seldom progress is told.
   MaxMemoryBody = phase == Phase::Signature ? kMaxSignatureSize : MaxInfoFileSize;
+  // Small files: a server that sends them for longer than this is stuck.
+  MaxSeconds = MaxInfoSeconds;
   if (!StartRequest(0, 0, false)) Finish(CheckOutcome::NoInfoFile);
 }
 
@@ -577,6 +579,7 @@ void TauAutoUpgrader::NextFile(bool start) {
   if (start) {
     RequestCacheOptions = CacheOptions;
     MaxMemoryBody = 0;  // files go to disk
+    MaxSeconds = 0;     // large ones take their time; a trickle ends at the low-speed window
     index_ = 0;
     aborted_ = false;
     completed_ = false;
@@ -864,8 +867,22 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
 }
 
 void TauAutoUpgrader::Stall() {
-  failure_ = Say("连接停滞：服务器在 ", "The connection stalled: the server sent nothing for ") +
-             std::to_string(StallSeconds) + Say(" 秒内没有发送任何数据：", " seconds: ") + URL;
+  switch (StallCause()) {
+    case StallKind::TooSlow: {
+      const std::string bytes = std::to_string(LowSpeedBytes), seconds = std::to_string(LowSpeedSeconds);
+      failure_ =
+          Say(("连接停滞：服务器在 " + seconds + " 秒内发送的数据少于 " + bytes + " 字节：").c_str(),
+              "The connection stalled: the server sent less than " + bytes + " bytes in " + seconds + " seconds: ") +
+          URL;
+    } break;
+    case StallKind::TooLong:
+      failure_ = Say("连接停滞：更新信息在 ", "The connection stalled: the update information did not arrive within ") +
+                 std::to_string(MaxSeconds) + Say(" 秒内没有下载完：", " seconds: ") + URL;
+      break;
+    default:
+      failure_ = Say("连接停滞：服务器在 ", "The connection stalled: the server sent nothing for ") +
+                 std::to_string(StallSeconds) + Say(" 秒内没有发送任何数据：", " seconds: ") + URL;
+  }
   if (OnConnLost) OnConnLost(*this);
   if (phase_ == Phase::Files) {
     FailRun(failure_);

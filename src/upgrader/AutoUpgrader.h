@@ -94,6 +94,9 @@ class TauAutoUpgrader : public TauCustomHTTP {
   std::string PublicKey;
   // A larger info file is refused before it is read whole.
   uint64_t MaxInfoFileSize = 1u << 20;
+  // The info file and its signature arrive within this many seconds, or the
+  // check ends as stalled (a server may trickle them for ever).
+  uint32_t MaxInfoSeconds = 120;
   // Where the built-in messages go; none: they are not shown.
   UpgraderMessageBox* MessageBox = nullptr;
   // The question, the progress window and the password dialog; none: the

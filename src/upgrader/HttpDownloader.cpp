@@ -240,11 +240,13 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::atomic<bool> fileDisposed{false};
   std::atomic<int> writeError{0};
   std::atomic<bool> stalled{false};
+  std::atomic<int> stallKind{0};  // a TauCustomHTTP::StallKind
   std::atomic<bool> tooLarge{false};
   uint64_t maxMemoryBody = 0;
   Clock::time_point lastProgress{};
   bool transferOk = true;  // a cut or a failed write is no success
   uint32_t stallSeconds = 30;
+  uint32_t lowSpeedSeconds = 0, lowSpeedBytes = 0, maxSeconds = 0;
   std::unique_ptr<TauFileStream> file;
   std::string memory;
 
@@ -330,6 +332,10 @@ bool TauCustomHTTP::Stalled() const {
   return request_ && request_->stalled.load();
 }
 
+TauCustomHTTP::StallKind TauCustomHTTP::StallCause() const {
+  return request_ && request_->stalled.load() ? static_cast<StallKind>(request_->stallKind.load()) : StallKind::None;
+}
+
 bool TauCustomHTTP::BodyTooLarge() const {
   return request_ && request_->tooLarge.load();
 }
@@ -370,6 +376,9 @@ bool TauCustomHTTP::StartRequest(uint32_t resumeStart, uint32_t resumeEnd, bool 
   r->resumeStart = resumeStart;
   r->resumeEnd = resumeEnd;
   r->stallSeconds = StallSeconds;
+  r->lowSpeedSeconds = LowSpeedSeconds;
+  r->lowSpeedBytes = LowSpeedBytes;
+  r->maxSeconds = MaxSeconds;
   r->maxMemoryBody = MaxMemoryBody;
 
   request_ = r;
@@ -843,6 +852,9 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
       uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout);
       if (idle == 0) idle = r.stallSeconds * 1000;
       q.limits.idleTimeout = std::chrono::milliseconds(idle);
+      q.limits.lowSpeedWindow = std::chrono::seconds(r.lowSpeedSeconds);
+      q.limits.lowSpeedBytes = r.lowSpeedBytes;
+      q.limits.maxTime = std::chrono::seconds(r.maxSeconds);
       q.limits.errorBodyHead = kErrorBodyLimit;
       // A stop is seen within one slice even while no byte moves.
       q.limits.checkEvery = std::chrono::milliseconds(50);
@@ -868,7 +880,12 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
       }
       if (!t.processed) r.status = -1;  // no answer came: name, connection or send failed
       r.transferOk = outcome.Completed();
-      r.stalled = outcome.end == platform::TransportEnd::Stalled && outcome.connected;
+      const StallKind stall = outcome.end == platform::TransportEnd::Stalled   ? StallKind::Idle
+                              : outcome.end == platform::TransportEnd::TooSlow ? StallKind::TooSlow
+                              : outcome.end == platform::TransportEnd::TooLong ? StallKind::TooLong
+                                                                               : StallKind::None;
+      r.stallKind = static_cast<int>(stall);
+      r.stalled = stall != StallKind::None && outcome.connected;
       t.Status(100);
       // Every request is built afresh, so a retry's range line always
       // replaces the one before.
