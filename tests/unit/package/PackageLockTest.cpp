@@ -57,9 +57,11 @@ TEST(PackageLock, OneHolderPerPackageWhateverTheSessionOrSpelling) {
   fs::create_symlink(package, dir / "link.csv", noLink);
   cases.push_back({"a link to the package", noLink ? fs::path() : dir / "link.csv", true});
 #ifdef _WIN32
-  // Links to folders are what Windows users meet; Wine makes them.
-  const bool folderLink =
-      ::CreateSymbolicLinkW((dir / "linked").c_str(), (dir / "shop folder").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+  // Links to folders are what Windows users meet; Wine 8 reports one made
+  // but makes none, so the case runs only where the link is there.
+  const bool folderLink = ::CreateSymbolicLinkW((dir / "linked").c_str(), (dir / "shop folder").c_str(),
+                                                SYMBOLIC_LINK_FLAG_DIRECTORY) != 0 &&
+                          fs::exists(dir / "linked");
   cases.push_back({"other case", OtherCase(package), true});
   cases.push_back({"the short name", ShortName(package), true});
   cases.push_back({"the short name of its folder", ShortName(dir / "shop folder") / "summer package.csv", true});

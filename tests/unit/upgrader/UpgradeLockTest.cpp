@@ -38,7 +38,8 @@ TEST(UpgradeLock, MetWhateverTheSessionOrSpelling) {
       {"another install", dir / "other install", false},
   };
 #ifdef _WIN32
-  const bool linked = ::CreateSymbolicLinkW((dir / "linked").c_str(), install.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+  const bool linked = ::CreateSymbolicLinkW((dir / "linked").c_str(), install.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
+                      fs::exists(dir / "linked");
   wchar_t shortName[MAX_PATH] = {};
   const DWORD n = ::GetShortPathNameW(install.c_str(), shortName, MAX_PATH);
   cases.push_back({"the short name",
