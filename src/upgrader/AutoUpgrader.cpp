@@ -90,28 +90,28 @@ void AppendToJournal(const std::string& journal, const std::string& line) {
   platform::CloseFile(fd);
 }
 
-// Writes the whole text to a new file beside `fileName`, then renames it over.
-bool WriteWhole(const std::string& fileName, std::string_view data, unsigned mode) {
+// Writes the whole text to a new file beside `fileName`, then renames it
+// over; 0, or the errno of what failed.
+int WriteWhole(const std::string& fileName, std::string_view data, unsigned mode) {
   const std::string tmp = fileName + ".part";
   Remove(tmp);
   // Created here and now, never through a link put at the name.
   const int fd = platform::OpenFile(
       platform::PathFromUtf8(tmp),
       platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive | platform::kOpenNoFollow, mode);
-  if (fd < 0) return false;
-  bool ok = platform::SetFileMode(fd, mode) == 0;
-  for (uint64_t at = 0; ok && at < data.size();) {
+  if (fd < 0) return errno;
+  int error = platform::SetFileMode(fd, mode) == 0 ? 0 : errno;
+  for (uint64_t at = 0; error == 0 && at < data.size();) {
     const int64_t n = platform::WriteFileAt(fd, data.data() + at, data.size() - at, at);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) at += static_cast<uint64_t>(n);
+    if (n <= 0) error = n < 0 ? errno : ENOSPC;
+    if (n > 0) at += static_cast<uint64_t>(n);
   }
-  ok = platform::CloseFile(fd) == 0 && ok;
-  if (!ok || platform::RenameReplace(platform::PathFromUtf8(tmp), platform::PathFromUtf8(fileName)) != 0) {
-    Remove(tmp);
-    return false;
-  }
-  return true;
+  if (platform::CloseFile(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && platform::RenameReplace(platform::PathFromUtf8(tmp), platform::PathFromUtf8(fileName)) != 0)
+    error = errno;
+  if (error != 0) Remove(tmp);
+  return error;
 }
 
 }  // namespace
@@ -318,6 +318,18 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
     if (phase_ == Phase::Idle) return;
     if (self.Stalled()) {
       Stall();
+      return;
+    }
+    if (const std::string unusable = self.UnusableAnswer(); !unusable.empty()) {
+      failure_ = Say("服务器的回答无法使用：", "The server's answer could not be used: ") + unusable + " (" + URL + ")";
+      if (phase_ == Phase::Files) {
+        FailRun(failure_);
+        return;
+      }
+      if (MessageBox && !autoStarted_ && (ShowMessages & mNoInfoFile))
+        ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
+      StopWithFailure(CheckOutcome::NoInfoFile);
+      if (OnNoInfoFile) OnNoInfoFile(*this);
       return;
     }
     const std::string host = self.HostNameFromURL();
@@ -592,8 +604,8 @@ void TauAutoUpgrader::NextFile(bool start) {
       bool busy = false;
       upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
       if (busy) {
-        RefuseRun(Say("另一个升级正在进行，本次升级没有替换任何文件。",
-                      "Another upgrade of this program is being applied; nothing was replaced."));
+        EndRunKeepingFiles(Say("另一个升级正在进行，本次升级没有替换任何文件。",
+                               "Another upgrade of this program is being applied; nothing was replaced."));
         return;
       }
     }
@@ -766,9 +778,10 @@ void TauAutoUpgrader::AbortUpgrade(bool hard) {
   if (OnAborted) OnAborted(*this);
 }
 
-void TauAutoUpgrader::RefuseRun(const std::string& why) {
+void TauAutoUpgrader::EndRunKeepingFiles(const std::string& why) {
   aborted_ = true;
   StopRun(false);
+  ReleaseUpgradeLock();
   if (OnAborted) OnAborted(*this);
   if (OnUpgradeFailed) OnUpgradeFailed(*this, why);
   if (MessageBox) ShowMessageBox(*MessageBox, why, mbOK | mbIconError);
@@ -803,10 +816,28 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   const std::string temp = replacement::PrivateTempFolder(&why);
   const std::string program = temp + kReplacementProgramName;
   // Without the replacement program nothing could be moved: the run ends
-  // here and the program stays open.
-  if (temp.empty() || ReplacementProgram.empty() || !WriteWhole(program, ReplacementProgram, 0700)) {
-    if (why.empty()) why = ReplacementProgram.empty() ? "no replacement program is built in" : program;
-    FailRun(Say("无法写出替换程序：", "The replacement program cannot be written: ") + why);
+  // here and the program stays open. The files are in and verified, so they
+  // are kept for the next start to put in place, when the record of them
+  // can be written.
+  const int programError =
+      temp.empty() || ReplacementProgram.empty() ? 0 : WriteWhole(program, ReplacementProgram, 0700);
+  if (temp.empty() || ReplacementProgram.empty() || programError != 0) {
+    if (why.empty())
+      why = ReplacementProgram.empty() ? "no replacement program is built in"
+                                       : program + " (" + std::strerror(programError) + ")";
+    std::string text =
+        (programError != 0 && IsDiskFull(programError)
+             ? Say("磁盘空间不足，无法写出替换程序：", "The disk is full; the replacement program cannot be written: ")
+             : Say("无法写出替换程序：", "The replacement program cannot be written: ")) +
+        why;
+    std::string ignored;
+    if (!ReplacementProgram.empty() && upgradeLock_ >= 0 && WriteMarker(&ignored)) {
+      EndRunKeepingFiles(text + Say("。已下载并校验的更新已保留，下次启动程序时安装。",
+                                    ". The downloaded and verified update is kept and is put in place at the "
+                                    "next start."));
+      return false;
+    }
+    FailRun(text);
     return false;
   }
   // The queue: each entry's own destination, CR LF after each.
@@ -827,23 +858,12 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
     return false;
   }
   Remove(queueFile);
-  if (!queue.empty() && !WriteWhole(queueFile, queue, 0600)) {
-    FailRun(Say("无法写入更新队列文件：", "The queue file cannot be written: ") + queueFile);
+  if (const int error = queue.empty() ? 0 : WriteWhole(queueFile, queue, 0600); error != 0) {
+    FailRun(Say("无法写入更新队列文件：", "The queue file cannot be written: ") + queueFile + " (" +
+            std::strerror(error) + ")");
     return false;
   }
-  // All files are in and verified: from here a start after a kill finishes
-  // the moves rather than discarding them. Each goes with its size and hash,
-  // which the replacement program checks again before it moves anything.
-  replacement::PendingMarker marker;
-  marker.appPath = ApplicationFile;
-  marker.externalSetup = method_ == TauUpgradeMethod::umUseExternalSetup;
-  for (size_t i = 0; i < destinations_.size(); ++i) {
-    if (destinations_[i].empty()) continue;
-    const int64_t size = FileSize(destinations_[i] + std::string(replacement::kDownloadSuffix));
-    marker.files.push_back(
-        {destinations_[i], size < 0 ? 0 : static_cast<uint64_t>(size), info_ ? info_->Sha256Of(i + 1) : std::string()});
-  }
-  if (!replacement::WritePendingMarker(marker, &why)) {
+  if (!WriteMarker(&why)) {
     FailRun(Say("无法写入更新记录：", "The upgrade record cannot be written: ") + why);
     return false;
   }
@@ -864,6 +884,22 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   else
     CloseApplication();
   return true;
+}
+
+// All files are in and verified: from here a start after a kill finishes
+// the moves rather than discarding them. Each goes with its size and hash,
+// which the replacement program checks again before it moves anything.
+bool TauAutoUpgrader::WriteMarker(std::string* why) {
+  replacement::PendingMarker marker;
+  marker.appPath = ApplicationFile;
+  marker.externalSetup = method_ == TauUpgradeMethod::umUseExternalSetup;
+  for (size_t i = 0; i < destinations_.size(); ++i) {
+    if (destinations_[i].empty()) continue;
+    const int64_t size = FileSize(destinations_[i] + std::string(replacement::kDownloadSuffix));
+    marker.files.push_back(
+        {destinations_[i], size < 0 ? 0 : static_cast<uint64_t>(size), info_ ? info_->Sha256Of(i + 1) : std::string()});
+  }
+  return replacement::WritePendingMarker(marker, why);
 }
 
 void TauAutoUpgrader::Stall() {

@@ -200,9 +200,11 @@ class TauAutoUpgrader : public TauCustomHTTP {
   void CompleteRun();
   bool PasswordRequest(const std::string& realm);
   void DeleteDownloads();
-  // Ends a run that another program's upgrade of this install keeps out,
-  // leaving that upgrade's files alone.
-  void RefuseRun(const std::string& why);
+  // Ends a run and tells why, leaving the downloads where they are: those
+  // of another program's upgrade that keeps this run out, or this run's own
+  // verified ones that the next start puts in place.
+  void EndRunKeepingFiles(const std::string& why);
+  bool WriteMarker(std::string* why);
   void ReleaseUpgradeLock();
   void ArmTimer();
   void TimerTick();

@@ -241,6 +241,7 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::atomic<int> writeError{0};
   std::atomic<bool> stalled{false};
   std::atomic<int> stallKind{0};  // a TauCustomHTTP::StallKind
+  std::string unusableAnswer;     // written by the worker before its completion is told
   std::atomic<bool> tooLarge{false};
   uint64_t maxMemoryBody = 0;
   Clock::time_point lastProgress{};
@@ -330,6 +331,10 @@ int TauCustomHTTP::OutputWriteError() const {
 
 bool TauCustomHTTP::Stalled() const {
   return request_ && request_->stalled.load();
+}
+
+std::string TauCustomHTTP::UnusableAnswer() const {
+  return request_ ? request_->unusableAnswer : std::string();
 }
 
 TauCustomHTTP::StallKind TauCustomHTTP::StallCause() const {
@@ -886,6 +891,11 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
                                                                                : StallKind::None;
       r.stallKind = static_cast<int>(stall);
       r.stalled = stall != StallKind::None && outcome.connected;
+      // Reached, but nothing came that could be read as an answer: that is
+      // the server's fault, not an unreachable host.
+      r.unusableAnswer = !t.processed && outcome.connected && outcome.end == platform::TransportEnd::Failed
+                             ? (outcome.detail.empty() ? std::string("no usable answer") : outcome.detail)
+                             : std::string();
       t.Status(100);
       // Every request is built afresh, so a retry's range line always
       // replaces the one before.

@@ -235,6 +235,10 @@ class TauCustomHTTP : public TauLoginComponent {
   bool Stalled() const;
   enum class StallKind { None, Idle, TooSlow, TooLong };
   StallKind StallCause() const;
+  // Why the current request got no usable answer from a server it reached
+  // (a redirect loop or one to another scheme, a header flood, a length
+  // that is no number), in English; empty when it got one or reached none.
+  std::string UnusableAnswer() const;
   // Whether the current request ended at MaxMemoryBody.
   bool BodyTooLarge() const;
 

@@ -318,6 +318,34 @@ TEST_F(UpdateCheckTest, EachCauseIsToldAsItself) {
        {},
        CheckOutcome::ConnectionLost,
        "did not arrive within 2 seconds"},
+      // Reached, but no answer that can be read: the server's fault, not an unreachable host.
+      {"a redirect loop",
+       {"HTTP/1.1 302 Found\r\nLocation: /u.inf\r\nContent-Length: 0\r\n\r\n"},
+       {},
+       CheckOutcome::NoInfoFile,
+       "answer could not be used"},
+      {"a redirect to a file",
+       {"HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"},
+       {},
+       CheckOutcome::NoInfoFile,
+       "answer could not be used"},
+      {"a length that is no number",
+       {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n#version=3.0.5\r\n"},
+       {},
+       CheckOutcome::NoInfoFile,
+       "answer could not be used"},
+      {"a flood of headers",
+       {"HTTP/1.1 200 OK\r\n" + std::string(2000, 'X').append(": y\r\n") +
+        [] {
+          std::string flood;
+          for (int k = 0; k < 400; ++k)
+            flood += "X-Flood-" + std::to_string(k) + ": " + std::string(1000, 'z') + "\r\n";
+          return flood;
+        }() +
+        "Content-Length: 0\r\n\r\n"},
+       {},
+       CheckOutcome::NoInfoFile,
+       "answer could not be used"},
       {"signature missing",
        {HttpReply(200, "OK", kRelease)},
        {HttpReply(404, "Not Found", "")},

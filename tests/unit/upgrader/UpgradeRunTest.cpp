@@ -408,6 +408,33 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
   }
 }
 
+// A replacement program that cannot be written (the private folder's disk
+// is full) is told with its cause, and the verified download is kept for the
+// next start, which puts it in place.
+TEST_F(UpgradeRunTest, AFullDiskForTheReplacementProgramKeepsTheVerifiedDownload) {
+  const std::string big = replacement + "#" + std::string(256 * 1024, 'x') + "\n";
+  ui.RunAndWait([&] { u->ReplacementProgram = big; });
+  SetAll({{"one", "1"}});
+  Publish({{"one", "one.txt"}});
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{64 * 1024, before.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  RunUntil("Failed");
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ui.RunAndWait([&] {
+    ASSERT_FALSE(box.shown.empty());
+    EXPECT_NE(box.shown.back().find("The disk is full; the replacement program cannot be written"), std::string::npos)
+        << box.shown.back();
+    EXPECT_NE(box.shown.back().find("is kept"), std::string::npos) << box.shown.back();
+  });
+  EXPECT_EQ(test::ReadFile(App("one.txt.uTMP")), "1");
+  EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::Finished);
+  EXPECT_EQ(test::ReadFile(App("one.txt")), "1");
+  EXPECT_TRUE(Downloads().empty());
+}
+
 // Links put at the names the run writes (the download, its journal) are
 // replaced, never written through: the files they point to outside the
 // install keep their content and their mode.
