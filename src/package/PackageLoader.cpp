@@ -191,6 +191,9 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
                        .what();
     return result;
   }
+  // A backup killed part way left its temporary file under a name no later
+  // copy has: it goes here, once its writer is gone.
+  platform::RemoveStaleTemporariesIn(backupDir);
   const std::string source = std::filesystem::absolute(csv, ec).lexically_normal().string();
   std::optional<platform::AtomicFileWriter> writer;
   try {

@@ -597,6 +597,7 @@ void TauAutoUpgrader::NextFile(bool start) {
     completed_ = false;
     destinations_.clear();
     downloaded_.clear();
+    madeFolders_.clear();
     phase_ = Phase::Files;
     // Taken before the first file: a start from another session or by
     // another user must neither discard these downloads nor finish them.
@@ -650,6 +651,13 @@ void TauAutoUpgrader::NextFile(bool start) {
   }
   const std::string local = target.path;
   if (eq != std::string::npos) entry = urlPart + "=" + local;
+  // The folders made for it go again if the run fails.
+  const size_t lastSlash = local.rfind('/');
+  for (size_t at = local.find('/', 1); at != std::string::npos && at <= lastSlash; at = local.find('/', at + 1)) {
+    const std::string folder = local.substr(0, at + 1);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(platform::PathFromUtf8(folder), ec)) madeFolders_.push_back(folder);
+  }
   CreateDirectories(local);
   destinations_.push_back(local);
   current_ = local + ".uTMP";
@@ -801,6 +809,12 @@ void TauAutoUpgrader::DeleteDownloads() {
   downloaded_.clear();
   // Every "*.uTMP" of the application folder, and the journal with it.
   replacement::DiscardDownloads(ApplicationFolder());
+  // Deepest first; a folder something else was put into meanwhile stays.
+  for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
+    std::error_code ignored;
+    std::filesystem::remove(platform::PathFromUtf8(*it), ignored);
+  }
+  madeFolders_.clear();
 }
 
 void TauAutoUpgrader::CompleteRun() {

@@ -246,6 +246,7 @@ class TauAutoUpgrader : public TauCustomHTTP {
   std::unique_ptr<WindowsHost> host_;
   int upgradeLock_ = -1;     // held from the first download through the hand-over to the replacement program
   bool handedOver_ = false;  // the replacement program was started with the lock
+  std::vector<std::string> madeFolders_;  // made by this run for its files, outermost first
   // The automatic check.
   bool autoCheck_ = false;
   bool autoCheckRunning_ = false;

@@ -590,6 +590,23 @@ TEST(WriteUnicodeText, RemovesTemporariesOfKilledWriters) {
   EXPECT_TRUE(std::filesystem::exists(dir / users));
 }
 
+// A backup killed part way leaves a temporary file under a name no later
+// copy has; the next backup (at the start of a move) removes it once its
+// writer is gone, and any writer's that may still be at work stays.
+TEST(BackupPackage, RemovesPartialCopiesOfKilledBackups) {
+  TempDir dir;
+  WriteFile(dir / "shop.csv", "package");
+  std::filesystem::create_directories(dir / "csvbak");
+  const long beyondLast = std::stol(test::ReadFile("/proc/sys/kernel/pid_max")) + 1;
+  const std::string gone = "bakcsv_20260101120000.csv.kestrum-partial-" + std::to_string(beyondLast) + "_3";
+  const std::string alive = "bakcsv_20260101120001.csv.kestrum-partial-" + std::to_string(::getpid()) + "_3";
+  for (const auto& name : {gone, alive}) WriteFile(dir / "csvbak" / name, "half");
+  const BackupResult r = BackupPackage(dir / "shop.csv", dir / "csvbak", std::chrono::system_clock::now());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "csvbak" / gone));
+  EXPECT_TRUE(std::filesystem::exists(dir / "csvbak" / alive));
+}
+
 TEST(WriteUnicodeText, WritesThroughALink) {
   TempDir dir;
   WriteFile(dir / "real.csv", "old");

@@ -365,6 +365,7 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       {"a file that cannot be created", {{"one", "blocker/one"}}, {}, "Failed"},  // a file where its folder goes
       {"an address that names no file", {{"", ""}}, {}, "Failed"},
       {"the connection cut", {{"cut", ""}}, {}, "ConnLost"},
+      {"the connection cut, into folders of its own", {{"cut", "new/sub/cut"}}, {}, "ConnLost"},
       // Told as the disk, not as the network or a wrong file, and nothing of it kept.
       {"a disk that fills up", {{"full", ""}}, {}, "Failed", false, true},
       {"a disk that fills up, no length given", {{"fullnl", ""}}, {}, "Failed", false, true},
@@ -403,6 +404,7 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     // Whatever ended the run, its partial files are gone now, not at the next start.
     EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::None);
     EXPECT_TRUE(Downloads().empty()) << ::testing::PrintToString(Downloads());
+    EXPECT_FALSE(fs::exists(App("new")));  // nor the folders it made
     EXPECT_FALSE(fs::exists(dir / "args"));
     EXPECT_EQ(test::ReadFile(appFile), "old program");
   }
