@@ -322,14 +322,9 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
     }
     if (const std::string unusable = self.UnusableAnswer(); !unusable.empty()) {
       failure_ = Say("服务器的回答无法使用：", "The server's answer could not be used: ") + unusable + " (" + URL + ")";
-      if (phase_ == Phase::Files) {
-        FailRun(failure_);
-        return;
-      }
-      if (MessageBox && !autoStarted_ && (ShowMessages & mNoInfoFile))
-        ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
-      StopWithFailure(CheckOutcome::NoInfoFile);
-      if (OnNoInfoFile) OnNoInfoFile(*this);
+      const bool checking = phase_ != Phase::Files;
+      EndWithFailure(CheckOutcome::NoInfoFile, mNoInfoFile);
+      if (checking && OnNoInfoFile) OnNoInfoFile(*this);
       return;
     }
     const std::string host = self.HostNameFromURL();
@@ -917,14 +912,14 @@ bool TauAutoUpgrader::WriteMarker(std::string* why) {
 }
 
 void TauAutoUpgrader::Stall() {
+  const std::string bytes = std::to_string(LowSpeedBytes), seconds = std::to_string(LowSpeedSeconds);
   switch (StallCause()) {
-    case StallKind::TooSlow: {
-      const std::string bytes = std::to_string(LowSpeedBytes), seconds = std::to_string(LowSpeedSeconds);
+    case StallKind::TooSlow:
       failure_ =
           Say(("连接停滞：服务器在 " + seconds + " 秒内发送的数据少于 " + bytes + " 字节：").c_str(),
               "The connection stalled: the server sent less than " + bytes + " bytes in " + seconds + " seconds: ") +
           URL;
-    } break;
+      break;
     case StallKind::TooLong:
       failure_ = Say("连接停滞：更新信息在 ", "The connection stalled: the update information did not arrive within ") +
                  std::to_string(MaxSeconds) + Say(" 秒内没有下载完：", " seconds: ") + URL;
@@ -934,13 +929,18 @@ void TauAutoUpgrader::Stall() {
                  std::to_string(StallSeconds) + Say(" 秒内没有发送任何数据：", " seconds: ") + URL;
   }
   if (OnConnLost) OnConnLost(*this);
+  EndWithFailure(CheckOutcome::ConnectionLost, mConnLost);
+}
+
+// failure_ ends a run, or the check with the outcome (its message shown
+// when the seller started the check and `shown` is among ShowMessages).
+void TauAutoUpgrader::EndWithFailure(CheckOutcome outcome, unsigned shown) {
   if (phase_ == Phase::Files) {
     FailRun(failure_);
     return;
   }
-  if (MessageBox && !autoStarted_ && (ShowMessages & mConnLost))
-    ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
-  StopWithFailure(CheckOutcome::ConnectionLost);
+  if (MessageBox && !autoStarted_ && (ShowMessages & shown)) ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
+  StopWithFailure(outcome);
 }
 
 void TauAutoUpgrader::Finish(CheckOutcome outcome) {

@@ -205,6 +205,7 @@ class TauAutoUpgrader : public TauCustomHTTP {
   // verified ones that the next start puts in place.
   void EndRunKeepingFiles(const std::string& why);
   bool WriteMarker(std::string* why);
+  void EndWithFailure(CheckOutcome outcome, unsigned shown);
   void ReleaseUpgradeLock();
   void ArmTimer();
   void TimerTick();
