@@ -861,7 +861,9 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   // Taken before the queue is touched: an upgrade being applied may still read it.
   bool busy = false;
   if (upgradeLock_ < 0) upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
-  if (upgradeLock_ < 0) {
+  // A lock that cannot be made at all (a file system without locks) keeps
+  // nobody out: the hand-over goes on as it did before there was one.
+  if (upgradeLock_ < 0 && busy) {
     FailRun(Say("另一个升级正在进行，本次升级没有替换任何文件。",
                 "Another upgrade of this program is being applied; nothing was replaced."));
     return false;
