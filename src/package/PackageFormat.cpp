@@ -249,7 +249,7 @@ void SkipLineBreak(std::string_view& text) {
     text.remove_prefix(1);
 }
 
-std::string_view ReadField(std::string_view& text, char separator, QuoteFault* fault) {
+std::string_view ReadField(std::string_view& text, char separator, FormatFault* fault) {
   if (text.empty()) return {};
   const char first = text[0];
   if (first == '\r' || first == '\n') {
@@ -280,9 +280,9 @@ std::string_view ReadField(std::string_view& text, char separator, QuoteFault* f
     }
     if (fault) {
       if (!closed)
-        *fault = {QuoteFault::Kind::Unclosed, 0};
+        *fault = {FormatFault::Kind::Unclosed, 0, 0};
       else if (e < n && text[e] != separator && text[e] != '\r' && text[e] != '\n')
-        *fault = {QuoteFault::Kind::CharacterAfterQuote, e};
+        *fault = {FormatFault::Kind::CharacterAfterQuote, e, 0};
     }
   } else {
     for (size_t i = 1; i < n; ++i) {
@@ -330,7 +330,7 @@ int RoundedPercent(size_t done, size_t total) {
   return static_cast<int>(std::nearbyintl(percent));
 }
 
-void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report, QuoteFault* fault) {
+void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report, FormatFault* fault) {
   std::vector<baobeiStru>& list = tables.baobeiList;
   list.clear();
   const std::vector<std::string> noColumns;
@@ -357,25 +357,16 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
       }
     return true;
   };
+  auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
 
   const char* const start = text.data();
-  long i = 0;
-  bool due = true;
-  while (!text.empty() && n > 0) {
-    if (report) report(RoundedPercent(total - text.size(), total));
-    if (due) {
-      baobeiStru& item = list.emplace_back();
-      item.status = "0";
-      item.rowNo = std::to_string(list.size() - 1);
-      due = false;
-    }
-    if (i == 0) SkipLineBreak(text);
-    const std::string_view before = text;
-    const std::string_view field = ReadField(text, separator, fault);
-    if (fault && fault->kind != QuoteFault::Kind::None) {
-      fault->at += static_cast<size_t>(before.data() - start);
-      return;
-    }
+  auto offsetOf = [&](std::string_view at) { return static_cast<size_t>(at.data() - start); };
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t recordStart = 0, spanningQuote = kNone;
+  // A record whose fields do not match the columns would be read shifted
+  // into the next one, and the save would write that shift into the package.
+  auto miscounted = [&](size_t at) { *fault = {FormatFault::Kind::FieldCount, at, recordStart, spanningQuote}; };
+  auto addField = [&](std::string_view field, long i) {
     baobeiStru& item = list.back();
     if (i == t) item.title.assign(field);
     if (i == d) {
@@ -389,30 +380,110 @@ void ParseRecords(std::string_view text, size_t total, RunTables& tables, const 
       item.tailCols.push_back(separator);
       item.tailCols.append(field);
     }
+  };
+
+  const long last = static_cast<long>(n) - 1;
+  long i = 0;
+  bool due = true;
+  char ended = '\n';  // what ended the last field: a break, the separator, or 0 for the end of the text
+  while (!text.empty() && n > 0) {
+    if (report) report(RoundedPercent(total - text.size(), total));
+    if (due) {
+      baobeiStru& item = list.emplace_back();
+      item.status = "0";
+      item.rowNo = std::to_string(list.size() - 1);
+      due = false;
+    }
+    if (i == 0) {
+      SkipLineBreak(text);  // one blank line between records
+      recordStart = offsetOf(text);
+      spanningQuote = kNone;
+    }
+    const std::string_view before = text;
+    const std::string_view field = ReadField(text, separator, fault);
+    if (fault && fault->kind != FormatFault::Kind::None) {
+      fault->at += offsetOf(before);
+      fault->opened += offsetOf(before);
+      return;
+    }
+    ended = field.size() < before.size() ? before[field.size()] : '\0';
+    if (!field.empty() && field[0] == '"' && field.find_first_of("\r\n") != std::string_view::npos)
+      spanningQuote = offsetOf(before);
+    if (fault && i < last && isBreak(ended)) {
+      miscounted(offsetOf(before) + field.size());
+      return;
+    }
+    if (fault && i == last && ended != '\0' && !isBreak(ended) && !(text.empty() || isBreak(text[0]))) {
+      miscounted(offsetOf(before) + field.size());
+      return;
+    }
+    addField(field, i);
     ++i;
     if (i == static_cast<long>(n)) {
       i = 0;
       due = true;
+      if (ended == separator) {
+        // A row ending in a separator: it goes back with the row, and the
+        // break it left behind ends this record, so that the next record's
+        // skip is free for one blank line.
+        list.back().tailCols.push_back(separator);
+        SkipLineBreak(text);
+      }
       if (restIsBlank(text)) break;
     }
   }
-  // A record cut short by the end of the file counts only from 20 fields on.
-  if (i > 0 && i < 20) list.pop_back();
+  if (i > 0 && i == last && ended == separator) {
+    addField({}, i);  // "...\t" at the very end: the last field is empty
+    i = 0;
+  }
+  if (i > 0) {
+    if (fault) {
+      miscounted(offsetOf(text));
+      return;
+    }
+    // Without a fault to report, a record cut short by the end of the file
+    // counts only from 20 fields on.
+    if (i < 20) list.pop_back();
+  }
   tables.baobeiCount = static_cast<int32_t>(list.size());
 }
 
 namespace {
 
-// "数据包格式错误：第", "行第", "列，", in UTF-8 as what() is.
-std::string FormatErrorText(QuoteFault::Kind kind, size_t line, size_t column) {
-  const char* what = kind == QuoteFault::Kind::Unclosed ? "引号没有结束" : "引号后应为分隔符";
-  return "数据包格式错误：第" + std::to_string(line) + "行第" + std::to_string(column) + "列，" + what;
+std::string Place(const FormatPlace& p, bool withColumn) {
+  std::string s = "第" + std::to_string(p.line) + "行";
+  if (withColumn) s += "第" + std::to_string(p.column) + "列";
+  return s;
+}
+
+// The seller's sentence, UTF-8 as what() is.
+std::string FormatErrorText(FormatFault::Kind kind, FormatPlace where, size_t other, FormatPlace cause) {
+  std::string s = "数据包格式错误：";
+  switch (kind) {
+    case FormatFault::Kind::Unclosed:
+      return s + Place(where, true) + "，引号没有结束";
+    case FormatFault::Kind::CharacterAfterQuote:
+      if (other > where.line)
+        return s + Place(where, true) + "的引号到第" + std::to_string(other) + "行才结束，其后应为分隔符";
+      return s + Place(where, true) + "，引号后应为分隔符";
+    case FormatFault::Kind::FieldCount:
+    case FormatFault::Kind::None:
+      break;
+  }
+  s += Place(where, false);
+  if (other > where.line) s += "至第" + std::to_string(other) + "行";
+  s += "，字段数与列标题不符";
+  if (cause.line > 0) s += "（" + Place(cause, true) + "的引号跨行才结束）";
+  return s;
 }
 
 }  // namespace
 
-PackageFormatError::PackageFormatError(QuoteFault::Kind kind, size_t line, size_t column)
-    : std::runtime_error(FormatErrorText(kind, line, column)), kind(kind), line(line), column(column) {}
+PackageFormatError::PackageFormatError(FormatFault::Kind kind, FormatPlace where, size_t other, FormatPlace cause)
+    : std::runtime_error(FormatErrorText(kind, where, other, cause)),
+      kind(kind),
+      line(where.line),
+      column(where.column) {}
 
 std::pair<size_t, size_t> LineAndColumn(std::string_view text, size_t offset) {
   offset = std::min(offset, text.size());

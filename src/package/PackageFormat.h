@@ -40,32 +40,47 @@ bool ParseHeader(std::string_view& text, RunTables& tables);
 void SplitText(std::string_view text, std::string_view separator, std::vector<std::string>& list);
 void SkipLineBreak(std::string_view& text);
 
-// A quoted field that cannot be read without losing a byte: its closing quote
-// is followed by something other than the separator or a line break (which
-// the reader would swallow), or it never closes (and the short record it ends
-// would be dropped). `at` counts bytes from the start of the text as handed to
-// the reader: the character behind the quote, or the opening quote.
-struct QuoteFault {
-  enum class Kind { None, CharacterAfterQuote, Unclosed };
+// A package the reader cannot take without losing or shifting a byte. A
+// quoted field whose closing quote is followed by something other than the
+// separator or a line break (which the reader would swallow), or that never
+// closes; or a record whose fields do not match the column count: a line
+// break before the last field, or more fields before the line break. Offsets
+// count bytes from the start of the text as handed to the reader.
+struct FormatFault {
+  enum class Kind { None, CharacterAfterQuote, Unclosed, FieldCount };
   Kind kind = Kind::None;
-  size_t at = 0;
+  size_t at = 0;      // where the fault shows: the character behind the quote, the break or separator, the end
+  size_t opened = 0;  // the field's opening quote; for FieldCount the record's first character
+  // FieldCount only: the opening quote of a quoted field of the record that
+  // runs over a line break, the likely cause; npos without one.
+  size_t spanningQuote = static_cast<size_t>(-1);
 };
 
-std::string_view ReadField(std::string_view& text, char separator, QuoteFault* fault = nullptr);
+std::string_view ReadField(std::string_view& text, char separator, FormatFault* fault = nullptr);
 
 // Receives the whole percentage of the text consumed, before each field.
 using PercentFn = std::function<void(int percent)>;
-// With `fault`, the first quote fault is stored there and reading stops.
+// With `fault`, the first fault is stored there and reading stops. Every
+// record must have exactly the column count of fields, the last one too: a
+// record ends at a line break right behind its last field (a separator before
+// that break is allowed), or at the end of the text. One blank line between
+// records and blank lines after the last are passed over.
 void ParseRecords(std::string_view text, size_t total, RunTables& tables, const PercentFn& report = {},
-                  QuoteFault* fault = nullptr);
+                  FormatFault* fault = nullptr);
 
-// A package refused at load because reading it would lose bytes. what() is
-// the seller's sentence in UTF-8, "数据包格式错误：第N行第M列，..." with the
-// line and the column (characters, from 1) in the file.
+// A package refused at load because reading it would lose or shift bytes.
+// what() is the seller's sentence in UTF-8, "数据包格式错误：第N行..." naming
+// the line (and the column, in characters from 1) in the file.
+struct FormatPlace {
+  size_t line = 0, column = 0;  // from 1; 0: none
+};
 class PackageFormatError : public std::runtime_error {
  public:
-  PackageFormatError(QuoteFault::Kind kind, size_t line, size_t column);
-  QuoteFault::Kind kind;
+  // `where` is what the sentence names first; `other` the line where the
+  // quote closed or the record ended when that is a later one (0: none);
+  // `cause` a quote running over a line break within a miscounted record.
+  PackageFormatError(FormatFault::Kind kind, FormatPlace where, size_t other = 0, FormatPlace cause = {});
+  FormatFault::Kind kind;
   size_t line, column;
 };
 

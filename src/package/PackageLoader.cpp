@@ -37,16 +37,33 @@ bool LoadPackage(RunTables& tables, const PercentFn& report) {
   std::string_view rest(text);
   if (!ParseHeader(rest, tables)) return false;
   if (report) report(RoundedPercent(total - rest.size(), total));
-  QuoteFault fault;
+  FormatFault fault;
   ParseRecords(rest, total, tables, report, &fault);
-  if (fault.kind != QuoteFault::Kind::None) {
-    // Read on, the package would lose bytes, and the move would save that loss.
-    const auto [line, column] = LineAndColumn(text, static_cast<size_t>(rest.data() - text.data()) + fault.at);
+  if (fault.kind != FormatFault::Kind::None) {
+    // Read on, the package would lose or shift bytes, and the move would save that.
+    const size_t base = static_cast<size_t>(rest.data() - text.data());
+    auto place = [&](size_t offset) {
+      const auto [line, column] = LineAndColumn(text, base + offset);
+      return FormatPlace{line, column};
+    };
+    const FormatPlace opened = place(fault.opened), at = place(fault.at);
     // Nothing of it may be saved: without columns SavePackage writes nothing.
     tables.baobeiList.clear();
     tables.baobeiCount = 0;
     tables.csvColumns.reset();
-    throw PackageFormatError(fault.kind, line, column);
+    switch (fault.kind) {
+      case FormatFault::Kind::CharacterAfterQuote:
+        // The seller looks for the quote they opened; on its own line the
+        // stray character behind the closing one says more.
+        if (at.line == opened.line) throw PackageFormatError(fault.kind, at);
+        throw PackageFormatError(fault.kind, opened, at.line);
+      case FormatFault::Kind::FieldCount: {
+        const bool quoteCause = fault.spanningQuote != static_cast<size_t>(-1);
+        throw PackageFormatError(fault.kind, opened, at.line, quoteCause ? place(fault.spanningQuote) : FormatPlace{});
+      }
+      default:
+        throw PackageFormatError(fault.kind, opened);
+    }
   }
   for (auto& item : tables.baobeiList) item.repairCount = 0;
   return true;
@@ -174,6 +191,9 @@ BackupResult BackupPackage(const std::filesystem::path& csv, const std::filesyst
                        .what();
     return result;
   }
+  // A backup killed part way left its temporary file under a name no later
+  // copy has: it goes here, once its writer is gone.
+  platform::RemoveStaleTemporariesIn(backupDir);
   const std::string source = std::filesystem::absolute(csv, ec).lexically_normal().string();
   std::optional<platform::AtomicFileWriter> writer;
   try {

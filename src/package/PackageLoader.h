@@ -17,9 +17,10 @@ namespace kestrum {
 // and the records. False when the column-name line is missing (the tables
 // then keep what the last good load left, except csvHeadLines). Throws
 // std::runtime_error when the file exists but cannot be read, and
-// PackageFormatError when a quoted field could not be read without losing a
-// byte; the file is left as it is. Reports the
-// percentage after the header and before each field.
+// PackageFormatError when a quote or a record's field count means the
+// package could not be read without losing or shifting bytes; the file is
+// left as it is. Reports the percentage after the header and before each
+// field.
 bool LoadPackage(RunTables& tables, const PercentFn& report = {});
 
 // The column-name line must lie within this many bytes from the start of the

@@ -1,8 +1,10 @@
 #pragma once
-// One move or repair at a time per package, across programs: the wizard and
-// the command line take this lock for as long as they work on a package, so
-// a second one on the same file (another window, a script) is refused rather
-// than both writing the package and its report.
+// One move or repair at a time per package, across programs, sessions and
+// users: the wizard and the command line take this lock for as long as they
+// work on a package, so a second one on the same file (another window, a
+// script, another login) is refused rather than both writing the package and
+// its report. The lock lies beside the package (see platform::TryLockBeside),
+// so every spelling of its path meets it.
 
 #include <filesystem>
 #include <optional>
@@ -16,18 +18,15 @@ class PackageLock {
   // refused: the move goes on as it did before there was one.
   static std::optional<PackageLock> Try(const std::filesystem::path& csv);
 
-  PackageLock(PackageLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  PackageLock(PackageLock&& other) noexcept : fd_(other.fd_), lockFile_(std::move(other.lockFile_)) { other.fd_ = -1; }
   PackageLock& operator=(PackageLock&& other) noexcept;
   PackageLock(const PackageLock&) = delete;
   ~PackageLock();
 
  private:
-  explicit PackageLock(int fd) : fd_(fd) {}
+  PackageLock(int fd, std::filesystem::path lockFile) : fd_(fd), lockFile_(std::move(lockFile)) {}
   int fd_ = -1;
+  std::filesystem::path lockFile_;
 };
-
-// Where the locks lie: $XDG_RUNTIME_DIR/kestrum, else a folder of the user's
-// own in the temporary folder.
-std::filesystem::path PackageLockFolder();
 
 }  // namespace kestrum

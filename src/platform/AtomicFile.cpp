@@ -156,6 +156,20 @@ bool IsTemporaryName(std::string_view fileName) {
   return mark != std::string_view::npos && mark > 0 && WriterOf(fileName.substr(mark + kTempMark.size())) > 0;
 }
 
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t mark = name.rfind(kTempMark);
+    if (mark == std::string::npos || mark == 0) continue;
+    const long pid = WriterOf(std::string_view(name).substr(mark + kTempMark.size()));
+    if (pid > 0 && ProcessGone(pid)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
+}
+
 void WriteFileAtomically(const std::filesystem::path& target, std::initializer_list<std::string_view> parts) {
   AtomicFileWriter writer(target);
   for (std::string_view part : parts) writer.Write(part);

@@ -61,4 +61,9 @@ TemporaryFile CreateTemporaryBeside(const std::filesystem::path& target);
 // A name that only our temporary files carry: never the user's data.
 bool IsTemporaryName(std::string_view fileName);
 
+// Removes every temporary file in the folder whose writer is gone, whatever
+// its target: a writer clears only its own target's, and a target named by
+// the moment it was made (a backup copy) is never written again.
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder);
+
 }  // namespace kestrum::platform

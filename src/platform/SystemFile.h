@@ -101,4 +101,16 @@ long CurrentProcessId();
 // True only when no process of that id exists any more.
 bool ProcessGone(long pid);
 
+// A lock of one file's own, for as long as the returned descriptor is open,
+// held on a hidden lock file beside it, "." + its name + ".kestrum-lock":
+// every spelling of the file's path (a link to it or to its folder, another
+// case, a short name, a mapped drive) leads to the same lock file, whatever
+// the session or the user. The file itself may be replaced meanwhile (each
+// save renames a new one into place). -1 with EWOULDBLOCK when another
+// holder has it, another errno when it cannot be made; *lockFile names the
+// lock file for UnlockBeside.
+int TryLockBeside(const std::filesystem::path& file, std::filesystem::path* lockFile);
+// Lets the lock go and removes its file.
+void UnlockBeside(int fd, const std::filesystem::path& lockFile);
+
 }  // namespace kestrum::platform

@@ -169,4 +169,45 @@ long CurrentProcessId() { return static_cast<long>(::getpid()); }
 
 bool ProcessGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
+int TryLockBeside(const std::filesystem::path& file, std::filesystem::path* lockFile) {
+  // The folder as it really is, so a link to the file or to its folder
+  // leads to the same lock file.
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
+  if (ec) real = std::filesystem::absolute(file, ec).lexically_normal();
+  const std::filesystem::path lock = real.parent_path() / ("." + real.filename().string() + ".kestrum-lock");
+  if (lockFile) *lockFile = lock;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Readable by all who may change the package: a lock taken by another
+    // user (sudo, su) is met, not mistaken for one that cannot be made.
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
+    // The holder before us removes the file as it lets go: a lock on a file
+    // no longer under that name is no lock, so take the one there now.
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::lstat(lock.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+void UnlockBeside(int fd, const std::filesystem::path& lockFile) {
+  if (fd < 0) return;
+  // Removed while still held, so nobody locks a name that is about to go.
+  ::unlink(lockFile.c_str());
+  ::close(fd);
+}
+
+
 }  // namespace kestrum::platform

@@ -280,4 +280,67 @@ bool ProcessGone(long pid) {
   return ended;
 }
 
+int TryLockBeside(const std::filesystem::path& file, std::filesystem::path* lockFile) {
+  // The file's final path: its folder as it really is (links, junctions,
+  // a mapped drive), its long name in the case it is stored in. Every
+  // spelling of the package then names the same lock file.
+  const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE h = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FailWith(::GetLastError());
+  std::wstring finalPath(1024, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h, finalPath.data(), static_cast<DWORD>(finalPath.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) {
+      const DWORD error = ::GetLastError();
+      ::CloseHandle(h);
+      return FailWith(error);
+    }
+    if (n < finalPath.size()) {
+      finalPath.resize(n);
+      break;
+    }
+    finalPath.resize(n + 1);
+  }
+  ::CloseHandle(h);
+  const std::filesystem::path real(finalPath);
+  const std::filesystem::path lock = real.parent_path() / (L"." + real.filename().wstring() + L".kestrum-lock");
+  if (lockFile) *lockFile = lock;
+  // Shared with nobody and gone with its last handle: a second open is the
+  // lock met, and a holder that ends, however it ends, leaves nothing.
+  HANDLE l = INVALID_HANDLE_VALUE;
+  for (int attempt = 0;; ++attempt) {
+    l = ::CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (l != INVALID_HANDLE_VALUE) break;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) {
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+    // Denied is also what the last holder's file says while it is being
+    // deleted: that passes in a moment. A folder we may not write has no
+    // lock file to be denied.
+    if (error != ERROR_ACCESS_DENIED || ::GetFileAttributesW(lock.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return FailWith(error);
+    if (attempt == 10) {
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+    ::Sleep(20);
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(l), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    ::CloseHandle(l);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+void UnlockBeside(int fd, const std::filesystem::path&) {
+  // The file goes with the handle.
+  if (fd >= 0) ::_close(fd);
+}
+
 }  // namespace kestrum::platform

@@ -71,26 +71,47 @@ bool FolderWritable(const std::string& folder) {
   return true;
 }
 
-// Writes the whole text to a new file beside `fileName`, then renames it over.
-bool WriteWhole(const std::string& fileName, std::string_view data, unsigned mode) {
+// Adds a line to the download journal: never through a link put at its
+// name, and only to a regular file.
+void AppendToJournal(const std::string& journal, const std::string& line) {
+  const int fd = platform::OpenFile(
+      platform::PathFromUtf8(journal),
+      platform::kOpenWrite | platform::kOpenCreate | platform::kOpenNoFollow | platform::kOpenNonBlock, 0600);
+  if (fd < 0) return;
+  platform::FileStatus status;
+  if (platform::StatFile(fd, status) == 0 && status.regular) {
+    for (uint64_t at = 0; at < line.size();) {
+      const int64_t n = platform::WriteFileAt(fd, line.data() + at, line.size() - at, status.size + at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      at += static_cast<uint64_t>(n);
+    }
+  }
+  platform::CloseFile(fd);
+}
+
+// Writes the whole text to a new file beside `fileName`, then renames it
+// over; 0, or the errno of what failed.
+int WriteWhole(const std::string& fileName, std::string_view data, unsigned mode) {
   const std::string tmp = fileName + ".part";
   Remove(tmp);
-  const int fd = platform::OpenFile(platform::PathFromUtf8(tmp),
-                                    platform::kOpenWrite | platform::kOpenCreate | platform::kOpenTruncate, mode);
-  if (fd < 0) return false;
-  bool ok = platform::SetFileMode(fd, mode) == 0;
-  for (uint64_t at = 0; ok && at < data.size();) {
+  // Created here and now, never through a link put at the name.
+  const int fd = platform::OpenFile(
+      platform::PathFromUtf8(tmp),
+      platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive | platform::kOpenNoFollow, mode);
+  if (fd < 0) return errno;
+  int error = platform::SetFileMode(fd, mode) == 0 ? 0 : errno;
+  for (uint64_t at = 0; error == 0 && at < data.size();) {
     const int64_t n = platform::WriteFileAt(fd, data.data() + at, data.size() - at, at);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) at += static_cast<uint64_t>(n);
+    if (n <= 0) error = n < 0 ? errno : ENOSPC;
+    if (n > 0) at += static_cast<uint64_t>(n);
   }
-  ok = platform::CloseFile(fd) == 0 && ok;
-  if (!ok || platform::RenameReplace(platform::PathFromUtf8(tmp), platform::PathFromUtf8(fileName)) != 0) {
-    Remove(tmp);
-    return false;
-  }
-  return true;
+  if (platform::CloseFile(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && platform::RenameReplace(platform::PathFromUtf8(tmp), platform::PathFromUtf8(fileName)) != 0)
+    error = errno;
+  if (error != 0) Remove(tmp);
+  return error;
 }
 
 }  // namespace
@@ -146,7 +167,12 @@ LeftoverUpgrade RecoverInterruptedUpgrade(const std::string& appFile) {
   // not ours to finish or discard.
   bool busy = false;
   const int lock = replacement::LockUpgrade(folder, false, &busy);
-  if (lock < 0) return busy ? LeftoverUpgrade::Busy : LeftoverUpgrade::None;
+  // Held without a record of finished downloads: another start (another
+  // session or user) is downloading, and goes on running as it is.
+  if (lock < 0)
+    return busy && std::filesystem::exists(folder + std::string(replacement::kPendingMarkerName))
+               ? LeftoverUpgrade::Busy
+               : LeftoverUpgrade::None;
   LeftoverUpgrade found = LeftoverUpgrade::None;
   const replacement::FinishResult finished = replacement::FinishPending(folder);
   if (finished.moved > 0 && finished.errors.empty())
@@ -292,6 +318,13 @@ TauAutoUpgrader::TauAutoUpgrader(platform::UiDispatcher& ui)
     if (phase_ == Phase::Idle) return;
     if (self.Stalled()) {
       Stall();
+      return;
+    }
+    if (const std::string unusable = self.UnusableAnswer(); !unusable.empty()) {
+      failure_ = Say("服务器的回答无法使用：", "The server's answer could not be used: ") + unusable + " (" + URL + ")";
+      const bool checking = phase_ != Phase::Files;
+      EndWithFailure(CheckOutcome::NoInfoFile, mNoInfoFile);
+      if (checking && OnNoInfoFile) OnNoInfoFile(*this);
       return;
     }
     const std::string host = self.HostNameFromURL();
@@ -449,6 +482,8 @@ void TauAutoUpgrader::StartPhase(Phase phase, const std::string& url) {
   OutputFileName.clear();
   // Held to the limit while it arrives, however seldom progress is told.
   MaxMemoryBody = phase == Phase::Signature ? kMaxSignatureSize : MaxInfoFileSize;
+  // Small files: a server that sends them for longer than this is stuck.
+  MaxSeconds = MaxInfoSeconds;
   if (!StartRequest(0, 0, false)) Finish(CheckOutcome::NoInfoFile);
 }
 
@@ -551,12 +586,25 @@ void TauAutoUpgrader::NextFile(bool start) {
   if (start) {
     RequestCacheOptions = CacheOptions;
     MaxMemoryBody = 0;  // files go to disk
+    MaxSeconds = 0;     // large ones take their time; a trickle ends at the low-speed window
     index_ = 0;
     aborted_ = false;
     completed_ = false;
     destinations_.clear();
     downloaded_.clear();
+    madeFolders_.clear();
     phase_ = Phase::Files;
+    // Taken before the first file: a start from another session or by
+    // another user must neither discard these downloads nor finish them.
+    if (upgradeLock_ < 0) {
+      bool busy = false;
+      upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
+      if (busy) {
+        EndRunKeepingFiles(Say("另一个升级正在进行，本次升级没有替换任何文件。",
+                               "Another upgrade of this program is being applied; nothing was replaced."));
+        return;
+      }
+    }
     windowShown_ = Wizard.Enabled && Windows;
     if (windowShown_) Windows->ShowProgressWindow(*host_);
   } else {
@@ -598,16 +646,19 @@ void TauAutoUpgrader::NextFile(bool start) {
   }
   const std::string local = target.path;
   if (eq != std::string::npos) entry = urlPart + "=" + local;
+  // The folders made for it go again if the run fails.
+  const size_t lastSlash = local.rfind('/');
+  for (size_t at = local.find('/', 1); at != std::string::npos && at <= lastSlash; at = local.find('/', at + 1)) {
+    const std::string folder = local.substr(0, at + 1);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(platform::PathFromUtf8(folder), ec)) madeFolders_.push_back(folder);
+  }
   CreateDirectories(local);
   destinations_.push_back(local);
   current_ = local + ".uTMP";
   fileTime_ = 0;
   // Noted before the first byte, so a start after a kill finds it.
-  {
-    std::ofstream journal(platform::PathFromUtf8(ApplicationFolder() + std::string(replacement::kDownloadJournalName)),
-                          std::ios::app | std::ios::binary);
-    journal << current_ << '\n';
-  }
+  AppendToJournal(ApplicationFolder() + std::string(replacement::kDownloadJournalName), current_ + '\n');
   OutputFileName = current_;
   if (!StartRequest(0, 0, false)) FailRun(Say("下载没有开始：", "The download did not start: ") + urlPart);
 }
@@ -719,13 +770,32 @@ void TauAutoUpgrader::StopRun(bool hard) {
   if (Started()) AbortRequest(aborted_, hard);
   if (windowShown_ && Windows) Windows->CloseProgressWindow();
   windowShown_ = false;
+  if (!aborted_) ReleaseUpgradeLock();  // an abort lets go once its files are gone
 }
 
 void TauAutoUpgrader::AbortUpgrade(bool hard) {
   aborted_ = true;
   StopRun(hard);
   DeleteDownloads();
+  ReleaseUpgradeLock();
   if (OnAborted) OnAborted(*this);
+}
+
+void TauAutoUpgrader::EndRunKeepingFiles(const std::string& why) {
+  aborted_ = true;
+  StopRun(false);
+  ReleaseUpgradeLock();
+  if (OnAborted) OnAborted(*this);
+  if (OnUpgradeFailed) OnUpgradeFailed(*this, why);
+  if (MessageBox) ShowMessageBox(*MessageBox, why, mbOK | mbIconError);
+}
+
+void TauAutoUpgrader::ReleaseUpgradeLock() {
+  // Once handed over, the lock is the replacement program's as well; ours
+  // goes with this object.
+  if (upgradeLock_ < 0 || handedOver_) return;
+  replacement::UnlockUpgrade(upgradeLock_);
+  upgradeLock_ = -1;
 }
 
 void TauAutoUpgrader::DeleteDownloads() {
@@ -734,6 +804,12 @@ void TauAutoUpgrader::DeleteDownloads() {
   downloaded_.clear();
   // Every "*.uTMP" of the application folder, and the journal with it.
   replacement::DiscardDownloads(ApplicationFolder());
+  // Deepest first; a folder something else was put into meanwhile stays.
+  for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
+    std::error_code ignored;
+    std::filesystem::remove(platform::PathFromUtf8(*it), ignored);
+  }
+  madeFolders_.clear();
 }
 
 void TauAutoUpgrader::CompleteRun() {
@@ -749,10 +825,28 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   const std::string temp = replacement::PrivateTempFolder(&why);
   const std::string program = temp + kReplacementProgramName;
   // Without the replacement program nothing could be moved: the run ends
-  // here and the program stays open.
-  if (temp.empty() || ReplacementProgram.empty() || !WriteWhole(program, ReplacementProgram, 0700)) {
-    if (why.empty()) why = ReplacementProgram.empty() ? "no replacement program is built in" : program;
-    FailRun(Say("无法写出替换程序：", "The replacement program cannot be written: ") + why);
+  // here and the program stays open. The files are in and verified, so they
+  // are kept for the next start to put in place, when the record of them
+  // can be written.
+  const int programError =
+      temp.empty() || ReplacementProgram.empty() ? 0 : WriteWhole(program, ReplacementProgram, 0700);
+  if (temp.empty() || ReplacementProgram.empty() || programError != 0) {
+    if (why.empty())
+      why = ReplacementProgram.empty() ? "no replacement program is built in"
+                                       : program + " (" + std::strerror(programError) + ")";
+    std::string text =
+        (programError != 0 && IsDiskFull(programError)
+             ? Say("磁盘空间不足，无法写出替换程序：", "The disk is full; the replacement program cannot be written: ")
+             : Say("无法写出替换程序：", "The replacement program cannot be written: ")) +
+        why;
+    std::string ignored;
+    if (!ReplacementProgram.empty() && upgradeLock_ >= 0 && WriteMarker(&ignored)) {
+      EndRunKeepingFiles(text + Say("。已下载并校验的更新已保留，下次启动程序时安装。",
+                                    ". The downloaded and verified update is kept and is put in place at the "
+                                    "next start."));
+      return false;
+    }
+    FailRun(text);
     return false;
   }
   // The queue: each entry's own destination, CR LF after each.
@@ -767,29 +861,20 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   // Taken before the queue is touched: an upgrade being applied may still read it.
   bool busy = false;
   if (upgradeLock_ < 0) upgradeLock_ = replacement::LockUpgrade(ApplicationFolder(), false, &busy);
-  if (upgradeLock_ < 0) {
+  // A lock that cannot be made at all (a file system without locks) keeps
+  // nobody out: the hand-over goes on as it did before there was one.
+  if (upgradeLock_ < 0 && busy) {
     FailRun(Say("另一个升级正在进行，本次升级没有替换任何文件。",
                 "Another upgrade of this program is being applied; nothing was replaced."));
     return false;
   }
   Remove(queueFile);
-  if (!queue.empty() && !WriteWhole(queueFile, queue, 0600)) {
-    FailRun(Say("无法写入更新队列文件：", "The queue file cannot be written: ") + queueFile);
+  if (const int error = queue.empty() ? 0 : WriteWhole(queueFile, queue, 0600); error != 0) {
+    FailRun(Say("无法写入更新队列文件：", "The queue file cannot be written: ") + queueFile + " (" +
+            std::strerror(error) + ")");
     return false;
   }
-  // All files are in and verified: from here a start after a kill finishes
-  // the moves rather than discarding them. Each goes with its size and hash,
-  // which the replacement program checks again before it moves anything.
-  replacement::PendingMarker marker;
-  marker.appPath = ApplicationFile;
-  marker.externalSetup = method_ == TauUpgradeMethod::umUseExternalSetup;
-  for (size_t i = 0; i < destinations_.size(); ++i) {
-    if (destinations_[i].empty()) continue;
-    const int64_t size = FileSize(destinations_[i] + std::string(replacement::kDownloadSuffix));
-    marker.files.push_back(
-        {destinations_[i], size < 0 ? 0 : static_cast<uint64_t>(size), info_ ? info_->Sha256Of(i + 1) : std::string()});
-  }
-  if (!replacement::WritePendingMarker(marker, &why)) {
+  if (!WriteMarker(&why)) {
     FailRun(Say("无法写入更新记录：", "The upgrade record cannot be written: ") + why);
     return false;
   }
@@ -804,6 +889,7 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
     FailRun(Say("替换程序无法启动：", "The replacement program cannot be started: ") + failure);
     return false;
   }
+  handedOver_ = true;
   if (OnDoOwnCloseAppMethod)
     OnDoOwnCloseAppMethod(*this);
   else
@@ -811,17 +897,52 @@ bool TauAutoUpgrader::Restart(const std::string& arguments) {
   return true;
 }
 
+// All files are in and verified: from here a start after a kill finishes
+// the moves rather than discarding them. Each goes with its size and hash,
+// which the replacement program checks again before it moves anything.
+bool TauAutoUpgrader::WriteMarker(std::string* why) {
+  replacement::PendingMarker marker;
+  marker.appPath = ApplicationFile;
+  marker.externalSetup = method_ == TauUpgradeMethod::umUseExternalSetup;
+  for (size_t i = 0; i < destinations_.size(); ++i) {
+    if (destinations_[i].empty()) continue;
+    const int64_t size = FileSize(destinations_[i] + std::string(replacement::kDownloadSuffix));
+    marker.files.push_back(
+        {destinations_[i], size < 0 ? 0 : static_cast<uint64_t>(size), info_ ? info_->Sha256Of(i + 1) : std::string()});
+  }
+  return replacement::WritePendingMarker(marker, why);
+}
+
 void TauAutoUpgrader::Stall() {
-  failure_ = Say("连接停滞：服务器在 ", "The connection stalled: the server sent nothing for ") +
-             std::to_string(StallSeconds) + Say(" 秒内没有发送任何数据：", " seconds: ") + URL;
+  const std::string bytes = std::to_string(LowSpeedBytes), seconds = std::to_string(LowSpeedSeconds);
+  switch (StallCause()) {
+    case StallKind::TooSlow:
+      failure_ =
+          Say(("连接停滞：服务器在 " + seconds + " 秒内发送的数据少于 " + bytes + " 字节：").c_str(),
+              "The connection stalled: the server sent less than " + bytes + " bytes in " + seconds + " seconds: ") +
+          URL;
+      break;
+    case StallKind::TooLong:
+      failure_ = Say("连接停滞：更新信息在 ", "The connection stalled: the update information did not arrive within ") +
+                 std::to_string(MaxSeconds) + Say(" 秒内没有下载完：", " seconds: ") + URL;
+      break;
+    default:
+      failure_ = Say("连接停滞：服务器在 ", "The connection stalled: the server sent nothing for ") +
+                 std::to_string(StallSeconds) + Say(" 秒内没有发送任何数据：", " seconds: ") + URL;
+  }
   if (OnConnLost) OnConnLost(*this);
+  EndWithFailure(CheckOutcome::ConnectionLost, mConnLost);
+}
+
+// failure_ ends a run, or the check with the outcome (its message shown
+// when the seller started the check and `shown` is among ShowMessages).
+void TauAutoUpgrader::EndWithFailure(CheckOutcome outcome, unsigned shown) {
   if (phase_ == Phase::Files) {
     FailRun(failure_);
     return;
   }
-  if (MessageBox && !autoStarted_ && (ShowMessages & mConnLost))
-    ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
-  StopWithFailure(CheckOutcome::ConnectionLost);
+  if (MessageBox && !autoStarted_ && (ShowMessages & shown)) ShowMessageBox(*MessageBox, failure_, mbOK | mbIconError);
+  StopWithFailure(outcome);
 }
 
 void TauAutoUpgrader::Finish(CheckOutcome outcome) {

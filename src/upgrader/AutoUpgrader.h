@@ -94,6 +94,9 @@ class TauAutoUpgrader : public TauCustomHTTP {
   std::string PublicKey;
   // A larger info file is refused before it is read whole.
   uint64_t MaxInfoFileSize = 1u << 20;
+  // The info file and its signature arrive within this many seconds, or the
+  // check ends as stalled (a server may trickle them for ever).
+  uint32_t MaxInfoSeconds = 120;
   // Where the built-in messages go; none: they are not shown.
   UpgraderMessageBox* MessageBox = nullptr;
   // The question, the progress window and the password dialog; none: the
@@ -197,6 +200,13 @@ class TauAutoUpgrader : public TauCustomHTTP {
   void CompleteRun();
   bool PasswordRequest(const std::string& realm);
   void DeleteDownloads();
+  // Ends a run and tells why, leaving the downloads where they are: those
+  // of another program's upgrade that keeps this run out, or this run's own
+  // verified ones that the next start puts in place.
+  void EndRunKeepingFiles(const std::string& why);
+  bool WriteMarker(std::string* why);
+  void EndWithFailure(CheckOutcome outcome, unsigned shown);
+  void ReleaseUpgradeLock();
   void ArmTimer();
   void TimerTick();
 
@@ -235,7 +245,9 @@ class TauAutoUpgrader : public TauCustomHTTP {
   std::vector<std::string> destinations_;
   std::vector<std::string> downloaded_;  // the ".uTMP" files written
   std::unique_ptr<WindowsHost> host_;
-  int upgradeLock_ = -1;  // held from the hand-over to the replacement program
+  int upgradeLock_ = -1;     // held from the first download through the hand-over to the replacement program
+  bool handedOver_ = false;  // the replacement program was started with the lock
+  std::vector<std::string> madeFolders_;  // made by this run for its files, outermost first
   // The automatic check.
   bool autoCheck_ = false;
   bool autoCheckRunning_ = false;

@@ -150,8 +150,10 @@ void TauOutputFileAttributes::SetIncomplete(TauFileAttributes value) {
   if (OnChange) OnChange();
 }
 
-TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool clearReadOnly) : fileName_(fileName) {
-  fd_ = OpenOutputFile(fileName, createAnew, clearReadOnly);
+TauFileStream::TauFileStream(const std::string& fileName, bool createAnew, bool) : fileName_(fileName) {
+  // Never through a link put at the name while the program runs; a
+  // read-only or hidden file is written all the same.
+  fd_ = OpenDownloadFile(fileName, createAnew);
   if (fd_ < 0) throw TauFileCreateError("Cannot create file " + fileName);
 }
 
@@ -238,11 +240,14 @@ struct TauCustomHTTP::Request : std::enable_shared_from_this<TauCustomHTTP::Requ
   std::atomic<bool> fileDisposed{false};
   std::atomic<int> writeError{0};
   std::atomic<bool> stalled{false};
+  std::atomic<int> stallKind{0};  // a TauCustomHTTP::StallKind
+  std::string unusableAnswer;     // written by the worker before its completion is told
   std::atomic<bool> tooLarge{false};
   uint64_t maxMemoryBody = 0;
   Clock::time_point lastProgress{};
   bool transferOk = true;  // a cut or a failed write is no success
   uint32_t stallSeconds = 30;
+  uint32_t lowSpeedSeconds = 0, lowSpeedBytes = 0, maxSeconds = 0;
   std::unique_ptr<TauFileStream> file;
   std::string memory;
 
@@ -328,6 +333,14 @@ bool TauCustomHTTP::Stalled() const {
   return request_ && request_->stalled.load();
 }
 
+std::string TauCustomHTTP::UnusableAnswer() const {
+  return request_ ? request_->unusableAnswer : std::string();
+}
+
+TauCustomHTTP::StallKind TauCustomHTTP::StallCause() const {
+  return request_ && request_->stalled.load() ? static_cast<StallKind>(request_->stallKind.load()) : StallKind::None;
+}
+
 bool TauCustomHTTP::BodyTooLarge() const {
   return request_ && request_->tooLarge.load();
 }
@@ -368,6 +381,9 @@ bool TauCustomHTTP::StartRequest(uint32_t resumeStart, uint32_t resumeEnd, bool 
   r->resumeStart = resumeStart;
   r->resumeEnd = resumeEnd;
   r->stallSeconds = StallSeconds;
+  r->lowSpeedSeconds = LowSpeedSeconds;
+  r->lowSpeedBytes = LowSpeedBytes;
+  r->maxSeconds = MaxSeconds;
   r->maxMemoryBody = MaxMemoryBody;
 
   request_ = r;
@@ -841,6 +857,9 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
       uint32_t idle = std::max(r.timeouts.ReceiveTimeout, r.timeouts.SendTimeout);
       if (idle == 0) idle = r.stallSeconds * 1000;
       q.limits.idleTimeout = std::chrono::milliseconds(idle);
+      q.limits.lowSpeedWindow = std::chrono::seconds(r.lowSpeedSeconds);
+      q.limits.lowSpeedBytes = r.lowSpeedBytes;
+      q.limits.maxTime = std::chrono::seconds(r.maxSeconds);
       q.limits.errorBodyHead = kErrorBodyLimit;
       // A stop is seen within one slice even while no byte moves.
       q.limits.checkEvery = std::chrono::milliseconds(50);
@@ -866,7 +885,17 @@ void TauCustomHTTP::RunHttp(TauEventThread& worker, Request& r) {
       }
       if (!t.processed) r.status = -1;  // no answer came: name, connection or send failed
       r.transferOk = outcome.Completed();
-      r.stalled = outcome.end == platform::TransportEnd::Stalled && outcome.connected;
+      const StallKind stall = outcome.end == platform::TransportEnd::Stalled   ? StallKind::Idle
+                              : outcome.end == platform::TransportEnd::TooSlow ? StallKind::TooSlow
+                              : outcome.end == platform::TransportEnd::TooLong ? StallKind::TooLong
+                                                                               : StallKind::None;
+      r.stallKind = static_cast<int>(stall);
+      r.stalled = stall != StallKind::None && outcome.connected;
+      // Reached, but nothing came that could be read as an answer: that is
+      // the server's fault, not an unreachable host.
+      r.unusableAnswer = !t.processed && outcome.connected && outcome.end == platform::TransportEnd::Failed
+                             ? (outcome.detail.empty() ? std::string("no usable answer") : outcome.detail)
+                             : std::string();
       t.Status(100);
       // Every request is built afresh, so a retry's range line always
       // replaces the one before.

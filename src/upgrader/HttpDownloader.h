@@ -172,6 +172,13 @@ class TauCustomHTTP : public TauLoginComponent {
   // No byte for this long ends a transfer as stalled, unless a receive or
   // send time-out is set; 0: never.
   uint32_t StallSeconds = 30;
+  // Once the answer has begun, fewer than LowSpeedBytes (header lines
+  // included) within any LowSpeedSeconds end it too, as a stall: a trickle
+  // would keep the idle limit from ever being reached. 0: no such check.
+  uint32_t LowSpeedSeconds = 30;
+  uint32_t LowSpeedBytes = 1024;
+  // No request takes longer than this in all, or it ends as a stall; 0: no limit.
+  uint32_t MaxSeconds = 0;
   // Of an error page only this much is kept, for its message.
   static constexpr size_t kErrorBodyLimit = 4096;
   // A body read into memory that grows past this ends the transfer
@@ -223,8 +230,15 @@ class TauCustomHTTP : public TauLoginComponent {
   // The errno with which writing the current request's output file failed
   // (a full disk, say), or 0: such a transfer ends incomplete.
   int OutputWriteError() const;
-  // Whether the current request ended because no byte came for StallSeconds.
+  // Whether the current request ended because no byte came for StallSeconds,
+  // too few came within LowSpeedSeconds, or it took MaxSeconds; and which.
   bool Stalled() const;
+  enum class StallKind { None, Idle, TooSlow, TooLong };
+  StallKind StallCause() const;
+  // Why the current request got no usable answer from a server it reached
+  // (a redirect loop or one to another scheme, a header flood, a length
+  // that is no number), in English; empty when it got one or reached none.
+  std::string UnusableAnswer() const;
   // Whether the current request ended at MaxMemoryBody.
   bool BodyTooLarge() const;
 

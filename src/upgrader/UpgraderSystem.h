@@ -18,6 +18,12 @@ namespace kestrum::upgrader {
 // read-only bit, Windows gives it the plain archive attribute, which cannot
 // be written over otherwise.
 int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadOnly);
+// The file a download is written into, never through a link at its name:
+// with createAnew whatever is there goes (a link itself, not what it points
+// to) and the file is created exclusively; otherwise the regular file there
+// is opened to be continued, a read-only one written all the same. A
+// descriptor of platform/SystemFile, or -1 with errno set.
+int OpenDownloadFile(const std::string& fileName, bool createAnew);
 // Makes one folder; errors are ignored.
 void MakeFolder(const std::string& path);
 // The folders of the path macros 1 to 5 and 9 to 11, which differ between

@@ -66,6 +66,47 @@ std::string XdgFolder(const char* variable, std::string_view fallback) {
 
 }  // namespace
 
+int OpenDownloadFile(const std::string& fileName, bool createAnew) {
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  if (createAnew) {
+    // A link planted at the name goes, not the file it points to; one
+    // planted again in between makes the exclusive create fail.
+    if (::unlink(fileName.c_str()) != 0 && errno != ENOENT) return -1;
+    fd = ::open(fileName.c_str(), flags | O_CREAT | O_EXCL, 0644);
+  } else {
+    fd = ::open(fileName.c_str(), flags);
+    if (fd < 0 && errno == EACCES) {
+      // Read-only: made writable through its own handle, kept read-only after.
+      const int ro = ::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      struct stat st {};
+      if (ro < 0) return -1;
+      if (::fstat(ro, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(ro, (st.st_mode & 07777) | S_IWUSR) == 0) {
+        fd = ::open(fileName.c_str(), flags);
+        struct stat again {};
+        if (fd >= 0 && (::fstat(fd, &again) != 0 || again.st_ino != st.st_ino || again.st_dev != st.st_dev)) {
+          ::close(fd);
+          fd = -1;
+          errno = EEXIST;
+        }
+        const int e = errno;
+        (void)::fchmod(ro, st.st_mode & 07777);
+        errno = e;
+      }
+      ::close(ro);
+    }
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;  // a pipe or a device in a download's place is never written
+    return -1;
+  }
+  platform::MakeBlocking(fd);
+  return fd;
+}
+
 int OpenOutputFile(const std::string& fileName, bool createAnew, bool clearReadOnly) {
   struct stat st {};
   const bool wasReadOnly = clearReadOnly && ::stat(fileName.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
@@ -188,18 +229,22 @@ constexpr const char* kAttributeName = "user.kestrum.attributes";
 }
 
 bool SetFileAttributes(const std::string& fileName, TauFileAttributes attributes) {
+  // On the file's own handle, never through a link put at its name.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
   struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) return false;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   mode_t mode = st.st_mode & 07777;
   if (attributes & atrReadOnly)
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   else
     mode |= S_IWUSR;
-  if (::chmod(fileName.c_str(), mode) != 0) return false;
+  ok = ok && ::fchmod(fd, mode) == 0;
   // Best effort: not every file system keeps user attributes.
   const std::string bits = std::to_string(attributes);
-  (void)::setxattr(fileName.c_str(), kAttributeName, bits.data(), bits.size(), 0);
-  return true;
+  if (ok) (void)::fsetxattr(fd, kAttributeName, bits.data(), bits.size(), 0);
+  ::close(fd);
+  return ok;
 }
 
 TauFileAttributes GetFileAttributes(const std::string& fileName) {
@@ -226,7 +271,7 @@ bool SetFileTimes(const std::string& fileName, TDateTime, TDateTime accessed, TD
   };
   fill(times[0], accessed);
   fill(times[1], written);
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   const bool ok = ::futimens(fd, times) == 0;
   ::close(fd);

@@ -290,4 +290,32 @@ std::vector<NetInterface> NetInterfaces() {
   return out;
 }
 
+int OpenDownloadFile(const std::string& fileName, bool createAnew) {
+  const std::wstring wide = Wide(fileName);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  // A hidden or read-only file cannot be written or created over: it gets
+  // the plain archive attribute first (a link's own attributes, were it one).
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY)))
+    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  if (createAnew) {
+    // A link planted at the name goes (DeleteFileW removes the link, not
+    // what it points to); one planted again makes the exclusive create fail.
+    if (attributes != INVALID_FILE_ATTRIBUTES && !::DeleteFileW(wide.c_str()) &&
+        ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      errno = EACCES;
+      return -1;
+    }
+    return platform::OpenFile(
+        platform::PathFromUtf8(fileName),
+        platform::kOpenReadWrite | platform::kOpenCreate | platform::kOpenExclusive | platform::kOpenNoFollow, 0644);
+  }
+  if (link) {
+    errno = ELOOP;
+    return -1;
+  }
+  return platform::OpenFile(platform::PathFromUtf8(fileName), platform::kOpenReadWrite | platform::kOpenNoFollow, 0644);
+}
+
 }  // namespace kestrum::upgrader

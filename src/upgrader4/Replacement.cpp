@@ -202,16 +202,8 @@ std::optional<PendingMarker> ReadPendingMarker(const std::string& appFolder) {
 
 namespace {
 
-// In the private folder rather than the install: a lock file cannot be
-// deleted safely, and the install should hold nothing but the program.
 std::string LockPath(const std::string& appFolder) {
-  const std::string privateFolder = PrivateTempFolder(nullptr);
-  if (privateFolder.empty()) return {};
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a of the folder names one lock per install
-  for (const unsigned char c : WithSlash(appFolder)) hash = (hash ^ c) * 1099511628211ull;
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-  return privateFolder + std::string(kUpgradeLockName) + "-" + name;
+  return appFolder.empty() ? std::string() : sys::UpgradeLockPath(appFolder);
 }
 
 }  // namespace

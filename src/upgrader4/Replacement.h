@@ -83,10 +83,11 @@ struct FinishResult {
 FinishResult FinishPending(const std::string& appFolder);
 
 // Keeps a second start of the program and the replacement program from
-// working on one upgrade at once: a lock per install folder in
-// PrivateTempFolder(), held for as long as the returned descriptor is open. -1 when another process holds
-// it (and wait is false; *busy is then true) or when it cannot be made.
-inline constexpr std::string_view kUpgradeLockName = "upgrade-lock";
+// working on one upgrade at once: a lock in the install folder (see
+// sys::UpgradeLockPath), so programs started from other sessions or by other
+// users meet it too, held for as long as the returned descriptor is open. -1
+// when another process holds it (and wait is false; *busy is then true) or
+// when it cannot be made.
 // The application hands its held lock to the replacement program under this
 // descriptor number (on Windows the variable only says that it does), so
 // there is no moment when nobody holds it.

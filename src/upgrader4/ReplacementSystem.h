@@ -82,7 +82,12 @@ void WaitForChild(intptr_t child);
 // replacement program live; "" with the reason when it is not safe to use.
 std::string PrivateTempFolder(std::string* error);
 
-// The upgrade lock on the file at `path`; see LockUpgrade.
+// Where the upgrade lock of an install folder lies: in that folder, which
+// every session and user starting the program shares, whatever spelling of
+// its path they use. On Linux the folder itself is locked, so nothing is
+// left in it; Windows locks only files, so there it is a file in it.
+std::string UpgradeLockPath(const std::string& appFolder);
+// The upgrade lock on the file (or folder) at `path`; see LockUpgrade.
 int LockFile(const std::string& path, bool wait, bool* busy);
 void UnlockFile(int lock);
 bool ShareLockWithChild(int lock, bool share);

@@ -298,8 +298,15 @@ std::string PrivateTempFolder(std::string* error) {
   return folder;
 }
 
+std::string UpgradeLockPath(const std::string& appFolder) {
+  std::string path = appFolder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 int LockFile(const std::string& path, bool wait, bool* busy) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  // The install folder itself: read access is all a lock needs.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   int rc;
   do {

@@ -351,6 +351,12 @@ std::string PrivateTempFolder(std::string* error) {
   return folder;
 }
 
+std::string UpgradeLockPath(const std::string& appFolder) {
+  std::string path = appFolder;
+  if (path.back() != '/' && path.back() != '\\') path += '\\';
+  return path + "kestrum-upgrade.lock";
+}
+
 int LockFile(const std::string& path, bool wait, bool* busy) {
   const HANDLE h = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT);
   if (h == INVALID_HANDLE_VALUE) return -1;

@@ -55,10 +55,17 @@ TEST(CliInspect, EveryCharacterSurvivesLoadInspectAndSave) {
 TEST(CliInspect, Failures) {
   TempDir dir;
   WriteFile(dir / "bad.csv", "no column line here\r\n");
+  // The last record lacks two fields: it would vanish from the package on the first save.
+  WriteFile(dir / "short.csv", Utf16("宝贝名称\t宝贝描述\t价格\t备注\t" + std::string(80, 'x') +
+                                     "\r\n连衣裙\t<p>夏季</p>\t99\tn\tz\r\n手机壳\t<p>防摔</p>\r\n"));
   ExpectFailures({
       {"missing file", {"inspect", (dir / "missing.csv").string()}, 1, "No such file"},
       {"a folder", {"inspect", dir.path().string()}, 1, "cannot open"},
       {"no column-name line", {"inspect", (dir / "bad.csv").string()}, 1, "csv文件格式不合法!"},
+      {"a short last record",
+       {"inspect", (dir / "short.csv").string()},
+       1,
+       "数据包格式错误：第3行，字段数与列标题不符"},
       {"no file named", {"inspect"}, 2, "usage"},
       {"unknown option", {"inspect", "x.csv", "--nope"}, 2, "usage"},
       {"unknown command", {"frobnicate"}, 2, "unknown command"},

@@ -276,15 +276,20 @@ TEST(CliMove, RepairAfterAStopCode) {
 }
 
 // While another move or repair works on the package (the wizard, another
-// script), the tool leaves it alone.
+// script, another login session), the tool leaves it alone, also when it
+// reaches the package through a link to its folder.
 TEST(CliMove, APackageInUseIsLeftAlone) {
   StandIn standIn;
   standIn.WritePackage({kSpring1});
   const std::string before = ReadFile(standIn.Package());
   const std::optional<PackageLock> held = PackageLock::Try(standIn.Package());
   ASSERT_TRUE(held);
+  TempDir other;
+  std::filesystem::create_directory(other / "run");
+  std::filesystem::create_directory_symlink(standIn.Package().parent_path(), other / "linked");
+  const ScopedEnv session("XDG_RUNTIME_DIR", (other / "run").string());
   const CliResult r = RunCli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret",
-                              "--repair", "retry", standIn.Package().string()});
+                              "--repair", "retry", (other / "linked" / standIn.Package().filename()).string()});
   EXPECT_EQ(r.status, 5);
   EXPECT_NE(r.err.find("another move or repair is working on"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(standIn.Package()), before);
@@ -390,6 +395,14 @@ TEST(CliMove, FailuresBeforeTheRunLeaveThePackageAlone) {
 TEST(CliMove, UnreadablePackages) {
   TempDir dir;
   WriteFile(dir / "plain.csv", Utf16("just a line\r\n"));
+  // A quote closed a line later: read by counting fields, "备注三" would be
+  // lost and a separator and a break swapped by the save.
+  const std::string shifted = Utf16(
+      "编号\t宝贝名称\t宝贝描述\t价格\t备注_padding_so_the_line_is_longer_than_eighty_bytes\r\n"
+      "1\t连衣裙\t\"<p>夏季新款\t99\t备注一\r\n"
+      "2\t平板电脑 10.1\"\t<p>屏幕大</p>\t1299\t备注二\r\n"
+      "3\t手机壳\t<p>防摔</p>\t19\t备注三\r\n");
+  WriteFile(dir / "shifted.csv", shifted);
   StandIn standIn;
   struct Case {
     const char* name;
@@ -398,6 +411,7 @@ TEST(CliMove, UnreadablePackages) {
   } cases[] = {
       {"missing", (dir / "missing.csv").string(), "cannot open"},
       {"no column-name line", (dir / "plain.csv").string(), "csv文件格式不合法!"},
+      {"fields shifted by a quote", (dir / "shifted.csv").string(), "数据包格式错误：第2行至第3行，字段数与列标题不符"},
   };
   for (const auto& c : cases) {
     CliProcess cli({"move", "--service", standIn.url(), "--user", "seller", "--password", "secret", c.package},
@@ -406,6 +420,7 @@ TEST(CliMove, UnreadablePackages) {
     EXPECT_NE(cli.Err().find(c.errHas), std::string::npos) << c.name << ": " << cli.Err();
   }
   EXPECT_EQ(ReadFile(dir / "plain.csv"), Utf16("just a line\r\n"));
+  EXPECT_EQ(ReadFile(dir / "shifted.csv"), shifted);
 }
 
 }  // namespace

@@ -227,8 +227,15 @@ TEST(ParseRecords, CutsRecordsByCountingFields) {
        "1\tt\td\t2\t\r\n2\tu\te\t3\t\r\n",
        {{"t", "1\tt\t", "d", "\t2\t"}, {"u", "2\tu\t", "e", "\t3\t"}}},
       {"lone CR at the end", "1\tt\td\t2\tn\r", {{"t", "1\tt\t", "d", "\t2\tn"}}},
-      {"short last record dropped", "1\tt\td\t2\tn\r\n3\tt3\td3", {{"t", "1\tt\t", "d", "\t2\tn"}}},
-      {"blank lines between rows", "1\tt\td\t2\tn\r\n\r\n\r\n", {{"t", "1\tt\t", "d", "\t2\tn"}}},
+      {"blank lines after the last row", "1\tt\td\t2\tn\r\n\r\n\r\n", {{"t", "1\tt\t", "d", "\t2\tn"}}},
+      {"one blank line between rows",
+       "1\tt\td\t2\tn\r\n\r\n2\tu\te\t3\tm",
+       {{"t", "1\tt\t", "d", "\t2\tn"}, {"u", "2\tu\t", "e", "\t3\tm"}}},
+      {"one blank line behind a row ending in a tab, which stays with the row",
+       "1\tt\td\t2\tn\t\r\n\r\n2\tu\te\t3\tm\t",
+       {{"t", "1\tt\t", "d", "\t2\tn\t"}, {"u", "2\tu\t", "e", "\t3\tm\t"}}},
+      {"last row ends in a tab without a break", "1\tt\td\t2\t", {{"t", "1\tt\t", "d", "\t2\t"}}},
+      {"last row without a break", "1\tt\td\t2\tn", {{"t", "1\tt\t", "d", "\t2\tn"}}},
       {"lone LF rows",
        "1\tt\td\t2\tn\n2\tu\te\t3\tm\n",
        {{"t", "1\tt\t", "d", "\t2\tn"}, {"u", "2\tu\t", "e", "\t3\tm"}}},
@@ -246,29 +253,6 @@ TEST(ParseRecords, CutsRecordsByCountingFields) {
     for (size_t k = 0; k < r.tables.baobeiList.size(); ++k) {
       EXPECT_EQ(r.tables.baobeiList[k].rowNo, std::to_string(k));
       EXPECT_EQ(r.tables.baobeiList[k].status, "0");
-    }
-  }
-}
-
-TEST(ParseRecords, ShortLastRecordStaysFromTwentyFields) {
-  std::vector<std::string> names = {"宝贝名称", "宝贝描述"};
-  for (int k = 2; k < 25; ++k) names.push_back("c" + std::to_string(k));
-  TempDir dir;
-  for (int fields : {1, 19, 20, 24}) {
-    std::string body = "t0\td0";
-    for (int k = 2; k < 25; ++k) body += "\tv" + std::to_string(k);
-    body += "\r\nt1";
-    for (int k = 1; k < fields; ++k) body += "\tw" + std::to_string(k);
-    Loaded r = LoadBytes(dir, ColumnLine(names, "\t"));
-    r = LoadBytes(dir, ColumnLine(names, "\t") + body);
-    ASSERT_TRUE(r.ok);
-    ASSERT_EQ(r.tables.baobeiCount, fields >= 20 ? 2 : 1) << fields;
-    if (fields >= 20) {
-      const auto& last = r.tables.baobeiList[1];
-      EXPECT_EQ(last.title, "t1");
-      EXPECT_EQ(last.description, "w1");
-      // Missing fields are empty: 25 columns, so 22 separators behind the description.
-      EXPECT_EQ(std::count(last.tailCols.begin(), last.tailCols.end(), '\t'), fields - 2);
     }
   }
 }
@@ -344,9 +328,11 @@ TEST(LoadPackage, TodaysLayoutKeepsEveryItemThroughLoadAndSave) {
   EXPECT_EQ(again.baobeiCount, 3);
 }
 
-// A quote that would make the reader drop a byte refuses the package with
-// where it is; the file stays as it was, so nothing is saved over it.
-TEST(LoadPackage, RefusesQuotesThatWouldLoseAByte) {
+// A quote that would make the reader drop a byte, or a record whose fields
+// do not match the columns (which would be read shifted into the next one),
+// refuses the package with the line to look at; the file stays as it was, so
+// nothing is saved over it.
+TEST(LoadPackage, RefusesWhatWouldLoseOrShiftAByte) {
   struct Case {
     const char* name;
     std::string body;  // after the five-column header, which is line 1
@@ -354,11 +340,33 @@ TEST(LoadPackage, RefusesQuotesThatWouldLoseAByte) {
   };
   const Case cases[] = {
       {"odd quote run ends at the next row's title", "1\tt1\t\"<p>\"\"x</p>\"\"\t9\tn\r\n2\t\"尾巴\"\td2\t3\tm\r\n",
-       "数据包格式错误：第3行第4列，引号后应为分隔符"},
+       "数据包格式错误：第2行第6列的引号到第3行才结束，其后应为分隔符"},
       {"two-byte character behind a closing quote", "1\t\"t\"尾\td\t2\tn\r\n",
        "数据包格式错误：第2行第6列，引号后应为分隔符"},
       {"a quote that runs to the end of the file", "1\tt\td\t2\tn\r\n2\tu\t\"<p>never closed\r\n",
        "数据包格式错误：第3行第5列，引号没有结束"},
+      {"a quote never closed, later lines without quotes",
+       "1\tt\td\t2\tn\r\n2\tt\td\t2\tn\r\n3\tt\td\t2\tn\r\n4\t连衣裙\t\"<p>"
+       "夏季\t9\tn\r\n5\tt\td\t2\tn\r\n6\tt\td\t2\tn\r\n",
+       "数据包格式错误：第5行第7列，引号没有结束"},
+      {"a quote never closed, the next row's quote closes it",
+       "1\tt\td\t2\tn\r\n2\tt\td\t2\tn\r\n3\tt\td\t2\tn\r\n4\t连衣裙\t\"<p>夏季\t9\tn\r\n5\tt\t\"<p>x</p>\"\t2\tn\r\n",
+       "数据包格式错误：第5行第7列的引号到第6行才结束，其后应为分隔符"},
+      {"a quote closed on a later line, more fields before the break",
+       "1\t连衣裙\t\"<p>夏季新款\t99\t备注一\r\n2\t平板电脑 "
+       "10.1\"\t<p>屏幕大</p>\t1299\t备注二\r\n3\t手机壳\t<p>防摔</p>\t19\t备注三\r\n",
+       "数据包格式错误：第2行至第3行，字段数与列标题不符（第2行第7列的引号跨行才结束）"},
+      {"a row with one field too many", "1\tt\td\t2\tn\tx\r\n2\tu\te\t3\tm\r\n",
+       "数据包格式错误：第2行，字段数与列标题不符"},
+      {"a short row in the middle", "1\tt\td\t2\tn\r\n2\tu\te\r\n3\tv\tf\t4\tk\r\n",
+       "数据包格式错误：第3行，字段数与列标题不符"},
+      {"a short last row", "1\tt\td\t2\tn\r\n2\t手机壳\t<p>防摔</p>", "数据包格式错误：第3行，字段数与列标题不符"},
+      {"a short last row with its break", "1\tt\td\t2\tn\r\n2\t手机壳\t<p>防摔</p>\r\n",
+       "数据包格式错误：第3行，字段数与列标题不符"},
+      {"a line break inside an unquoted field", "1\tt\t<p>a\r\nb</p>\t2\tn\r\n",
+       "数据包格式错误：第2行，字段数与列标题不符"},
+      {"two blank lines between rows", "1\tt\td\t2\tn\r\n\r\n\r\n2\tu\te\t3\tm\r\n",
+       "数据包格式错误：第4行，字段数与列标题不符"},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -380,6 +388,45 @@ TEST(LoadPackage, RefusesQuotesThatWouldLoseAByte) {
       EXPECT_EQ(ReadFile(tables.csvFileName), bytes);
     }
   }
+}
+
+// Packages whose only oddity is where their quotes fall: each one is either
+// refused or written back by a save exactly as it was read.
+TEST(LoadPackage, QuotesAnywhereAreRefusedOrKeptWhole) {
+  const std::vector<std::string> pieces = {"a", "连衣裙", "\"", "\"\"", "<p>", "10.1\"", " "};
+  std::mt19937 rng(2929);
+  TempDir dir;
+  int refused = 0, kept = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string text = ColumnLine(kFive, "\t");
+    const int rows = 1 + static_cast<int>(rng() % 4);
+    for (int r = 0; r < rows; ++r) {
+      text += r ? "\r\n" : "";
+      text += std::to_string(r);  // a row of blanks only would count as the end of the data
+      for (int f = 1; f < 5; ++f) {
+        text += "\t";
+        const int n = static_cast<int>(rng() % 3);
+        for (int k = 0; k < n; ++k) text += G(pieces[rng() % pieces.size()]);
+      }
+    }
+    text += "\r";
+    const std::string bytes = Utf16("") + text::Utf16LeFromGbk(text);
+    RunTables tables;
+    tables.csvFileName = (dir / "shop.csv").string();
+    WriteFile(tables.csvFileName, bytes);
+    try {
+      ASSERT_TRUE(LoadPackage(tables));
+    } catch (const PackageFormatError&) {
+      ++refused;
+      continue;
+    }
+    ++kept;
+    std::filesystem::remove(tables.csvFileName);
+    SavePackage(tables);
+    ASSERT_EQ(ReadFile(tables.csvFileName), bytes) << text;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(kept, 0);
 }
 
 TEST(ParseRecords, ReportsRisingPercentages) {
@@ -541,6 +588,23 @@ TEST(WriteUnicodeText, RemovesTemporariesOfKilledWriters) {
   EXPECT_FALSE(std::filesystem::exists(dir / gone));
   EXPECT_TRUE(std::filesystem::exists(dir / alive));  // its writer may still be at work
   EXPECT_TRUE(std::filesystem::exists(dir / users));
+}
+
+// A backup killed part way leaves a temporary file under a name no later
+// copy has; the next backup (at the start of a move) removes it once its
+// writer is gone, and any writer's that may still be at work stays.
+TEST(BackupPackage, RemovesPartialCopiesOfKilledBackups) {
+  TempDir dir;
+  WriteFile(dir / "shop.csv", "package");
+  std::filesystem::create_directories(dir / "csvbak");
+  const long beyondLast = std::stol(test::ReadFile("/proc/sys/kernel/pid_max")) + 1;
+  const std::string gone = "bakcsv_20260101120000.csv.kestrum-partial-" + std::to_string(beyondLast) + "_3";
+  const std::string alive = "bakcsv_20260101120001.csv.kestrum-partial-" + std::to_string(::getpid()) + "_3";
+  for (const auto& name : {gone, alive}) WriteFile(dir / "csvbak" / name, "half");
+  const BackupResult r = BackupPackage(dir / "shop.csv", dir / "csvbak", std::chrono::system_clock::now());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "csvbak" / gone));
+  EXPECT_TRUE(std::filesystem::exists(dir / "csvbak" / alive));
 }
 
 TEST(WriteUnicodeText, WritesThroughALink) {

@@ -492,6 +492,46 @@ TEST_F(HttpDownloaderTest, AnEndlessErrorBodyKeepsOnlyItsHead) {
   }
 }
 
+// A server that trickles its answer (a header line, or a body byte, every
+// so often, each in time for the idle limit) ends as stalled at the
+// low-speed window, instead of holding the transfer for ever.
+TEST_F(HttpDownloaderTest, ATricklingServerEndsAtTheLowSpeedWindow) {
+  const struct {
+    const char* name;
+    std::string head, drop;  // sent once, then `drop` every 100 ms
+  } cases[] = {
+      {"a header line at a time", "HTTP/1.1 200 OK\r\n", "X-Slow: a\r\n"},
+      {"a body byte at a time", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "x"},
+  };
+  http->StallSeconds = 5;
+  http->LowSpeedSeconds = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int port = 0;
+    const test::net::Socket listener = test::net::Listen(1, port);
+    std::atomic<bool> done{false};
+    std::thread server([&] {
+      const test::net::Socket s = test::net::Accept(listener);
+      char request[4096];
+      test::net::Receive(s, request, sizeof request);
+      bool ok = test::net::SendAll(s, c.head);
+      while (ok && !done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ok = test::net::SendAll(s, c.drop);
+      }
+      test::net::Close(s);
+    });
+    Fetch("http://127.0.0.1:" + std::to_string(port) + "/f");
+    done = true;
+    test::net::Close(listener);
+    server.join();
+    ui.RunAndWait([&] {
+      EXPECT_TRUE(http->Stalled());
+      EXPECT_EQ(http->StallCause(), TauCustomHTTP::StallKind::TooSlow);
+    });
+  }
+}
+
 // A server that stops sending ends the transfer as stalled, before or
 // after its headers, instead of holding it for ever.
 TEST_F(HttpDownloaderTest, AStalledServerEndsTheTransfer) {

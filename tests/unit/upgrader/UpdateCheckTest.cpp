@@ -307,14 +307,60 @@ TEST_F(UpdateCheckTest, EachCauseIsToldAsItself) {
        {"", Answer::Then::Hang},
        CheckOutcome::ConnectionLost,
        "stalled"},
+      {"info file trickles a byte at a time",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n#ver", Answer::Then::Drip},
+       {},
+       CheckOutcome::ConnectionLost,
+       "sent less than 1024 bytes in 1 seconds"},
+      {"info file comes fast enough but never ends",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n#version=3.0.5\r\n" + std::string(3000, '#'),
+        Answer::Then::Drip},
+       {},
+       CheckOutcome::ConnectionLost,
+       "did not arrive within 2 seconds"},
+      // Reached, but no answer that can be read: the server's fault, not an unreachable host.
+      {"a redirect loop",
+       {"HTTP/1.1 302 Found\r\nLocation: /u.inf\r\nContent-Length: 0\r\n\r\n"},
+       {},
+       CheckOutcome::NoInfoFile,
+       "answer could not be used"},
+      {"a redirect to a file",
+       {"HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"},
+       {},
+       CheckOutcome::NoInfoFile,
+       "answer could not be used"},
+      {"a length that is no number",
+       {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n#version=3.0.5\r\n"},
+       {},
+       CheckOutcome::NoInfoFile,
+       "answer could not be used"},
+      {"a flood of headers",
+       {"HTTP/1.1 200 OK\r\n" + std::string(2000, 'X').append(": y\r\n") +
+        [] {
+          std::string flood;
+          for (int k = 0; k < 400; ++k)
+            flood += "X-Flood-" + std::to_string(k) + ": " + std::string(1000, 'z') + "\r\n";
+          return flood;
+        }() +
+        "Content-Length: 0\r\n\r\n"},
+       {},
+       CheckOutcome::NoInfoFile,
+       "answer could not be used"},
       {"signature missing",
        {HttpReply(200, "OK", kRelease)},
        {HttpReply(404, "Not Found", "")},
        CheckOutcome::BadSignature,
        "no signature"},
   };
-  ui.RunAndWait([&] { upgrader->StallSeconds = 1; });
+  ui.RunAndWait([&] {
+    upgrader->StallSeconds = 1;
+    upgrader->LowSpeedSeconds = 1;
+    upgrader->MaxInfoSeconds = 2;
+  });
   for (const auto& c : cases) {
+    // The overall limit alone: the trickle of its case stays above the speed limit.
+    const bool overall = std::string(c.name).find("never ends") != std::string::npos;
+    ui.RunAndWait([&] { upgrader->LowSpeedBytes = overall ? 10 : 1024; });
     SCOPED_TRACE(c.name);
     LoopbackServer server([&](const test::RecordedRequest& r) {
       if (r.RequestLine().find(".minisig ") == std::string::npos) return c.info;

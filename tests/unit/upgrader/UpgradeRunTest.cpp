@@ -3,11 +3,13 @@
 // line, and the automatic check.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -354,7 +356,7 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     std::map<size_t, std::string> wrongHash;
     std::string last;
     bool withoutReplacementProgram = false;
-    bool diskFull = false;  // the download is written where every write fails with ENOSPC
+    bool diskFull = false;  // every write past 16 KiB fails (EFBIG), as on a full disk
   };
   const Case cases[] = {
       {"no replacement program to hand over to", {{"one", ""}}, {}, "Failed", true},
@@ -363,6 +365,7 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
       {"a file that cannot be created", {{"one", "blocker/one"}}, {}, "Failed"},  // a file where its folder goes
       {"an address that names no file", {{"", ""}}, {}, "Failed"},
       {"the connection cut", {{"cut", ""}}, {}, "ConnLost"},
+      {"the connection cut, into folders of its own", {{"cut", "new/sub/cut"}}, {}, "ConnLost"},
       // Told as the disk, not as the network or a wrong file, and nothing of it kept.
       {"a disk that fills up", {{"full", ""}}, {}, "Failed", false, true},
       {"a disk that fills up, no length given", {{"fullnl", ""}}, {}, "Failed", false, true},
@@ -379,10 +382,17 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
             {"", "root"},
             {"full", std::string(64 * 1024, 'x')},
             {"fullnl", "nolength:" + std::string(64 * 1024, 'x')}});
-    if (c.diskFull) fs::create_symlink("/dev/full", App(c.entries.front().first + ".uTMP"));
     test::WriteFile(App("blocker"), "");
     Publish(c.entries, {}, c.wrongHash);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    if (c.diskFull) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{16 * 1024, before.rlim_max};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
     RunUntil(c.last);
+    ::setrlimit(RLIMIT_FSIZE, &before);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (const auto& e : Events()) EXPECT_NE(e, "Close");
     if (c.diskFull) {
@@ -394,9 +404,93 @@ TEST_F(UpgradeRunTest, RunsThatReplaceNothing) {
     // Whatever ended the run, its partial files are gone now, not at the next start.
     EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::None);
     EXPECT_TRUE(Downloads().empty()) << ::testing::PrintToString(Downloads());
+    EXPECT_FALSE(fs::exists(App("new")));  // nor the folders it made
     EXPECT_FALSE(fs::exists(dir / "args"));
     EXPECT_EQ(test::ReadFile(appFile), "old program");
   }
+}
+
+// A replacement program that cannot be written (the private folder's disk
+// is full) is told with its cause, and the verified download is kept for the
+// next start, which puts it in place.
+TEST_F(UpgradeRunTest, AFullDiskForTheReplacementProgramKeepsTheVerifiedDownload) {
+  const std::string big = replacement + "#" + std::string(256 * 1024, 'x') + "\n";
+  ui.RunAndWait([&] { u->ReplacementProgram = big; });
+  SetAll({{"one", "1"}});
+  Publish({{"one", "one.txt"}});
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{64 * 1024, before.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  RunUntil("Failed");
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ui.RunAndWait([&] {
+    ASSERT_FALSE(box.shown.empty());
+    EXPECT_NE(box.shown.back().find("The disk is full; the replacement program cannot be written"), std::string::npos)
+        << box.shown.back();
+    EXPECT_NE(box.shown.back().find("is kept"), std::string::npos) << box.shown.back();
+  });
+  EXPECT_EQ(test::ReadFile(App("one.txt.uTMP")), "1");
+  EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::Finished);
+  EXPECT_EQ(test::ReadFile(App("one.txt")), "1");
+  EXPECT_TRUE(Downloads().empty());
+}
+
+// Links put at the names the run writes (the download, its journal) are
+// replaced, never written through: the files they point to outside the
+// install keep their content and their mode.
+TEST_F(UpgradeRunTest, LinksAtItsFileNamesAreNeverWrittenThrough) {
+  const std::string journal = App(std::string(kestrum::replacement::kDownloadJournalName));
+  const struct {
+    const char* name;
+    std::string at;
+  } cases[] = {{"the download", App("one.uTMP")}, {"the download journal", journal}};
+  SetAll({{"one", "1"}});
+  Publish({{"one", ""}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.RunAndWait([&] { events.clear(); });
+    test::WriteFile(dir / "outside", "the seller's file");
+    fs::permissions(dir / "outside", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::create_symlink(dir / "outside", c.at);
+    RunUntil("Close");
+    EXPECT_EQ(test::ReadFile(dir / "outside"), "the seller's file");
+    EXPECT_EQ(fs::status(dir / "outside").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::is_symlink(App("one.uTMP")));
+    EXPECT_EQ(test::ReadFile(App("one.uTMP")), "1");
+    fs::remove(App(std::string(kestrum::replacement::kPendingMarkerName)));
+    kestrum::replacement::DiscardDownloads(App(""));
+    fs::remove(journal);
+  }
+}
+
+// A run of another session (another XDG_RUNTIME_DIR) holds the install's
+// upgrade lock while it downloads: a start here neither discards its files
+// nor runs an upgrade of its own beside it.
+TEST_F(UpgradeRunTest, AnotherSessionsDownloadIsLeftAlone) {
+  test::WriteFile(App("one.uTMP"), "half of another session's download");
+  int other = -1;
+  {
+    ScopedEnv session("XDG_RUNTIME_DIR", (dir / "run").string() + "-other");
+    fs::create_directories(dir / "run-other");
+    other = kestrum::replacement::LockUpgrade(App(""), false, nullptr);
+    ASSERT_GE(other, 0);
+  }
+  EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::None);
+  SetAll({{"one", "1"}});
+  Publish({{"one", ""}});
+  RunUntil("Failed");
+  EXPECT_EQ(Events(), (Strings{"Aborted", "Failed"}));
+  ui.RunAndWait([&] {
+    ASSERT_FALSE(box.shown.empty());
+    EXPECT_NE(box.shown.back().find("Another upgrade"), std::string::npos) << box.shown.back();
+  });
+  EXPECT_EQ(test::ReadFile(App("one.uTMP")), "half of another session's download");
+  kestrum::replacement::UnlockUpgrade(other);
+  // Once it is gone, its leftovers are this start's to discard.
+  EXPECT_EQ(RecoverInterruptedUpgrade(appFile.string()), LeftoverUpgrade::Discarded);
+  EXPECT_TRUE(Downloads().empty());
 }
 
 // The progress window as the run feeds it: each file starts with "Preparing"

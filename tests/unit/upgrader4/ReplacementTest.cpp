@@ -454,6 +454,7 @@ TEST_F(ReplacementPending, TheLockKeepsASecondProcessOut) {
   const int again = LockUpgrade(folder_, false, &busy);
   EXPECT_GE(again, 0);
   // Another install has a lock of its own.
+  fs::create_directories(folder_ + "other/");
   const int other = LockUpgrade(folder_ + "other/", false, &busy);
   EXPECT_GE(other, 0);
   UnlockUpgrade(other);
