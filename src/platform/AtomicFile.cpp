@@ -168,6 +168,14 @@ std::optional<std::string> ReplaceProblem(const std::filesystem::path& target) {
   } catch (const std::exception& e) {
     return std::string(e.what());
   }
+  // A folder we may write in still does not let us replace a file that
+  // another program holds open (a spreadsheet showing the package).
+  if (CheckReplaceable(target) != 0) {
+    const int err = errno;
+    return std::string(
+        FailureError(FileFailureKind(err), "Cannot replace file \"" + target.string() + "\". " + std::strerror(err))
+            .what());
+  }
   return std::nullopt;
 }
 

@@ -84,8 +84,15 @@ std::filesystem::path UserDataFolder();
 std::filesystem::path ProgramFile();
 // Renames without replacing an existing target (EEXIST then).
 int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
-// Renames over the target, replacing it in one step.
+// Renames over the target, replacing it in one step. A target another
+// program holds for a moment (a virus scanner, the search indexer) is tried
+// again for a short while; -1 with EBUSY when it stays held.
 int RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Whether another program holds the file so that it cannot be replaced now:
+// 0, or -1 with EBUSY (Windows: a spreadsheet opens its file without delete
+// sharing) or with the error of the open; 0 where the system never blocks a
+// replace, and for a file that does not exist.
+int CheckReplaceable(const std::filesystem::path& file);
 // Removes the file's name at once, also while the file is still open (a
 // worker that was let go may hold it): Windows keeps an open file's name
 // until its last handle closes, so there the name is moved aside first.

@@ -149,6 +149,9 @@ int RenameReplace(const std::filesystem::path& from, const std::filesystem::path
   return ::rename(from.c_str(), to.c_str());
 }
 
+// An open file never stops a rename over its name here.
+int CheckReplaceable(const std::filesystem::path&) { return 0; }
+
 int RemoveFileName(const std::filesystem::path& file) { return ::unlink(file.c_str()); }
 
 int SetFileMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }

@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
+#include <shlobj.h>
 #include <sys/stat.h>
 #include <windows.h>
-#include <shlobj.h>
 
 #include <atomic>
 #include <cerrno>
@@ -27,10 +27,12 @@ int ErrnoOf(DWORD error) {
     case ERROR_INVALID_DRIVE:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
       return EACCES;
+    // Another program has the file open in a way that keeps us out.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return EEXIST;
@@ -174,9 +176,27 @@ int StatPath(const std::filesystem::path& path, FileStatus& status) {
   return result;
 }
 
+// By trying: the read-only flag that _waccess reads means nothing for a
+// folder, and what decides (the folder's rights, as under C:\Program Files)
+// shows only when a file is made there.
 bool CanChange(const std::filesystem::path& path) {
   std::error_code ec;
-  return ::_waccess(path.c_str(), std::filesystem::is_directory(path, ec) ? 2 : 6) == 0;
+  if (!std::filesystem::is_directory(path, ec)) {
+    HANDLE h =
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(h);
+    return true;
+  }
+  static std::atomic<unsigned> serial{0};
+  std::filesystem::path probe = path;
+  probe /= L".kestrum-write-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+  HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
 }
 
 // A new folder inherits the rights of the user's profile, which are the
@@ -235,10 +255,36 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : FailWith(::GetLastError());
 }
 
+namespace {
+// Opened for deletion, as a replace opens it: ERROR_SUCCESS, or why not
+// (ERROR_SHARING_VIOLATION: another program holds it without delete sharing).
+DWORD OpenForReplace(const std::filesystem::path& file) {
+  HANDLE h = ::CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
+  ::CloseHandle(h);
+  return ERROR_SUCCESS;
+}
+}  // namespace
+
 int RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : FailWith(::GetLastError());
+  // A target held open without delete sharing makes the replace fail as
+  // "access denied" (or as a sharing violation). A scanner or the indexer
+  // lets go within a moment; a spreadsheet does not, and then we give up
+  // after about two seconds and say that it is held.
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && OpenForReplace(to) == ERROR_SHARING_VIOLATION) error = ERROR_SHARING_VIOLATION;
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || attempt == 20) return FailWith(error);
+    ::Sleep(100);
+  }
+}
+
+int CheckReplaceable(const std::filesystem::path& file) {
+  const DWORD error = OpenForReplace(file);
+  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+  return FailWith(error);
 }
 
 int RemoveFileName(const std::filesystem::path& file) {
