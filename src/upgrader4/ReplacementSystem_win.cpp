@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -258,17 +260,47 @@ long CurrentProcessId() {
   return static_cast<long>(::GetCurrentProcessId());
 }
 
+namespace {
+
+uint64_t StartTime(HANDLE process) {
+  FILETIME created{}, ended{}, kernel{}, user{};
+  if (!::GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+  return uint64_t{created.dwHighDateTime} << 32 | created.dwLowDateTime;
+}
+
+// The process to wait for: the handle the program handed down (while we
+// hold it, no other process gets the program's id); without one, the id
+// opened, unless what has that id now started after us, which the program
+// that started us cannot have. nullptr when there is nothing to wait for.
+HANDLE ProcessToWaitFor(long pid) {
+  if (const char* text = std::getenv(kWaitHandleVariable)) {
+    const auto handed = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(text, nullptr, 10)));
+    DWORD flags = 0;
+    if (handed && ::GetHandleInformation(handed, &flags) && ::WaitForSingleObject(handed, 0) != WAIT_FAILED)
+      return handed;
+  }
+  if (pid <= 0) return nullptr;
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process && StartTime(process) > StartTime(::GetCurrentProcess())) {
+    ::CloseHandle(process);
+    return nullptr;
+  }
+  return process;  // none: the process is gone already
+}
+
+}  // namespace
+
 void WaitForRelease(const std::string& programPath, long waitFor) {
   // A thread of its own at the lowest priority; the programs we start later
   // do not inherit it.
   std::thread waiter([&programPath, waitFor] {
     ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-    if (waitFor > 0) {
-      // No handle means the process is gone already.
-      if (const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(waitFor))) {
-        ::WaitForSingleObject(process, INFINITE);
-        ::CloseHandle(process);
-      }
+    // The program closes within seconds of starting us; a bound all the same,
+    // so no process can keep the upgrade lock for as long as it runs.
+    if (const HANDLE process = ProcessToWaitFor(waitFor)) {
+      if (::WaitForSingleObject(process, 60000) == WAIT_TIMEOUT)
+        std::fprintf(stderr, "upgrader4: process %ld has not ended within a minute; going on\n", waitFor);
+      ::CloseHandle(process);
     }
     if (programPath.empty()) return;
     // The program's file can stay in use a moment after its process ended
