@@ -1,0 +1,39 @@
+# One application manifest per shipped Windows program, embedded as its
+# resource 1 of type 24 (RT_MANIFEST): asInvoker, Windows 10 and 11,
+# long-path awareness; a window program also gets common controls 6 and
+# per-monitor DPI awareness.
+function(kestrum_windows_manifest target)
+  cmake_parse_arguments(arg "WINDOWED" "" "" ${ARGN})
+  set(KESTRUM_MANIFEST_PROGRAM ${target})
+  set(KESTRUM_MANIFEST_SETTINGS "")
+  set(KESTRUM_MANIFEST_DEPENDENCIES "")
+  if(arg_WINDOWED)
+    set(KESTRUM_MANIFEST_SETTINGS "
+      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>
+      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>")
+    set(KESTRUM_MANIFEST_DEPENDENCIES "
+  <dependency>
+    <dependentAssembly>
+      <assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"
+        processorArchitecture=\"*\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>
+    </dependentAssembly>
+  </dependency>")
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/manifests)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${dir}/${target}.manifest @ONLY)
+  file(CONFIGURE OUTPUT ${dir}/${target}-manifest.rc CONTENT "1 24 \"${dir}/${target}.manifest\"\n")
+  target_sources(${target} PRIVATE ${dir}/${target}-manifest.rc)
+  set_property(SOURCE ${dir}/${target}-manifest.rc TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
+    ${dir}/${target}.manifest)
+endfunction()
+
+foreach(program kestrum-cli kestrum-photo-service upgrader4)
+  if(TARGET ${program})
+    kestrum_windows_manifest(${program})
+  endif()
+endforeach()
+foreach(program kestrum-mover kestrum-mover-next)
+  if(TARGET ${program})
+    kestrum_windows_manifest(${program} WINDOWED)
+  endif()
+endforeach()
