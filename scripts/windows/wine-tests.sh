@@ -262,6 +262,29 @@ fi
 NoTemporaries "$slow/mid"
 echo "held open: refused before any picture was sent; held mid-move, the save failed with the cause, the report kept all"
 
+echo "== a package whose path is over 300 characters under Wine: moved and exported"
+# Given by its whole path: no program can stand in a folder that deep. The C
+# runtime's listing of such a folder shows the current folder instead, so
+# a file there must not reach the archive.
+deep="$work/deep"
+for i in 1 2 3 4 5 6; do deep="$deep/店铺资料目录$(printf 'x%.0s' $(seq 40))$i"; done
+mkdir -p "$deep"
+StartService "$work/deep-service"
+Fresh "$deep"
+echo "not the seller's" >"$work/in-the-current-folder.txt"
+status=0
+(cd "$work" && wine "$win/src/cli/kestrum-cli.exe" move --service "$url" --user demo --password demo \
+  "$deep/shop.csv" >deep-move.out 2>&1 && wine "$win/src/cli/kestrum-cli.exe" export "$deep/shop.csv" \
+  "$deep/shop.zip" >deep-export.out 2>&1) || status=$?
+StopService
+packed=$(unzip -Z1 "$deep/shop.zip" 2>/dev/null | sort | paste -sd' ')
+if [ "$status" != 0 ] || [ "$(NewAddresses "$deep/shop.csv")" != 3 ] || [ "$packed" != "shop.csv shop/main-1.jpg" ]; then
+  echo "the package at a ${#deep}-character path was not moved and exported (exit status $status; packed: $packed):" >&2
+  cat "$work/deep-move.out" "$work/deep-export.out" >&2
+  exit 1
+fi
+echo "long path: a package ${#deep} characters deep moved and exported"
+
 echo "== the password prompt under Wine: a terminal, and none"
 # On a terminal Wine gives the program a console, so the prompt reads it with
 # echo off as in cmd.exe; "script" provides the terminal. The password is

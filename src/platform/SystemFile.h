@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace kestrum::platform {
 
@@ -88,6 +90,11 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
 // program holds for a moment (a virus scanner, the search indexer) is tried
 // again for a short while; -1 with EBUSY when it stays held.
 int RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// The paths of the folder's entries (folder / name, without "." and ".."),
+// in no particular order; ec set when the folder cannot be read. On
+// Windows also where the path is longer than 260 characters, which the C
+// runtime's folder listing (and so std::filesystem's) gets wrong.
+std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder, std::error_code& ec);
 // Whether another program holds the file so that it cannot be replaced now:
 // 0, or -1 with EBUSY (Windows: a spreadsheet opens its file without delete
 // sharing) or with the error of the open; 0 where the system never blocks a

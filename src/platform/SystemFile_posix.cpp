@@ -149,6 +149,13 @@ int RenameReplace(const std::filesystem::path& from, const std::filesystem::path
   return ::rename(from.c_str(), to.c_str());
 }
 
+std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder, std::error_code& ec) {
+  std::vector<std::filesystem::path> entries;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(it->path());
+  return entries;
+}
+
 // An open file never stops a rename over its name here.
 int CheckReplaceable(const std::filesystem::path&) { return 0; }
 

@@ -255,6 +255,31 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : FailWith(::GetLastError());
 }
 
+std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder, std::error_code& ec) {
+  // The "\\?\" form reaches past 260 characters; it takes only a whole
+  // path with the system's separator.
+  std::wstring pattern = std::filesystem::absolute(folder, ec).make_preferred().wstring();
+  std::vector<std::filesystem::path> entries;
+  if (ec) return entries;
+  if (pattern.rfind(L"\\\\?\\", 0) != 0)
+    pattern = pattern.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + pattern.substr(2) : L"\\\\?\\" + pattern;
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found{};
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    FailWith(::GetLastError());
+    ec = std::error_code(errno, std::generic_category());
+    return entries;
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(folder / name);
+  } while (::FindNextFileW(h, &found));
+  ::FindClose(h);
+  return entries;
+}
+
 namespace {
 // Opened for deletion, as a replace opens it: ERROR_SUCCESS, or why not
 // (ERROR_SHARING_VIOLATION: another program holds it without delete sharing).
