@@ -26,14 +26,14 @@ BOOL WINAPI AsCharacter(DWORD event) {
 
 }  // namespace
 
-// The console without echo and without its own line editing, key by key:
+// The console in line mode without echo and without processed input:
 // Ctrl-C arrives as a character rather than an event, so the console never
 // stays silent after it, and Backspace as one too, so it is ours to handle.
 std::optional<std::string> AskPassword(const std::string& user) {
   HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (!::GetConsoleMode(in, &saved)) return std::nullopt;
-  if (!::SetConsoleMode(in, saved & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)))
+  if (!::SetConsoleMode(in, (saved | ENABLE_LINE_INPUT) & ~(ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)))
     return std::nullopt;
   ::SetConsoleCtrlHandler(AsCharacter, TRUE);
   platform::Print(stderr, "password for %s: ", user.c_str());
@@ -42,7 +42,7 @@ std::optional<std::string> AskPassword(const std::string& user) {
   bool ended = false, interrupted = false;
   wchar_t c = 0;
   for (DWORD n = 0; ::ReadConsoleW(in, &c, 1, &n, nullptr) && n == 1;) {
-    ended = c == L'\r' || c == L'\n';
+    ended = c == L'\n';
     interrupted = c == 3;
     if (ended || interrupted) break;
     if (c == L'\b' || c == 0x7F) {
@@ -57,6 +57,7 @@ std::optional<std::string> AskPassword(const std::string& user) {
   ::SetConsoleMode(in, saved);
   std::fputc('\n', stderr);
   if (interrupted || (!ended && line.empty())) return std::nullopt;
+  if (!line.empty() && line.back() == L'\r') line.pop_back();
   return std::filesystem::path(line).string();  // UTF-8, as on Linux
 }
 
