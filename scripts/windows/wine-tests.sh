@@ -285,6 +285,30 @@ if [ "$status" != 0 ] || [ "$(NewAddresses "$deep/shop.csv")" != 3 ] || [ "$pack
 fi
 echo "long path: a package ${#deep} characters deep moved and exported"
 
+echo "== links in a package under Wine: what leads out of it is never packed"
+# Made on the Linux side: Wine shows a link to a folder as a reparse point,
+# a link to a file only through the final path of the opened file.
+links="$work/links"
+mkdir -p "$links/pkg/shop" "$links/outside"
+echo "the seller's secret" >"$links/secret"
+echo "o" >"$links/outside/o.txt"
+echo "a" >"$links/pkg/shop/a.jpg"
+echo "x" >"$links/pkg/shop.csv"
+ln -s "$links/secret" "$links/pkg/shop/passwd"   # a file outside, absolute
+ln -s ../../secret "$links/pkg/shop/up.jpg"     # a file outside, relative
+ln -s "$links/outside" "$links/pkg/shop/home"   # a folder outside, absolute
+ln -s ../../outside "$links/pkg/shop/away"      # a folder outside, relative
+ln -s a.jpg "$links/pkg/shop/same.jpg"          # inside: packed as its file
+(cd "$links" && wine "$win/src/cli/kestrum-cli.exe" export pkg/shop.csv out.zip >export.out 2>&1) || true
+packed=$(unzip -Z1 "$links/out.zip" 2>/dev/null | sort | paste -sd' ')
+left=$(grep -c '（链接指向数据包文件夹以外）' "$links/export.out" || true)
+if [ "$packed" != "shop.csv shop/a.jpg shop/same.jpg" ] || [ "$left" != 4 ]; then
+  echo "the Windows export packed through links (packed: $packed; $left left out):" >&2
+  cat "$links/export.out" >&2
+  exit 1
+fi
+echo "links: 4 leading out left out and told, the one inside packed as its file"
+
 echo "== the password prompt under Wine: a terminal, and none"
 # On a terminal Wine gives the program a console, so the prompt reads it with
 # echo off as in cmd.exe; "script" provides the terminal. The password is

@@ -102,17 +102,19 @@ void CollectFolder(const fs::path& folder, const std::string& prefix, Collection
       c.out.leftOut.push_back({entryName, LeftOutFile::Reason::NameIsAPath});
       continue;
     }
-    const bool link = fs::is_symlink(fs::symlink_status(child, ec));
+    // The archive carries the package, never what a link shows of the rest
+    // of the disk. Where the entry really leads decides, also for a link the
+    // system does not show as one (on Windows the final path of the opened
+    // file; Wine shows a link to a file only there).
+    const bool link = platform::IsLink(child);
     fs::path source = child;
-    if (link) {
-      // The archive carries the package, never what a link shows of the rest of the disk.
-      const fs::path target = LinkTarget(source);
-      if (!target.empty() && !IsBelow(target, c.root)) {
-        c.out.leftOut.push_back({entryName, LeftOutFile::Reason::LinkLeavesPackage});
-        continue;
-      }
-      if (!target.empty()) source = target;  // read the very file that was checked
+    fs::path target = platform::FinalPath(child);
+    if (target.empty() && link) target = LinkTarget(child);  // dangling: where it would lead
+    if (!target.empty() && !IsBelow(target, c.root)) {
+      c.out.leftOut.push_back({entryName, LeftOutFile::Reason::LinkLeavesPackage});
+      continue;
     }
+    if (link && !target.empty()) source = target;  // read the very file that was checked
     const FileInfo info = Stat(source);
     if (!info.ok) {
       // A link whose target is gone: the seller would expect that file in the package.
@@ -182,8 +184,10 @@ PackageEntries CollectPackageEntries(const PackagePaths& paths, const fs::path& 
 
   Collection c;
   std::error_code ec;
-  c.root = fs::canonical(platform::PathFromUtf8(paths.folder), ec);
-  if (ec) throw std::runtime_error("Cannot open folder " + Quoted(platform::PathFromUtf8(paths.folder)) + ". " + ec.message());
+  c.root = platform::FinalPath(platform::PathFromUtf8(paths.folder));
+  if (c.root.empty())
+    throw std::runtime_error("Cannot open folder " + Quoted(platform::PathFromUtf8(paths.folder)) + ". " +
+                             std::strerror(errno));
   c.archive = Stat(archive);
   CollectFolder(platform::PathFromUtf8(paths.folder), paths.stem + "/", c);
 

@@ -95,6 +95,14 @@ int RenameReplace(const std::filesystem::path& from, const std::filesystem::path
 // Windows also where the path is longer than 260 characters, which the C
 // runtime's folder listing (and so std::filesystem's) gets wrong.
 std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder, std::error_code& ec);
+// Whether the name itself is a link: a symbolic link; on Windows any
+// reparse point (a symbolic link, a junction, a mounted folder).
+bool IsLink(const std::filesystem::path& path);
+// Where the name leads once every link on its way is followed, as the
+// system opens it (Windows: the open file's final path); empty when it
+// cannot be opened (a dangling link, a loop). A file read through a link
+// that is not shown as one (Wine's links to files) is found out here.
+std::filesystem::path FinalPath(const std::filesystem::path& path);
 // Whether another program holds the file so that it cannot be replaced now:
 // 0, or -1 with EBUSY (Windows: a spreadsheet opens its file without delete
 // sharing) or with the error of the open; 0 where the system never blocks a

@@ -156,6 +156,19 @@ std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& fo
   return entries;
 }
 
+bool IsLink(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::filesystem::path FinalPath(const std::filesystem::path& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::filesystem::path final(resolved);
+  std::free(resolved);
+  return final;
+}
+
 // An open file never stops a rename over its name here.
 int CheckReplaceable(const std::filesystem::path&) { return 0; }
 

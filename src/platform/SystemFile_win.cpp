@@ -280,6 +280,34 @@ std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& fo
   return entries;
 }
 
+bool IsLink(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::filesystem::path FinalPath(const std::filesystem::path& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::wstring final(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+    if (n == 0) final.clear();
+    if (n < final.size()) {
+      final.resize(n);
+      break;
+    }
+    final.resize(n + 1);
+  }
+  ::CloseHandle(h);
+  // "\\?\C:\x" as "C:\x", "\\?\UNC\server\share" as "\\server\share".
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final = L"\\\\" + final.substr(8);
+  else if (final.rfind(L"\\\\?\\", 0) == 0)
+    final = final.substr(4);
+  return final;
+}
+
 namespace {
 // Opened for deletion, as a replace opens it: ERROR_SUCCESS, or why not
 // (ERROR_SHARING_VIOLATION: another program holds it without delete sharing).
