@@ -289,10 +289,16 @@ std::filesystem::path FinalPath(const std::filesystem::path& path) {
   HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {};
-  std::wstring final(MAX_PATH, L'\0');
+  std::wstring final(32768, L'\0');  // the longest path there is: Wine never says how much it needs
   for (;;) {
     const DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
-    if (n == 0) final.clear();
+    if (n == 0) {
+      // Wine tells no final path past 260 characters: the whole name then,
+      // without its links followed.
+      std::error_code ec;
+      final = std::filesystem::absolute(path, ec).make_preferred().wstring();
+      break;
+    }
     if (n < final.size()) {
       final.resize(n);
       break;
