@@ -21,7 +21,36 @@ function(kestrum_windows_manifest target)
   endif()
   set(dir ${CMAKE_BINARY_DIR}/manifests)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${dir}/${target}.manifest @ONLY)
-  file(CONFIGURE OUTPUT ${dir}/${target}-manifest.rc CONTENT "1 24 \"${dir}/${target}.manifest\"\n")
+  set(resources "1 24 \"${dir}/${target}.manifest\"\n")
+  if(NOT arg_WINDOWED)
+    # The wizard's resource file has its own; the others get the release's
+    # number, which the upgrade writes into the Apps list.
+    string(REPLACE "." "," numbers "${PROJECT_VERSION},0")
+    string(APPEND resources "#include <winver.h>
+1 VERSIONINFO
+FILEVERSION ${numbers}
+PRODUCTVERSION ${numbers}
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"080404b0\"
+    BEGIN
+      VALUE \"CompanyName\", \"Kestrum\"
+      VALUE \"FileVersion\", \"${PROJECT_VERSION}\"
+      VALUE \"OriginalFilename\", \"${target}.exe\"
+      VALUE \"ProductVersion\", \"${PROJECT_VERSION}\"
+    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x0804, 1200
+  END
+END
+")
+  endif()
+  file(CONFIGURE OUTPUT ${dir}/${target}-manifest.rc CONTENT "${resources}")
   target_sources(${target} PRIVATE ${dir}/${target}-manifest.rc)
   set_property(SOURCE ${dir}/${target}-manifest.rc TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
     ${dir}/${target}.manifest)

@@ -522,6 +522,11 @@ int RunReplacement(const std::vector<std::string>& args) {
   // Before the start, so the restarted program finds no stale marker. A
   // marker that could not be read stays for a person to look at.
   if (!queuePath.empty()) Unlink(queuePath);
+  if (ok && marker) {
+    std::vector<std::string> files;
+    for (const auto& file : marker->files) files.push_back(file.destination);
+    sys::RecordUpgrade(commandLine.appPath, files);
+  }
   if (ok || replaced.restored) {
     Unlink(commandLine.appFolder + std::string(kPendingMarkerName));
     Unlink(commandLine.appFolder + std::string(kDownloadJournalName));

@@ -24,6 +24,9 @@ inline constexpr std::string_view kQueueFileName = "UpgraderQueue.txt";
 // In the application folder.
 inline constexpr std::string_view kPendingMarkerName = ".kestrum-upgrade-pending";
 inline constexpr std::string_view kDownloadJournalName = ".kestrum-upgrade-downloads";
+// Windows: the files upgrades put into the folder, one name relative to it
+// per line (UTF-16LE), for the uninstaller.
+inline constexpr std::string_view kUpgradedFilesName = ".kestrum-upgraded-files";
 // The file attributes of the classic install, kept as decimal text.
 inline constexpr const char* kAttributesXattr = "user.kestrum.attributes";
 // Names a process whose end upgrader4 waits for, where a running program's

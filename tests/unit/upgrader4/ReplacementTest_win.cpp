@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "upgrader4/Replacement.h"
+#include "upgrader4/ReplacementSystem.h"
 #include "upgrader4/Sha256.h"
 
 namespace kestrum::replacement {
@@ -236,6 +237,41 @@ TEST_F(ReplacementWindows, TheLockIsHandedOverWithoutAGap) {
   const int after = LockUpgrade(folder, false, &busy);
   EXPECT_GE(after, 0);
   UnlockUpgrade(after);
+}
+
+// For the installer: the Apps list shows the upgraded program's version when
+// its entry is this folder's, and the uninstaller learns what the upgrade added.
+TEST_F(ReplacementWindows, ACompletedUpgradeIsRecordedForTheInstaller) {
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KestrumMover";
+  fs::copy_file(PathOfUtf8(KESTRUM_UPGRADER4), PathOfUtf8(app));  // a program with a version resource
+  const auto version = [&] {
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    ::RegGetValueW(HKEY_CURRENT_USER, key, L"DisplayVersion", RRF_RT_REG_SZ, nullptr, value, &size);
+    return fs::path(value).string();
+  };
+  struct Case {
+    const char* name;
+    std::wstring location;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"this folder's entry", PathOfUtf8(folder).make_preferred().wstring(), KESTRUM_PROJECT_VERSION},
+      {"another folder's entry", L"C:\\Elsewhere\\Kestrum", "1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, key, L"InstallLocation", REG_SZ, c.location.c_str(),
+                      static_cast<DWORD>((c.location.size() + 1) * sizeof(wchar_t)));
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, key, L"DisplayVersion", REG_SZ, L"1.0", sizeof L"1.0");
+    sys::RecordUpgrade(app, {app, folder + "plugins/added.dll"});
+    EXPECT_EQ(version(), c.shown);
+  }
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, key);
+  const std::string line = "kestrum-mover.exe\r\nplugins\\added.dll\r\n";
+  std::string expected = "\xFF\xFE";
+  for (const char ch : line + line) expected += std::string{ch, '\0'};
+  EXPECT_EQ(test::ReadFile(PathOfUtf8(folder + std::string(kUpgradedFilesName))), expected);
 }
 
 }  // namespace
