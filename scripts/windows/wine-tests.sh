@@ -277,7 +277,7 @@ status=0
   "$deep/shop.csv" >deep-move.out 2>&1 && wine "$win/src/cli/kestrum-cli.exe" export "$deep/shop.csv" \
   "$deep/shop.zip" >deep-export.out 2>&1) || status=$?
 StopService
-packed=$(unzip -Z1 "$deep/shop.zip" 2>/dev/null | sort | paste -sd' ')
+packed=$(unzip -Z1 "$deep/shop.zip" 2>/dev/null | LC_ALL=C sort | paste -sd' ')
 if [ "$status" != 0 ] || [ "$(NewAddresses "$deep/shop.csv")" != 3 ] || [ "$packed" != "shop.csv shop/main-1.jpg" ]; then
   echo "the package at a ${#deep}-character path was not moved and exported (exit status $status; packed: $packed):" >&2
   cat "$work/deep-move.out" "$work/deep-export.out" >&2
@@ -300,7 +300,7 @@ ln -s "$links/outside" "$links/pkg/shop/home"   # a folder outside, absolute
 ln -s ../../outside "$links/pkg/shop/away"      # a folder outside, relative
 ln -s a.jpg "$links/pkg/shop/same.jpg"          # inside: packed as its file
 (cd "$links" && wine "$win/src/cli/kestrum-cli.exe" export pkg/shop.csv out.zip >export.out 2>&1) || true
-packed=$(unzip -Z1 "$links/out.zip" 2>/dev/null | sort | paste -sd' ')
+packed=$(unzip -Z1 "$links/out.zip" 2>/dev/null | LC_ALL=C sort | paste -sd' ')
 left=$(grep -c '（链接指向数据包文件夹以外）' "$links/export.out" || true)
 if [ "$packed" != "shop.csv shop/a.jpg shop/same.jpg" ] || [ "$left" != 4 ]; then
   echo "the Windows export packed through links (packed: $packed; $left left out):" >&2
@@ -472,9 +472,9 @@ WaitForLog() {  # text
   cat "$work/probe.log" >&2 || true
   exit 1
 }
-OnlyTheNewProgram() {  # what the install folder must hold afterwards
+OnlyTheNewProgram() {  # what the install folder must hold afterwards, besides the uninstaller's note
   local left
-  left=$(cd "$app" && ls -A)
+  left=$(cd "$app" && ls -A | grep -vxF .kestrum-upgraded-files || true)
   if [ "$left" != "kestrum-mover.exe" ] || [ "$(sha256sum "$app/kestrum-mover.exe" | cut -d' ' -f1)" != "$new_sha" ]; then
     echo "the install folder does not hold the new program alone:" $left >&2
     exit 1
