@@ -2,6 +2,7 @@
 # with the programs (the replacement program of upgrades among them), their
 # licences, the user guide and the stand-in service's demo. The programs are
 # linked statically, so no DLL comes along.
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsManifest.cmake)
 foreach(program kestrum-cli kestrum-photo-service upgrader4)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION .)

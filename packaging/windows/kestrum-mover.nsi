@@ -23,6 +23,8 @@ ManifestDPIAware true
 Name "${NAME}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Kestrum"
+; A second install goes where the first one went (/D= included).
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${NAME} ${VERSION}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=2052 "ProductName" "${NAME}"
@@ -33,6 +35,8 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "LegalCopyright" "© ${PUBLISHER}"
 
 !include "MUI2.nsh"
+!include "StrFunc.nsh"
+${UnStrStr}
 !define MUI_ICON "${__FILEDIR__}\kestrum-mover.ico"
 !define MUI_UNICON "${__FILEDIR__}\kestrum-mover.ico"
 !define MUI_ABORTWARNING
@@ -92,13 +96,47 @@ Section "Install"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Removes what the installer put there and what the program's upgrades leave
-; (the renamed old program); the seller's package backups (csvbak) and
+; The files the program's upgrades added (one name relative to the folder
+; per line, noted by the replacement program); a name that could lead out
+; of the folder is skipped.
+Function un.RemoveUpgradedFiles
+  ClearErrors
+  FileOpen $0 "$INSTDIR\.kestrum-upgraded-files" r
+  IfErrors done
+  next:
+    ClearErrors
+    FileReadUTF16LE $0 $1
+    IfErrors close
+    ${UnStrStr} $2 $1 "$\r"
+    StrCmp $2 "" +3
+    StrLen $3 $2
+    StrCpy $1 $1 -$3
+    StrCmp $1 "" next
+    ${UnStrStr} $2 $1 ".."
+    StrCmp $2 "" 0 next
+    ${UnStrStr} $2 $1 ":"
+    StrCmp $2 "" 0 next
+    Delete "$INSTDIR\$1"
+    RMDir "$INSTDIR\$1\.."  ; its folder, once empty
+    Goto next
+  close:
+  FileClose $0
+  done:
+FunctionEnd
+
+; Removes what the installer put there and what the program and its upgrades
+; leave (the renamed old program, unfinished downloads, the upgrade's notes,
+; files later releases added); the seller's package backups (csvbak) and
 ; anything else in the folder stay, and so the folder does when not empty.
 Section "Uninstall"
   !insertmacro WaitUntilClosed
+  Call un.RemoveUpgradedFiles
   !include "${REMOVE}"
   Delete "$INSTDIR\${EXE}.old"
+  Delete "$INSTDIR\*.uTMP"
+  Delete "$INSTDIR\.kestrum-upgrade-pending"
+  Delete "$INSTDIR\.kestrum-upgrade-downloads"
+  Delete "$INSTDIR\.kestrum-upgraded-files"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 

@@ -8,10 +8,11 @@
 # install over it gives up, a second start hands over and ends while the
 # running wizard comes to the front; one
 # self-upgrade replaces the running program with a signed release the
-# stand-in publishes and restarts it; a silent uninstall removes every
-# program file and leaves the seller's package backups and settings alone.
+# stand-in publishes, restarts it and shows its version in the Apps list; a
+# silent uninstall removes every program file and what upgrades leave, and
+# leaves the seller's package backups and settings alone.
 # Then the same install, upgrade and uninstall in a folder whose name is
-# Chinese and has a space.
+# Chinese and has a space, where a second install without /D= goes too.
 #
 #   bash scripts/windows/wine-installer-tests.sh SETUP.EXE [LINUX-BUILD]
 #   bash scripts/windows/wine-installer-tests.sh --install-only SETUP.EXE
@@ -191,6 +192,9 @@ if [ -z "$install_only" ]; then
     [ ! -e "$programs/kestrum-mover.exe.old" ] || Fail "the replaced program is left beside the new one"
     echo "upgraded in place and restarted: $new_title"
     wineserver -k
+    # The Apps list shows the version now installed.
+    wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KestrumMover' /v DisplayVersion |
+      grep -q "$next_version" || Fail "the Apps list does not show $next_version after the upgrade"
   }
   UpgradeInstalled
 fi
@@ -200,6 +204,9 @@ echo "== silent uninstall"
 # and the remembered login.
 mkdir -p "$programs/csvbak"
 echo backup >"$programs/csvbak/bakcsv_20261213120000.csv"
+# What upgrades leave: an unfinished download and the upgrade's notes.
+echo part >"$programs/Qt6Core.dll.uTMP"
+echo notes >"$programs/.kestrum-upgrade-downloads"
 wine reg add 'HKCU\software\kestrum\kestrummove' /v username /d seller /f >/dev/null
 wine "$programs/uninstall.exe" /S
 # The uninstaller copies itself to the temporary folder and runs from there.
@@ -223,6 +230,11 @@ if [ -z "$install_only" ]; then
   wine cmd /c "$(winepath -w "$setup") /S /D=$(winepath -w "$programs")"
   wineserver -w
   [ -f "$programs/kestrum-mover.exe" ] || Fail "nothing installed into $programs"
+  # A second install without /D= goes where the first one went.
+  wine "$setup" /S
+  wineserver -w
+  [ ! -e "$users/AppData/Local/Programs/Kestrum/kestrum-mover.exe" ] ||
+    Fail "a second install went into the default folder, not into $programs"
   UpgradeInstalled
   wine "$programs/uninstall.exe" /S
   sleep 3

@@ -32,6 +32,21 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
 fi
 
+echo "== the programs' subsystems and manifests, from their files"
+# shellcheck source=pe.sh
+source "$root/scripts/windows/pe.sh"
+# The replacement program and the wizard are window programs: a console
+# program opens a console window that stays up, and closing it kills the work.
+gui=("$win/src/upgrader4/upgrader4.exe")
+[ ! -f "$win/src/app/kestrum-mover.exe" ] || gui+=("$win/src/app/kestrum-mover.exe")
+CheckSubsystems gui "${gui[@]}"
+CheckSubsystems console "$win/src/cli/kestrum-cli.exe" "$win/src/service/kestrum-photo-service.exe"
+echo "subsystems: ${#gui[@]} window programs and 2 console programs as they should be"
+CheckManifests "$win/src/upgrader4/upgrader4.exe" "$win/src/cli/kestrum-cli.exe" \
+  "$win/src/service/kestrum-photo-service.exe"
+[ ! -f "$win/src/app/kestrum-mover.exe" ] || CheckManifests --windowed "$win/src/app/kestrum-mover.exe"
+echo "manifests: asInvoker, Windows 10 and 11, long paths; the wizard's common controls 6 and DPI awareness"
+
 echo "== unit tests under Wine"
 # Cases that assume Linux itself: its folders (/usr, ~/.local), symbolic
 # links (Wine makes none), Info-ZIP's listing of Unicode names, and "C:name"
@@ -142,6 +157,155 @@ StoppedMove linux "$linux/src/cli/kestrum-cli"
 StoppedMove windows wine "$win/src/cli/kestrum-cli.exe"
 echo "Ctrl-C: both moves stopped with exit status 130 and the package kept"
 
+# A move that takes its time: the stand-in answers each request after 0.7 s.
+probe="$win/tests/kestrum_windows_probe.exe"
+slow="$work/slow"
+mkdir -p "$slow"
+sed -e 's/^{/{"delayMs": 700,/' -e "s#\"\\.\\./pictures\"#\"$root/demo/pictures\"#" \
+  "$root/demo/service/config.json" >"$slow/config.json"
+Fresh() {  # folder: the demo package there, for the stand-in running now
+  rm -rf "$1" && mkdir -p "$1" && cp -r "$root/demo/shop" "$1/shop"
+  DemoCsv "$root/demo/shop-template.txt" "$url" >"$1/shop.csv"
+  cp "$1/shop.csv" "$1/shop.csv.before"
+}
+SlowMove() {  # folder: the Windows move of a fresh package there, in the background (cli), past its first item
+  Fresh "$1"
+  (cd "$1" && exec wine "$win/src/cli/kestrum-cli.exe" move --service "$url" --user demo --password demo \
+    --report report.csv shop.csv >move.out 2>move.err) &
+  cli=$!
+  for _ in $(seq 1 300); do
+    grep -q '33%)' "$1/move.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "the move in $1 did not finish its first item:" >&2
+  cat "$1/move.out" "$1/move.err" >&2
+  exit 1
+}
+NewAddresses() {  # package: how many pictures it names by their new address
+  iconv -f UTF-16LE -t UTF-8 "$1" | grep -o '/photos/demo/' | wc -l
+}
+NoTemporaries() {  # folder
+  if ls -A "$1" | grep -q 'kestrum-partial'; then
+    echo "temporaries were left in $1:" $(ls -A "$1") >&2
+    exit 1
+  fi
+}
+
+echo "== a closed console window under Wine: the move saves before it is ended"
+# Windows ends the program once its handler for the event returns (at the
+# latest after a few seconds); the probe sends the event as Windows does and
+# then ends the program. The first item is finished and no periodic save has
+# come yet, so only a save in the handler's time keeps its two new addresses.
+StartService "$slow/close-service" "$slow/config.json"
+SlowMove "$slow/close"
+wine "$probe" console-event kestrum-cli.exe 2
+wait "$cli" || true
+StopService
+if [ "$(NewAddresses "$slow/close/shop.csv")" -lt 2 ]; then
+  echo "the closed window ended the move without saving its finished item:" >&2
+  cat "$slow/close/move.out" "$slow/close/move.err" >&2
+  exit 1
+fi
+NoTemporaries "$slow/close"
+echo "closed window: the finished item was saved before the program was ended"
+
+echo "== a package held open under Wine: refused at the start, stopped mid-move, nothing lost"
+# The probe holds the csv file as a spreadsheet does, without delete sharing.
+held_open="文件正被其他程序打开（例如 Excel 或 WPS），请关闭后再试。"
+Hold() {  # folder: holds its shop.csv until the folder's "release" exists
+  rm -f "$1/release" "$1/release.held"
+  wine "$probe" hold "$1/shop.csv" "$1/release" &
+  holder=$!
+  for _ in $(seq 1 300); do
+    [ ! -f "$1/release.held" ] || return 0
+    sleep 0.1
+  done
+  echo "the probe did not hold $1/shop.csv" >&2
+  exit 1
+}
+StartService "$slow/held-service" "$root/demo/service/config.json" logged
+Fresh "$slow/held"
+Hold "$slow/held"
+status=0
+(cd "$slow/held" && wine "$win/src/cli/kestrum-cli.exe" move --service "$url" --user demo --password demo \
+  shop.csv >move.out 2>move.err) || status=$?
+touch "$slow/held/release"
+wait "$holder"
+StopService
+if [ "$status" != 5 ] || ! grep -qF "$held_open" "$slow/held/move.out" ||
+  ! cmp -s "$slow/held/shop.csv" "$slow/held/shop.csv.before" || grep -q '^POST /moving/new/' "$slow/held-service.out"; then
+  echo "a package held open was not refused at the start of the move (exit status $status):" >&2
+  cat "$slow/held/move.out" "$slow/held/move.err" >&2
+  exit 1
+fi
+NoTemporaries "$slow/held"
+# Held from the middle of the move on: every save fails after its retries, the
+# run ends with the sentence, and the report has every picture's result.
+StartService "$slow/mid-service" "$slow/config.json"
+SlowMove "$slow/mid"
+Hold "$slow/mid"
+status=0
+wait "$cli" || status=$?
+touch "$slow/mid/release"
+wait "$holder"
+StopService
+moved=$(grep -c ',已搬家,' "$slow/mid/report.csv" || true)
+if [ "$status" != 1 ] || ! grep -qF "$held_open" "$slow/mid/move.out" || [ "$moved" != 3 ] ||
+  ! cmp -s "$slow/mid/shop.csv" "$slow/mid/shop.csv.before"; then
+  echo "a package held open mid-move did not end the move as it should (exit status $status, $moved in the report):" >&2
+  cat "$slow/mid/move.out" "$slow/mid/move.err" >&2
+  exit 1
+fi
+NoTemporaries "$slow/mid"
+echo "held open: refused before any picture was sent; held mid-move, the save failed with the cause, the report kept all"
+
+echo "== a package whose path is over 300 characters under Wine: moved and exported"
+# Given by its whole path: no program can stand in a folder that deep. The C
+# runtime's listing of such a folder shows the current folder instead, so
+# a file there must not reach the archive.
+deep="$work/deep"
+for i in 1 2 3 4 5 6; do deep="$deep/店铺资料目录$(printf 'x%.0s' $(seq 40))$i"; done
+mkdir -p "$deep"
+StartService "$work/deep-service"
+Fresh "$deep"
+echo "not the seller's" >"$work/in-the-current-folder.txt"
+status=0
+(cd "$work" && wine "$win/src/cli/kestrum-cli.exe" move --service "$url" --user demo --password demo \
+  "$deep/shop.csv" >deep-move.out 2>&1 && wine "$win/src/cli/kestrum-cli.exe" export "$deep/shop.csv" \
+  "$deep/shop.zip" >deep-export.out 2>&1) || status=$?
+StopService
+packed=$(unzip -Z1 "$deep/shop.zip" 2>/dev/null | LC_ALL=C sort | paste -sd' ')
+if [ "$status" != 0 ] || [ "$(NewAddresses "$deep/shop.csv")" != 3 ] || [ "$packed" != "shop.csv shop/main-1.jpg" ]; then
+  echo "the package at a ${#deep}-character path was not moved and exported (exit status $status; packed: $packed):" >&2
+  cat "$work/deep-move.out" "$work/deep-export.out" >&2
+  exit 1
+fi
+echo "long path: a package ${#deep} characters deep moved and exported"
+
+echo "== links in a package under Wine: what leads out of it is never packed"
+# Made on the Linux side: Wine shows a link to a folder as a reparse point,
+# a link to a file only through the final path of the opened file.
+links="$work/links"
+mkdir -p "$links/pkg/shop" "$links/outside"
+echo "the seller's secret" >"$links/secret"
+echo "o" >"$links/outside/o.txt"
+echo "a" >"$links/pkg/shop/a.jpg"
+echo "x" >"$links/pkg/shop.csv"
+ln -s "$links/secret" "$links/pkg/shop/passwd"   # a file outside, absolute
+ln -s ../../secret "$links/pkg/shop/up.jpg"     # a file outside, relative
+ln -s "$links/outside" "$links/pkg/shop/home"   # a folder outside, absolute
+ln -s ../../outside "$links/pkg/shop/away"      # a folder outside, relative
+ln -s a.jpg "$links/pkg/shop/same.jpg"          # inside: packed as its file
+(cd "$links" && wine "$win/src/cli/kestrum-cli.exe" export pkg/shop.csv out.zip >export.out 2>&1) || true
+packed=$(unzip -Z1 "$links/out.zip" 2>/dev/null | LC_ALL=C sort | paste -sd' ')
+left=$(grep -c '（链接指向数据包文件夹以外）' "$links/export.out" || true)
+if [ "$packed" != "shop.csv shop/a.jpg shop/same.jpg" ] || [ "$left" != 4 ]; then
+  echo "the Windows export packed through links (packed: $packed; $left left out):" >&2
+  cat "$links/export.out" >&2
+  exit 1
+fi
+echo "links: 4 leading out left out and told, the one inside packed as its file"
+
 echo "== the password prompt under Wine: a terminal, and none"
 # On a terminal Wine gives the program a console, so the prompt reads it with
 # echo off as in cmd.exe; "script" provides the terminal. The password is
@@ -170,7 +334,15 @@ Prompted() {  # side, what is typed, then the tool's command; prints the exit st
     [[ $(Plain "$out") != *"password for demo:"* ]] || break
     sleep 0.1
   done
-  printf '%b' "$typed" >&4
+  # "|" in what is typed: a pause there, as between two keys. A program
+  # that has ended by then reads no more.
+  local part parts
+  IFS='|' read -ra parts <<<"$typed"
+  trap '' PIPE
+  for part in "${parts[@]}"; do
+    printf '%b' "$part" >&4 2>/dev/null || true
+    [ "$part" = "${parts[-1]}" ] || sleep 1
+  done
   local status=0
   wait "$cli" || status=$?
   exec 4>&-
@@ -179,13 +351,24 @@ Prompted() {  # side, what is typed, then the tool's command; prints the exit st
   Plain "$out" | grep -a -E '^password for demo:|^logged in to' |
     sed -e 's/ *$//' -e 's/logged in to .*/logged in/' || true
 }
-linux_says=$(Prompted linux 'demo\r' "$linux/src/cli/kestrum-cli")
-windows_says=$(Prompted windows 'demo\r' wine "$win/src/cli/kestrum-cli.exe")
-if [ "$linux_says" != "$windows_says" ] || [ "$windows_says" != $'0\npassword for demo:\nlogged in' ]; then
-  echo "the Windows password prompt answered differently from the Linux one:" >&2
-  diff <(echo "$linux_says") <(echo "$windows_says") >&2 || true
-  exit 1
-fi
+# What is typed, and what the prompt's run shows: a plain password; one
+# with a character taken back (a terminal sends DEL for Backspace); Ctrl-C
+# (the Linux prompt reads it once the line ends; Wine's console turns it into
+# an event at once, which the prompt takes as the character).
+prompts=(
+  'demo\r' $'0\npassword for demo:\nlogged in'
+  'dex\x7fmo\r' $'0\npassword for demo:\nlogged in'
+  'de\x03|\r' $'2\npassword for demo:'
+)
+for ((i = 0; i < ${#prompts[@]}; i += 2)); do
+  linux_says=$(Prompted linux "${prompts[i]}" "$linux/src/cli/kestrum-cli")
+  windows_says=$(Prompted windows "${prompts[i]}" wine "$win/src/cli/kestrum-cli.exe")
+  if [ "$linux_says" != "$windows_says" ] || [ "$windows_says" != "${prompts[i + 1]}" ]; then
+    echo "typed ${prompts[i]}: the Windows password prompt answered differently from the Linux one:" >&2
+    diff <(echo "$linux_says") <(echo "$windows_says") >&2 || true
+    exit 1
+  fi
+done
 # Without a terminal nothing is asked, as on Linux.
 status=0
 wine "$win/src/cli/kestrum-cli.exe" move --service "$url" --user demo "$ask/shop.csv" </dev/null 2>"$ask/none.err" || status=$?
@@ -202,8 +385,22 @@ if ! Plain "$ask/console.out" | grep -q "cannot open '不存在.csv'"; then
   Plain "$ask/console.out" >&2
   exit 1
 fi
+# The console's output code page is the seller's before and after a run (a
+# batch file reads its later lines in it); Wine's chcp cannot show it, so the
+# probe reads it in the same console.
+probe_w=$(winepath -w "$probe")
+cli_w=$(winepath -w "$win/src/cli/kestrum-cli.exe")
+(cd "$ask" && script -qec "wine cmd /c $(printf '%q ' "$probe_w" codepage 936 '&' "$cli_w" inspect shop.csv '&' \
+  "$probe_w" codepage)" /dev/null </dev/null >"$ask/codepage.out") || true
+pages=$(Plain "$ask/codepage.out" | grep -a -E '^[0-9]+ *$' | tr -d ' ' | paste -sd' ')
+if [ "$pages" != "936 936" ]; then
+  echo "kestrum-cli left the console's code page changed (before and after: $pages):" >&2
+  Plain "$ask/codepage.out" >&2
+  exit 1
+fi
 StopService
-echo "password prompt: read without echo as on Linux; no terminal, no prompt; Chinese shows on the console"
+echo "password prompt: read without echo as on Linux, Backspace and Ctrl-C as on Linux; no terminal, no prompt;" \
+  "Chinese shows on the console, whose code page stays as it was"
 
 echo "== check-update under Wine: the Linux tool's lines and exit statuses"
 # The release the stand-in publishes, signed with the Windows build's key;
@@ -256,7 +453,9 @@ echo "== a self-upgrade under Wine"
 # A scratch install of the self-upgrading probe as kestrum-mover.exe finds
 # the signed release, downloads it, hands over to upgrader4.exe and starts
 # again as the new version.
-app="$work/程序 安装"  # a Chinese name with a space: UTF-16 and quoting all the way
+# A Chinese name with a space and " +": UTF-16 and quoting all the way, and
+# the replacement program's command line split where the restart argument starts.
+app="$work/程序 +安装"
 mkdir -p "$app"
 cp "$win/tests/kestrum_upgrade_probe_old.exe" "$app/kestrum-mover.exe"
 new_sha=$(sha256sum "$update/files/kestrum-mover-3.0.5.exe" | cut -d' ' -f1)
@@ -270,9 +469,9 @@ WaitForLog() {  # text
   cat "$work/probe.log" >&2 || true
   exit 1
 }
-OnlyTheNewProgram() {  # what the install folder must hold afterwards
+OnlyTheNewProgram() {  # what the install folder must hold afterwards, besides the uninstaller's note
   local left
-  left=$(cd "$app" && ls -A)
+  left=$(cd "$app" && ls -A | grep -vxF .kestrum-upgraded-files || true)
   if [ "$left" != "kestrum-mover.exe" ] || [ "$(sha256sum "$app/kestrum-mover.exe" | cut -d' ' -f1)" != "$new_sha" ]; then
     echo "the install folder does not hold the new program alone:" $left >&2
     exit 1

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
@@ -86,7 +85,8 @@ int Inspect(const Args& args) {
     return kExitFailure;
   }
   if (json)
-    std::cout << ToJson(tables).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    // Through Put, so a Windows console shows its Chinese whatever its code page.
+    platform::Put(stdout, ToJson(tables).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
   else
     PrintTable(tables);
   return kExitOk;

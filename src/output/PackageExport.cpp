@@ -88,40 +88,42 @@ struct Collection {
 
 void CollectFolder(const fs::path& folder, const std::string& prefix, Collection& c) {
   std::error_code ec;
-  std::vector<fs::directory_entry> children;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) children.push_back(*it);
+  // Listed by the platform: the C runtime's listing of a folder whose path
+  // is longer than 260 characters shows the current folder instead.
+  std::vector<fs::path> children = platform::FolderEntries(folder, ec);
   if (ec) throw std::runtime_error("Cannot open folder " + Quoted(folder) + ". " + ec.message());
-  std::sort(children.begin(), children.end(),
-            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
 
-  for (const auto& child : children) {
-    const std::string name = child.path().filename().string();
+  for (const fs::path& child : children) {
+    const std::string name = child.filename().string();
     if (name.starts_with('.') || platform::IsTemporaryName(name)) continue;  // hidden, or an export in progress
     const std::string entryName = prefix + name;
     if (!IsPortableEntryName(entryName)) {
       c.out.leftOut.push_back({entryName, LeftOutFile::Reason::NameIsAPath});
       continue;
     }
-    const bool link = child.is_symlink(ec);
-    fs::path source = child.path();
-    if (link) {
-      // The archive carries the package, never what a link shows of the rest of the disk.
-      const fs::path target = LinkTarget(source);
-      if (!target.empty() && !IsBelow(target, c.root)) {
-        c.out.leftOut.push_back({entryName, LeftOutFile::Reason::LinkLeavesPackage});
-        continue;
-      }
-      if (!target.empty()) source = target;  // read the very file that was checked
+    // The archive carries the package, never what a link shows of the rest
+    // of the disk. Where the entry really leads decides, also for a link the
+    // system does not show as one (on Windows the final path of the opened
+    // file; Wine shows a link to a file only there).
+    const bool link = platform::IsLink(child);
+    fs::path source = child;
+    fs::path target = platform::FinalPath(child);
+    if (target.empty() && link) target = LinkTarget(child);  // dangling: where it would lead
+    if (!target.empty() && !IsBelow(target, c.root)) {
+      c.out.leftOut.push_back({entryName, LeftOutFile::Reason::LinkLeavesPackage});
+      continue;
     }
+    if (link && !target.empty()) source = target;  // read the very file that was checked
     const FileInfo info = Stat(source);
     if (!info.ok) {
       // A link whose target is gone: the seller would expect that file in the package.
-      throw std::runtime_error("Cannot open file " + Quoted(child.path()) + ". " + std::strerror(info.error));
+      throw std::runtime_error("Cannot open file " + Quoted(child) + ". " + std::strerror(info.error));
     }
     if (info.st.directory) {
       if (link) continue;  // its files are packed under their own folder
       c.out.entries.push_back({entryName, true, {}, 0, info.st.modified});
-      CollectFolder(child.path(), entryName + "/", c);
+      CollectFolder(child, entryName + "/", c);
     } else if (info.st.regular) {
       if (SameFile(info, c.archive)) continue;
       c.out.entries.push_back({entryName, false, source, info.st.size, info.st.modified});
@@ -182,8 +184,10 @@ PackageEntries CollectPackageEntries(const PackagePaths& paths, const fs::path& 
 
   Collection c;
   std::error_code ec;
-  c.root = fs::canonical(platform::PathFromUtf8(paths.folder), ec);
-  if (ec) throw std::runtime_error("Cannot open folder " + Quoted(platform::PathFromUtf8(paths.folder)) + ". " + ec.message());
+  c.root = platform::FinalPath(platform::PathFromUtf8(paths.folder));
+  if (c.root.empty())
+    throw std::runtime_error("Cannot open folder " + Quoted(platform::PathFromUtf8(paths.folder)) + ". " +
+                             std::strerror(errno));
   c.archive = Stat(archive);
   CollectFolder(platform::PathFromUtf8(paths.folder), paths.stem + "/", c);
 

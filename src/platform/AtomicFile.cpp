@@ -42,13 +42,13 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
   const std::string prefix = target.filename().string() + std::string(kTempMark);
   std::error_code ec;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (const std::filesystem::path& entry : FolderEntries(folder, ec)) {
+    const std::string name = entry.filename().string();
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     const long pid = WriterOf(std::string_view(name).substr(prefix.size()));
     if (pid > 0 && ProcessGone(pid)) {
       std::error_code ignored;
-      std::filesystem::remove(it->path(), ignored);
+      std::filesystem::remove(entry, ignored);
     }
   }
 }
@@ -181,6 +181,14 @@ std::optional<std::string> ReplaceProblem(const std::filesystem::path& target) {
     AtomicFileWriter probe(target);
   } catch (const std::exception& e) {
     return std::string(e.what());
+  }
+  // A folder we may write in still does not let us replace a file that
+  // another program holds open (a spreadsheet showing the package).
+  if (CheckReplaceable(target) != 0) {
+    const int err = errno;
+    return std::string(
+        FailureError(FileFailureKind(err), "Cannot replace file \"" + target.string() + "\". " + std::strerror(err))
+            .what());
   }
   return std::nullopt;
 }

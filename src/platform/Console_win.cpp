@@ -25,7 +25,8 @@ void PrepareConsole() {
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
   ::_setmode(::_fileno(stdin), _O_BINARY);
-  ::SetConsoleOutputCP(CP_UTF8);
+  // The console's code page stays the seller's: text reaches a console as
+  // UTF-16 (Put), and a batch file that runs us reads its later lines in it.
   // The move's failure lines are coloured with escape sequences, as on Linux.
   for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     const HANDLE handle = ::GetStdHandle(which);

@@ -36,8 +36,11 @@ const std::string kSentences[] = {
     // "无法通过代理服务器连接，请检查代理设置。"
     "\xCE\xDE\xB7\xA8\xCD\xA8\xB9\xFD\xB4\xFA\xC0\xED\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xA3\xAC\xC7\xEB\xBC\xEC"
     "\xB2\xE9\xB4\xFA\xC0\xED\xC9\xE8\xD6\xC3\xA1\xA3",
+    // "文件正被其他程序打开（例如 Excel 或 WPS），请关闭后再试。"
+    "\xCE\xC4\xBC\xFE\xD5\xFD\xB1\xBB\xC6\xE4\xCB\xFB\xB3\xCC\xD0\xF2\xB4\xF2\xBF\xAA\xA3\xA8\xC0\xFD\xC8\xE7 Excel "
+    "\xBB\xF2 WPS\xA3\xA9\xA3\xAC\xC7\xEB\xB9\xD8\xB1\xD5\xBA\xF3\xD4\xD9\xCA\xD4\xA1\xA3",
 };
-static_assert(std::size(kSentences) == static_cast<size_t>(FailureKind::Proxy) + 1);
+static_assert(std::size(kSentences) == static_cast<size_t>(FailureKind::HeldOpen) + 1);
 
 }  // namespace
 
@@ -58,6 +61,8 @@ FailureKind FileFailureKind(int err) {
     case ENAMETOOLONG:
     case EEXIST:
       return FailureKind::CannotCreateFile;
+    case EBUSY:
+      return FailureKind::HeldOpen;
     default:
       return FailureKind::File;
   }

@@ -18,10 +18,11 @@ enum class FailureKind {
   Tls,               // the certificate or the secure connection failed
   CannotCreateFile,  // no such folder, no permission, read-only
   DiskFull,
-  Network,  // any other failure of an exchange
-  File,     // any other failure of a file
-  Stopped,  // the transfer was stopped on purpose
-  Proxy,    // the proxy cannot be found or reached, or refused to connect
+  Network,   // any other failure of an exchange
+  File,      // any other failure of a file
+  Stopped,   // the transfer was stopped on purpose
+  Proxy,     // the proxy cannot be found or reached, or refused to connect
+  HeldOpen,  // another program holds the file open (a spreadsheet showing it)
 };
 
 // The kind of a failed file operation by its errno.

@@ -307,7 +307,8 @@ TransportResult HttpTransport::Perform(const TransportRequest& request, Transpor
       set(CURLOPT_PROXY, "");  // whatever the environment says
       break;
     case ProxyMode::Environment:
-      break;  // libcurl reads http_proxy, https_proxy and no_proxy itself
+      if (setup == CURLE_OK) setup = ApplySystemProxy(h, request.url);
+      break;
     case ProxyMode::Named:
       set(CURLOPT_PROXY, proxyServer.c_str());
       set(CURLOPT_NOPROXY, request.proxy.bypass.c_str());

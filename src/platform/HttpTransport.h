@@ -42,7 +42,7 @@ struct TransportLimits {
 
 enum class ProxyMode {
   None,         // straight to the host, whatever the environment says
-  Environment,  // http_proxy, https_proxy and no_proxy, as other programs do
+  Environment,  // the system's: http_proxy and the rest; on Windows the user's Internet settings
   Named,
 };
 

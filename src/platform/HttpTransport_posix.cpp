@@ -15,4 +15,8 @@ CURLcode ApplyTlsSettings(CURL* easy, const TlsSettings& tls) {
   return code;
 }
 
+CURLcode ApplySystemProxy(CURL*, const std::string&) {
+  return CURLE_OK;
+}
+
 }  // namespace kestrum::platform

@@ -39,22 +39,44 @@ std::string GbkOfWide(std::wstring_view wide) {
   throw SettingsError(what + " (\"HKEY_CURRENT_USER\\" + std::string(keyPath) + "\": " + reason + ")");
 }
 
-// The values an earlier version wrote under HKEY_LOCAL_MACHINE, copied to
-// the user's key when the user has none yet.
+// The values an earlier version wrote for the machine, copied to the
+// user's key when the user has none yet. A 32-bit build kept them in the
+// 32-bit view of the machine's key (WOW6432Node), and where a standard user
+// ran it Windows put its writes into the user's VirtualStore instead; what
+// that user saw was the machine's values with the VirtualStore's over them,
+// so those are copied last.
 void TakeOverMachineKey(const std::wstring& key) {
   HKEY user = nullptr;
   if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &user) == ERROR_SUCCESS) {
     ::RegCloseKey(user);
     return;
   }
-  HKEY machine = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &machine) != ERROR_SUCCESS) return;
-  if (::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user, nullptr) ==
-      ERROR_SUCCESS) {
-    ::RegCopyTreeW(machine, nullptr, user);
-    ::RegCloseKey(user);
+  std::wstring virtualized = L"Software\\Classes\\VirtualStore\\MACHINE\\" + key;
+  std::wstring virtualized32 = virtualized;
+  constexpr std::wstring_view kSoftware = L"software\\";
+  if (key.size() > kSoftware.size() &&
+      ::CompareStringOrdinal(key.c_str(), static_cast<int>(kSoftware.size()), kSoftware.data(),
+                             static_cast<int>(kSoftware.size()), TRUE) == CSTR_EQUAL)
+    virtualized32 = L"Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\" + key.substr(kSoftware.size());
+  const struct {
+    HKEY hive;
+    const std::wstring& path;
+    REGSAM view;
+  } sources[] = {
+      {HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY},
+      {HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY},
+      {HKEY_CURRENT_USER, virtualized, 0},
+      {HKEY_CURRENT_USER, virtualized32, 0},
+  };
+  for (const auto& source : sources) {
+    HKEY from = nullptr;
+    if (::RegOpenKeyExW(source.hive, source.path.c_str(), 0, KEY_READ | source.view, &from) != ERROR_SUCCESS) continue;
+    if (user || ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user,
+                                  nullptr) == ERROR_SUCCESS)
+      ::RegCopyTreeW(from, nullptr, user);
+    ::RegCloseKey(from);
   }
-  ::RegCloseKey(machine);
+  if (user) ::RegCloseKey(user);
 }
 
 }  // namespace

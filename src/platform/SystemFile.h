@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace kestrum::platform {
 
@@ -84,8 +86,28 @@ std::filesystem::path UserDataFolder();
 std::filesystem::path ProgramFile();
 // Renames without replacing an existing target (EEXIST then).
 int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
-// Renames over the target, replacing it in one step.
+// Renames over the target, replacing it in one step. A target another
+// program holds for a moment (a virus scanner, the search indexer) is tried
+// again for a short while; -1 with EBUSY when it stays held.
 int RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// The paths of the folder's entries (folder / name, without "." and ".."),
+// in no particular order; ec set when the folder cannot be read. On
+// Windows also where the path is longer than 260 characters, which the C
+// runtime's folder listing (and so std::filesystem's) gets wrong.
+std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder, std::error_code& ec);
+// Whether the name itself is a link: a symbolic link; on Windows any
+// reparse point (a symbolic link, a junction, a mounted folder).
+bool IsLink(const std::filesystem::path& path);
+// Where the name leads once every link on its way is followed, as the
+// system opens it (Windows: the open file's final path); empty when it
+// cannot be opened (a dangling link, a loop). A file read through a link
+// that is not shown as one (Wine's links to files) is found out here.
+std::filesystem::path FinalPath(const std::filesystem::path& path);
+// Whether another program holds the file so that it cannot be replaced now:
+// 0, or -1 with EBUSY (Windows: a spreadsheet opens its file without delete
+// sharing) or with the error of the open; 0 where the system never blocks a
+// replace, and for a file that does not exist.
+int CheckReplaceable(const std::filesystem::path& file);
 // Removes the file's name at once, also while the file is still open (a
 // worker that was let go may hold it): Windows keeps an open file's name
 // until its last handle closes, so there the name is moved aside first.

@@ -149,6 +149,29 @@ int RenameReplace(const std::filesystem::path& from, const std::filesystem::path
   return ::rename(from.c_str(), to.c_str());
 }
 
+std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder, std::error_code& ec) {
+  std::vector<std::filesystem::path> entries;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(it->path());
+  return entries;
+}
+
+bool IsLink(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::filesystem::path FinalPath(const std::filesystem::path& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::filesystem::path final(resolved);
+  std::free(resolved);
+  return final;
+}
+
+// An open file never stops a rename over its name here.
+int CheckReplaceable(const std::filesystem::path&) { return 0; }
+
 int RemoveFileName(const std::filesystem::path& file) { return ::unlink(file.c_str()); }
 
 int SetFileMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }

@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
+#include <shlobj.h>
 #include <sys/stat.h>
 #include <windows.h>
-#include <shlobj.h>
 
 #include <atomic>
 #include <cerrno>
@@ -27,10 +27,12 @@ int ErrnoOf(DWORD error) {
     case ERROR_INVALID_DRIVE:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
       return EACCES;
+    // Another program has the file open in a way that keeps us out.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return EEXIST;
@@ -174,9 +176,27 @@ int StatPath(const std::filesystem::path& path, FileStatus& status) {
   return result;
 }
 
+// By trying: the read-only flag that _waccess reads means nothing for a
+// folder, and what decides (the folder's rights, as under C:\Program Files)
+// shows only when a file is made there.
 bool CanChange(const std::filesystem::path& path) {
   std::error_code ec;
-  return ::_waccess(path.c_str(), std::filesystem::is_directory(path, ec) ? 2 : 6) == 0;
+  if (!std::filesystem::is_directory(path, ec)) {
+    HANDLE h =
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(h);
+    return true;
+  }
+  static std::atomic<unsigned> serial{0};
+  std::filesystem::path probe = path;
+  probe /= L".kestrum-write-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+  HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
 }
 
 // A new folder inherits the rights of the user's profile, which are the
@@ -235,10 +255,95 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : FailWith(::GetLastError());
 }
 
+std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder, std::error_code& ec) {
+  // The "\\?\" form reaches past 260 characters; it takes only a whole
+  // path with the system's separator.
+  std::wstring pattern = std::filesystem::absolute(folder, ec).make_preferred().wstring();
+  std::vector<std::filesystem::path> entries;
+  if (ec) return entries;
+  if (pattern.rfind(L"\\\\?\\", 0) != 0)
+    pattern = pattern.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + pattern.substr(2) : L"\\\\?\\" + pattern;
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found{};
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    FailWith(::GetLastError());
+    ec = std::error_code(errno, std::generic_category());
+    return entries;
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(folder / name);
+  } while (::FindNextFileW(h, &found));
+  ::FindClose(h);
+  return entries;
+}
+
+bool IsLink(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::filesystem::path FinalPath(const std::filesystem::path& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::wstring final(32768, L'\0');  // the longest path there is: Wine never says how much it needs
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+    if (n == 0) {
+      // Wine tells no final path past 260 characters: the whole name then,
+      // without its links followed.
+      std::error_code ec;
+      final = std::filesystem::absolute(path, ec).make_preferred().wstring();
+      break;
+    }
+    if (n < final.size()) {
+      final.resize(n);
+      break;
+    }
+    final.resize(n + 1);
+  }
+  ::CloseHandle(h);
+  // "\\?\C:\x" as "C:\x", "\\?\UNC\server\share" as "\\server\share".
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final = L"\\\\" + final.substr(8);
+  else if (final.rfind(L"\\\\?\\", 0) == 0)
+    final = final.substr(4);
+  return final;
+}
+
+namespace {
+// Opened for deletion, as a replace opens it: ERROR_SUCCESS, or why not
+// (ERROR_SHARING_VIOLATION: another program holds it without delete sharing).
+DWORD OpenForReplace(const std::filesystem::path& file) {
+  HANDLE h = ::CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
+  ::CloseHandle(h);
+  return ERROR_SUCCESS;
+}
+}  // namespace
+
 int RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : FailWith(::GetLastError());
+  // A target held open without delete sharing makes the replace fail as
+  // "access denied" (or as a sharing violation). A scanner or the indexer
+  // lets go within a moment; a spreadsheet does not, and then we give up
+  // after about two seconds and say that it is held.
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && OpenForReplace(to) == ERROR_SHARING_VIOLATION) error = ERROR_SHARING_VIOLATION;
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || attempt == 20) return FailWith(error);
+    ::Sleep(100);
+  }
+}
+
+int CheckReplaceable(const std::filesystem::path& file) {
+  const DWORD error = OpenForReplace(file);
+  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+  return FailWith(error);
 }
 
 int RemoveFileName(const std::filesystem::path& file) {

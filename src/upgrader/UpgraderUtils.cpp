@@ -209,8 +209,8 @@ LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFol
   std::string path = base;
   for (size_t i = 0; i < parts.size(); ++i) {
     path += parts[i];
-    std::error_code ec;
-    if (checkLinks && fs::is_symlink(fs::symlink_status(platform::PathFromUtf8(path), ec)))
+    // Any reparse point on Windows, where symlink_status sees none.
+    if (checkLinks && platform::IsLink(platform::PathFromUtf8(path)))
       return refuse("a link is in the way: " + path);
     if (i + 1 < parts.size()) path += '/';
   }

@@ -111,14 +111,23 @@ bool StartReplacementProgram(const std::string& program, const std::vector<std::
     for (const wchar_t* entry = strings; *entry; entry += std::wcslen(entry) + 1) {
       const std::string text = Utf8(entry);
       if (text.rfind(std::string(replacement::kWaitPidVariable) + "=", 0) == 0 ||
+          text.rfind(std::string(replacement::kWaitHandleVariable) + "=", 0) == 0 ||
           text.rfind(std::string(replacement::kLockFdVariable) + "=", 0) == 0)
         continue;
       environment.insert(environment.end(), entry, entry + std::wcslen(entry) + 1);
     }
     ::FreeEnvironmentStringsW(strings);
   }
+  // A handle to us that the replacement program inherits, and only that one:
+  // our id alone may name another process by the time it is opened.
+  HANDLE self = nullptr;
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self,
+                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
   std::vector<std::string> ours = {std::string(replacement::kWaitPidVariable) + "=" +
                                    std::to_string(::GetCurrentProcessId())};
+  if (self)
+    ours.push_back(std::string(replacement::kWaitHandleVariable) + "=" +
+                   std::to_string(reinterpret_cast<uintptr_t>(self)));
   if (lock >= 0) ours.push_back(std::string(replacement::kLockFdVariable) + "=1");
   for (const auto& entry : ours) {
     const std::wstring wide = WideText(entry);
@@ -127,13 +136,34 @@ bool StartReplacementProgram(const std::string& program, const std::vector<std::
   }
   environment.push_back(L'\0');
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  SIZE_T listSize = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<unsigned char> list(listSize);
+  startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+  const bool inherit = self && ::InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &listSize) &&
+                       ::UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &self,
+                                                   sizeof self, nullptr, nullptr);
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, environment.data(), nullptr, &startup,
-                        &started)) {
-    *error = ErrorText(::GetLastError());
+  // The replacement program was written out a moment ago, and a scanner may
+  // hold it for a while: a few tries, as it does for the program it starts.
+  // It is a window program; no console is made for it in any case.
+  bool ok = false;
+  DWORD failure = 0;
+  for (int attempt = 0; !ok; ++attempt) {
+    ok = ::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, inherit,
+                          CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW |
+                              (inherit ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                          environment.data(), nullptr, &startup.StartupInfo, &started);
+    failure = ok ? 0 : ::GetLastError();
+    if (ok || attempt == 4 || failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) break;
+    ::Sleep(200);
+  }
+  if (inherit) ::DeleteProcThreadAttributeList(startup.lpAttributeList);
+  if (self) ::CloseHandle(self);
+  if (!ok) {
+    *error = ErrorText(failure);
     return false;
   }
   ::CloseHandle(started.hThread);

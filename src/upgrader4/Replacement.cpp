@@ -115,8 +115,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   // rebuilt by joining them, each followed by one space.
   std::string joined;
   for (size_t i = 1; i < args.size(); ++i) joined += args[i] + ' ';
-  // The first "+" after a space: a "+" inside a folder name (c++) is part of the path.
-  const auto plus = joined.find(" +");
+  // The last "+" after a space: the restart argument holds none, while a
+  // folder's name may ("c++", "my +app").
+  const auto plus = joined.rfind(" +");
   if (plus == std::string::npos) return c;
   const std::string tail = joined.substr(plus + 2);  // "<restart><digit> "
   if (tail.size() < 2) return c;
@@ -513,6 +514,11 @@ int RunReplacement(const std::vector<std::string>& args) {
   // Before the start, so the restarted program finds no stale marker. A
   // marker that could not be read stays for a person to look at.
   if (!queuePath.empty()) Unlink(queuePath);
+  if (ok && marker) {
+    std::vector<std::string> files;
+    for (const auto& file : marker->files) files.push_back(file.destination);
+    sys::RecordUpgrade(commandLine.appPath, files);
+  }
   if (ok || replaced.restored) {
     Unlink(commandLine.appFolder + std::string(kPendingMarkerName));
     Unlink(commandLine.appFolder + std::string(kDownloadJournalName));

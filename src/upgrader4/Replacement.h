@@ -24,11 +24,18 @@ inline constexpr std::string_view kQueueFileName = "UpgraderQueue.txt";
 // In the application folder.
 inline constexpr std::string_view kPendingMarkerName = ".kestrum-upgrade-pending";
 inline constexpr std::string_view kDownloadJournalName = ".kestrum-upgrade-downloads";
+// Windows: the files upgrades put into the folder, one name relative to it
+// per line (UTF-16LE), for the uninstaller.
+inline constexpr std::string_view kUpgradedFilesName = ".kestrum-upgraded-files";
 // The file attributes of the classic install, kept as decimal text.
 inline constexpr const char* kAttributesXattr = "user.kestrum.attributes";
 // Names a process whose end upgrader4 waits for, where a running program's
 // file is not reported busy.
 inline constexpr const char* kWaitPidVariable = "KESTRUM_UPGRADE_WAIT_PID";
+// On Windows, with it, the value of a handle to that process which the
+// replacement program inherits: an id alone may belong to another process
+// by the time it is opened.
+inline constexpr const char* kWaitHandleVariable = "KESTRUM_UPGRADE_WAIT_HANDLE";
 
 // "$XDG_RUNTIME_DIR/kestrum-upgrade/" or "/tmp/kestrum-upgrade-<uid>/",
 // created 0700 when missing. Returns "" and a reason when the folder is not

@@ -71,6 +71,12 @@ long CurrentProcessId();
 // and the process `waitFor` (0: none) has ended, waiting at the lowest
 // priority.
 void WaitForRelease(const std::string& programPath, long waitFor);
+// After a completed upgrade, for the installer's sake: on Windows the
+// installed programs' list shows the new program's version when its entry
+// is this folder's, and the files the upgrade put there are noted in the
+// folder (kUpgradedFilesName) so the uninstaller removes them too.
+// Nothing elsewhere.
+void RecordUpgrade(const std::string& appPath, const std::vector<std::string>& files);
 
 // Starts `program` with the one argument ("" for none). A detached program is
 // not waited for; otherwise *child can be given to WaitForChild.

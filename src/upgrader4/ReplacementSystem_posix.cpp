@@ -345,4 +345,7 @@ int TakeHandedLock(const std::string&) {
   return lock;
 }
 
+// The package manager or the archive's folder are what lists a Linux install.
+void RecordUpgrade(const std::string&, const std::vector<std::string>&) {}
+
 }  // namespace kestrum::replacement::sys

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "upgrader4/Replacement.h"
 #include "upgrader4/ReplacementSystem.h"
@@ -258,17 +261,47 @@ long CurrentProcessId() {
   return static_cast<long>(::GetCurrentProcessId());
 }
 
+namespace {
+
+uint64_t StartTime(HANDLE process) {
+  FILETIME created{}, ended{}, kernel{}, user{};
+  if (!::GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+  return uint64_t{created.dwHighDateTime} << 32 | created.dwLowDateTime;
+}
+
+// The process to wait for: the handle the program handed down (while we
+// hold it, no other process gets the program's id); without one, the id
+// opened, unless what has that id now started after us, which the program
+// that started us cannot have. nullptr when there is nothing to wait for.
+HANDLE ProcessToWaitFor(long pid) {
+  if (const char* text = std::getenv(kWaitHandleVariable)) {
+    const auto handed = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(text, nullptr, 10)));
+    DWORD flags = 0;
+    if (handed && ::GetHandleInformation(handed, &flags) && ::WaitForSingleObject(handed, 0) != WAIT_FAILED)
+      return handed;
+  }
+  if (pid <= 0) return nullptr;
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process && StartTime(process) > StartTime(::GetCurrentProcess())) {
+    ::CloseHandle(process);
+    return nullptr;
+  }
+  return process;  // none: the process is gone already
+}
+
+}  // namespace
+
 void WaitForRelease(const std::string& programPath, long waitFor) {
   // A thread of its own at the lowest priority; the programs we start later
   // do not inherit it.
   std::thread waiter([&programPath, waitFor] {
     ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-    if (waitFor > 0) {
-      // No handle means the process is gone already.
-      if (const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(waitFor))) {
-        ::WaitForSingleObject(process, INFINITE);
-        ::CloseHandle(process);
-      }
+    // The program closes within seconds of starting us; a bound all the same,
+    // so no process can keep the upgrade lock for as long as it runs.
+    if (const HANDLE process = ProcessToWaitFor(waitFor)) {
+      if (::WaitForSingleObject(process, 60000) == WAIT_TIMEOUT)
+        std::fprintf(stderr, "upgrader4: process %ld has not ended within a minute; going on\n", waitFor);
+      ::CloseHandle(process);
     }
     if (programPath.empty()) return;
     // The program's file can stay in use a moment after its process ended
@@ -415,6 +448,68 @@ int TakeHandedLock(const std::string& path) {
     return -1;
   }
   return AsDescriptor(h);
+}
+
+namespace {
+
+constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KestrumMover";
+
+// "3.0.5" from the program's version resource; "" without one.
+std::wstring ProgramVersion(const std::wstring& program) {
+  DWORD ignored = 0;
+  const DWORD size = ::GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<unsigned char> info(size);
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (!::GetFileVersionInfoW(program.c_str(), 0, size, info.data()) ||
+      !::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed)
+    return {};
+  std::wstring version = std::to_wstring(HIWORD(fixed->dwProductVersionMS)) + L"." +
+                         std::to_wstring(LOWORD(fixed->dwProductVersionMS)) + L"." +
+                         std::to_wstring(HIWORD(fixed->dwProductVersionLS));
+  if (LOWORD(fixed->dwProductVersionLS) != 0) version += L"." + std::to_wstring(LOWORD(fixed->dwProductVersionLS));
+  return version;
+}
+
+std::wstring WithoutEndSeparator(std::wstring path) {
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+void RecordUpgrade(const std::string& appPath, const std::vector<std::string>& files) {
+  const std::string folder = appPath.substr(0, appPath.rfind('/') + 1);
+  // The new files, relative to the folder, after those of earlier upgrades.
+  const std::wstring list = Wide(folder + std::string(kUpgradedFilesName));
+  HANDLE h = ::CreateFileW(list.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    std::wstring text;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(h, &size) && size.QuadPart == 0) text += L'\xFEFF';
+    for (const auto& file : files)
+      if (file.size() > folder.size() && SamePath(file.substr(0, folder.size()), folder))
+        text += Wide(file.substr(folder.size())) + L"\r\n";
+    DWORD written = 0;
+    ::WriteFile(h, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
+    ::CloseHandle(h);
+  }
+  // The Apps list's entry, when the installer made it for this folder.
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  wchar_t location[32768] = {};
+  DWORD bytes = sizeof location - sizeof(wchar_t);
+  const std::wstring version = ProgramVersion(Wide(appPath));
+  if (!version.empty() &&
+      ::RegGetValueW(key, nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, location, &bytes) == ERROR_SUCCESS &&
+      ::CompareStringOrdinal(WithoutEndSeparator(location).c_str(), -1, WithoutEndSeparator(Wide(folder)).c_str(), -1,
+                             TRUE) == CSTR_EQUAL)
+    ::RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                     static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
+  ::RegCloseKey(key);
 }
 
 }  // namespace kestrum::replacement::sys

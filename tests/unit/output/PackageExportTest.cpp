@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -416,6 +419,20 @@ TEST(PackageExport, FailureIsReportedAndLeavesNothingBroken) {
   }
 }
 
+// A symbolic link at `at` to `to` (relative to the link's folder unless
+// absolute); on Windows a folder's link is marked as one.
+void MakeLink(const fs::path& to, const fs::path& at) {
+#ifdef _WIN32
+  std::error_code ec;
+  const bool folder = fs::is_directory(to.is_absolute() ? to : at.parent_path() / to, ec);
+  const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  if (!::CreateSymbolicLinkW(at.c_str(), fs::path(to).make_preferred().c_str(), flags))
+    throw std::runtime_error("cannot make the link " + at.string());
+#else
+  fs::create_symlink(to, at);
+#endif
+}
+
 // What a link or a name could bring in from the rest of the disk, or put
 // outside the folder on another system. The package lies in "pkg", beside a
 // secret of the seller's; "shop" may itself be a link to the real folder.
@@ -427,8 +444,8 @@ TEST(PackageExport, LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath) {
     std::map<std::string, std::string> packed;  // besides shop.csv and shop/a.jpg
     std::vector<std::pair<std::string, Reason>> leftOut;
   };
-  const auto link = [](const fs::path& to, const fs::path& at) { fs::create_symlink(to, at); };
-  const std::vector<Case> cases = {
+  const auto link = [](const fs::path& to, const fs::path& at) { MakeLink(to, at); };
+  std::vector<Case> cases = {
       {"absolute link to a file outside",
        [&](const fs::path& shop, const fs::path& out) { link(out / "secret", shop / "passwd"); },
        {},
@@ -485,6 +502,18 @@ TEST(PackageExport, LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath) {
        {},
        {}},
   };
+#ifdef _WIN32
+  // A name with a backslash is a path here.
+  std::erase_if(cases, [](const Case& c) { return std::string_view(c.name).starts_with("backslashes"); });
+  {
+    TempDir probe;
+    WriteFile(probe / "a", "a");
+    // Wine says yes and makes none: its links come from Linux (wine-tests.sh).
+    if (!::CreateSymbolicLinkW((probe / "b").c_str(), L"a", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+        !fs::exists(probe / "b"))
+      GTEST_SKIP() << "this system makes no symbolic links for this user";
+  }
+#endif
   for (const auto& c : cases) {
     TempDir dir;
     MakeTree(dir.path(), {{"secret", "the seller's secret"}, {"pkg/shop.csv", "x"}, {"pkg/shop/a.jpg", "picture a"}});

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -20,6 +22,20 @@ class RegistryKey {
   ~RegistryKey() {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, Wide().c_str());
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide().c_str());
+    HKEY machine32 = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"software", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &machine32) ==
+        ERROR_SUCCESS) {
+      ::RegDeleteTreeW(machine32, Wide().substr(9).c_str());
+      ::RegCloseKey(machine32);
+    }
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, VirtualStore(false).c_str());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, VirtualStore(true).c_str());
+  }
+  // Where Windows puts a program's writes to the machine's key when it
+  // virtualizes them (a 32-bit program's in their own place).
+  std::wstring VirtualStore(bool of32Bit) const {
+    return std::wstring(L"Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\") + (of32Bit ? L"WOW6432Node\\" : L"") +
+           Wide().substr(9);
   }
   const std::string& path() const { return path_; }
   std::wstring Wide() const { return std::wstring(path_.begin(), path_.end()); }
@@ -54,6 +70,51 @@ TEST(RegistrySettings, TakesOverWhatAnEarlierVersionLeftForTheMachineOnce) {
   ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.Wide().c_str(), L"password", REG_SZ, L"later", sizeof L"later"),
             ERROR_SUCCESS);
   EXPECT_EQ(ReadRegistrySetting(key.path(), "password"), "");
+}
+
+// What an earlier 32-bit build left: in the machine's 32-bit view, or in the
+// user's VirtualStore where Windows redirected its writes, which then hide
+// the machine's values of the same name.
+TEST(RegistrySettings, TakesOverWhatAnEarlier32BitBuildLeft) {
+  const auto set = [](HKEY hive, const std::wstring& path, REGSAM view, const wchar_t* name, const wchar_t* value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(hive, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                     static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const RegistryKey&)> leave;
+    const char* username;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"the machine's 32-bit view",
+       [&](const RegistryKey& k) { set(HKEY_LOCAL_MACHINE, k.Wide(), KEY_WOW64_32KEY, L"username", L"seller32"); },
+       "seller32", ""},
+      {"a 32-bit build's VirtualStore",
+       [&](const RegistryKey& k) { set(HKEY_CURRENT_USER, k.VirtualStore(true), 0, L"username", L"virtual32"); },
+       "virtual32", ""},
+      {"a VirtualStore of the machine's own view",
+       [&](const RegistryKey& k) { set(HKEY_CURRENT_USER, k.VirtualStore(false), 0, L"username", L"virtual"); },
+       "virtual", ""},
+      {"the VirtualStore over the machine's values",
+       [&](const RegistryKey& k) {
+         set(HKEY_LOCAL_MACHINE, k.Wide(), KEY_WOW64_32KEY, L"username", L"machine");
+         set(HKEY_LOCAL_MACHINE, k.Wide(), KEY_WOW64_32KEY, L"password", L"kept");
+         set(HKEY_CURRENT_USER, k.VirtualStore(true), 0, L"username", L"seen");
+       },
+       "seen", "kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RegistryKey key;
+    c.leave(key);
+    EXPECT_EQ(ReadRegistrySetting(key.path(), "username"), c.username);
+    EXPECT_EQ(ReadRegistrySetting(key.path(), "password"), c.password);
+  }
 }
 
 TEST(RegistrySettings, ValueThatIsNoTextIsAnError) {

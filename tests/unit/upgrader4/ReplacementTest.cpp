@@ -58,6 +58,12 @@ TEST(ReplacementCommandLine, Forms) {
        false},
       // A "+" inside the path does not start the restart argument.
       {{"upgrader4", "/opt/c++/kestrum", "+/x1"}, true, "/opt/c++/kestrum", "/opt/c++/", "/x", true},
+      {{"upgrader4", "/home/u/my", "+app/kestrum", "+/afterupgrade0"},
+       true,
+       "/home/u/my +app/kestrum",
+       "/home/u/my +app/",
+       "/afterupgrade",
+       false},
       {{"upgrader4", "/usr/bin/kestrum", "+0"}, true, "/usr/bin/kestrum", "/usr/bin/", "", false},
       {{"upgrader4", "/home/u/app/kestrum", "/afterupgrade0"}, false, "", "", "", false},  // no "+"
       {{"upgrader4", "/home/u/app/kestrum", "+"}, false, "", "", "", false},               // no digit

@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "upgrader4/Replacement.h"
+#include "upgrader4/ReplacementSystem.h"
 #include "upgrader4/Sha256.h"
 
 namespace kestrum::replacement {
@@ -55,6 +56,8 @@ TEST_F(ReplacementWindows, DriveAndSharePathsAreAbsolute) {
        true,
        "C:/Program Files/Kestrum/"},
       {{"upgrader4", "d:/k/kestrum-mover.exe", "+0"}, true, "d:/k/"},
+      // Each argument quoted whole: " +" inside the folder's name.
+      {{"upgrader4", "C:/Users/u/my +app/kestrum-mover.exe", "+/afterupgrade0"}, true, "C:/Users/u/my +app/"},
       {{"upgrader4", "//server/share/kestrum-mover.exe", "+0"}, true, "//server/share/"},
       {{"upgrader4", "/k/kestrum-mover.exe", "+0"}, false, ""},  // no drive: relative to the current one
       {{"upgrader4", "k/kestrum-mover.exe", "+0"}, false, ""},
@@ -137,27 +140,71 @@ TEST_F(ReplacementWindows, ASetAsideProgramGoesAtTheNextStartOnlyWhenNoUpgradeIs
   EXPECT_FALSE(RemoveSetAsideProgram(app));
 }
 
-// Starts upgrader4 as the program does when it hands its lock over, but
-// without a process to wait for; the process handle.
-HANDLE StartHandedOver(const std::string& appPath) {
+// Starts upgrader4 as the program does (with these variables of its own
+// besides ours); the process handle. Handles made inheritable are inherited.
+HANDLE StartUpgrader4(const std::string& appPath, const std::vector<std::wstring>& variables) {
   std::wstring environment;
   if (wchar_t* strings = ::GetEnvironmentStringsW()) {
     for (const wchar_t* entry = strings; *entry; entry += std::wcslen(entry) + 1)
       if (std::wstring_view(entry).rfind(L"KESTRUM_UPGRADE_", 0) != 0) environment += std::wstring(entry) + L'\0';
     ::FreeEnvironmentStringsW(strings);
   }
-  environment += std::wstring(L"KESTRUM_UPGRADE_LOCK_FD=1") + L'\0' + L'\0';
+  for (const auto& variable : variables) environment += variable + L'\0';
+  environment += L'\0';
   const std::wstring program = PathOfUtf8(KESTRUM_UPGRADER4).wstring();
   std::wstring commandLine = L"\"" + program + L"\" \"" + PathOfUtf8(appPath).wstring() + L"\" +0";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;  // its complaints about the empty folder stay out of the test's output
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                         environment.data(), nullptr, &startup, &started))
     return nullptr;
   ::CloseHandle(started.hThread);
   return started.hProcess;
+}
+
+// As the program does when it hands its lock over, without a process to wait for.
+HANDLE StartHandedOver(const std::string& appPath) {
+  return StartUpgrader4(appPath, {L"KESTRUM_UPGRADE_LOCK_FD=1"});
+}
+
+HANDLE StartProbe(const std::wstring& arguments) {
+  const std::wstring program = PathOfUtf8(KESTRUM_WINDOWS_PROBE).wstring();
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+    return nullptr;
+  ::CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
+// The program's id may be taken by another process once the program has
+// ended; the handle it hands down still says that it has, and upgrader4
+// goes on at once instead of waiting for the stranger.
+TEST_F(ReplacementWindows, AReusedProcessIdDoesNotHoldTheUpgrade) {
+  const HANDLE stranger = StartProbe(L"sleep 60");
+  ASSERT_NE(stranger, nullptr);
+  const HANDLE program = StartProbe(L"sleep 0");
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(::WaitForSingleObject(program, 10000), WAIT_OBJECT_0);
+  HANDLE handed = nullptr;
+  ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), program, ::GetCurrentProcess(), &handed, SYNCHRONIZE, TRUE, 0));
+  // The stranger's id in place of the ended program's: what a reused id looks like.
+  const std::wstring pid = L"KESTRUM_UPGRADE_WAIT_PID=" + std::to_wstring(::GetProcessId(stranger));
+  const HANDLE child = StartUpgrader4(
+      app, {pid, L"KESTRUM_UPGRADE_WAIT_HANDLE=" + std::to_wstring(reinterpret_cast<uintptr_t>(handed))});
+  ASSERT_NE(child, nullptr);
+  const DWORD waited = ::WaitForSingleObject(child, 20000);
+  ::TerminateProcess(stranger, 0);
+  ::CloseHandle(stranger);
+  ::CloseHandle(handed);
+  ::CloseHandle(program);
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "upgrader4 waited for the stranger";
+  ::TerminateProcess(child, 0);
+  ::CloseHandle(child);
 }
 
 TEST_F(ReplacementWindows, TheLockIsHandedOverWithoutAGap) {
@@ -190,6 +237,41 @@ TEST_F(ReplacementWindows, TheLockIsHandedOverWithoutAGap) {
   const int after = LockUpgrade(folder, false, &busy);
   EXPECT_GE(after, 0);
   UnlockUpgrade(after);
+}
+
+// For the installer: the Apps list shows the upgraded program's version when
+// its entry is this folder's, and the uninstaller learns what the upgrade added.
+TEST_F(ReplacementWindows, ACompletedUpgradeIsRecordedForTheInstaller) {
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KestrumMover";
+  fs::copy_file(PathOfUtf8(KESTRUM_UPGRADER4), PathOfUtf8(app));  // a program with a version resource
+  const auto version = [&] {
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    ::RegGetValueW(HKEY_CURRENT_USER, key, L"DisplayVersion", RRF_RT_REG_SZ, nullptr, value, &size);
+    return fs::path(value).string();
+  };
+  struct Case {
+    const char* name;
+    std::wstring location;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"this folder's entry", PathOfUtf8(folder).make_preferred().wstring(), KESTRUM_PROJECT_VERSION},
+      {"another folder's entry", L"C:\\Elsewhere\\Kestrum", "1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, key, L"InstallLocation", REG_SZ, c.location.c_str(),
+                      static_cast<DWORD>((c.location.size() + 1) * sizeof(wchar_t)));
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, key, L"DisplayVersion", REG_SZ, L"1.0", sizeof L"1.0");
+    sys::RecordUpgrade(app, {app, folder + "plugins/added.dll"});
+    EXPECT_EQ(version(), c.shown);
+  }
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, key);
+  const std::string line = "kestrum-mover.exe\r\nplugins\\added.dll\r\n";
+  std::string expected = "\xFF\xFE";
+  for (const char ch : line + line) expected += std::string{ch, '\0'};
+  EXPECT_EQ(test::ReadFile(PathOfUtf8(folder + std::string(kUpgradedFilesName))), expected);
 }
 
 }  // namespace
