@@ -137,6 +137,7 @@ Section "Uninstall"
   Delete "$INSTDIR\.kestrum-upgrade-pending"
   Delete "$INSTDIR\.kestrum-upgrade-downloads"
   Delete "$INSTDIR\.kestrum-upgraded-files"
+  Delete "$INSTDIR\kestrum-upgrade.lock"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 

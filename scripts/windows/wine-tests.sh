@@ -469,9 +469,9 @@ WaitForLog() {  # text
   cat "$work/probe.log" >&2 || true
   exit 1
 }
-OnlyTheNewProgram() {  # what the install folder must hold afterwards, besides the uninstaller's note
+OnlyTheNewProgram() {  # what the install folder must hold afterwards, besides the uninstaller's note and the upgrade lock
   local left
-  left=$(cd "$app" && ls -A | grep -vxF .kestrum-upgraded-files || true)
+  left=$(cd "$app" && ls -A | grep -vxF -e .kestrum-upgraded-files -e kestrum-upgrade.lock || true)
   if [ "$left" != "kestrum-mover.exe" ] || [ "$(sha256sum "$app/kestrum-mover.exe" | cut -d' ' -f1)" != "$new_sha" ]; then
     echo "the install folder does not hold the new program alone:" $left >&2
     exit 1
