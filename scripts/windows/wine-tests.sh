@@ -346,10 +346,12 @@ Prompted() {  # side, what is typed, then the tool's command; prints the exit st
   local status=0
   wait "$cli" || status=$?
   exec 4>&-
-  # The prompt's line and whether the login went through.
+  # The prompt's line and whether the login went through. A console may
+  # show the "^C" of an interrupt itself (Wine's does now and then, as
+  # cmd.exe does): that is the console's, not the prompt's.
   echo "$status"
   Plain "$out" | grep -a -E '^password for demo:|^logged in to' |
-    sed -e 's/ *$//' -e 's/logged in to .*/logged in/' || true
+    sed -e 's/ *$//' -e 's/ *\^C$//' -e 's/logged in to .*/logged in/' || true
 }
 # What is typed, and what the prompt's run shows: a plain password; one
 # with a character taken back (a terminal sends DEL for Backspace); Ctrl-C
