@@ -59,7 +59,15 @@ linux_only=(
   'PackageExport.RefusesAPackageWhoseNameIsAPath'
 )
 filter=$(IFS=:; echo "-${linux_only[*]}")
-(cd "$win/tests" && wine kestrum_unit_tests.exe --gtest_brief=1 "--gtest_filter=$filter")
+# A test that hangs fails the run within minutes, named, instead of holding
+# it until CI's own limit.
+if ! (cd "$win/tests" && timeout 1200 wine kestrum_unit_tests.exe "--gtest_filter=$filter" >"$win/tests/unit.log" 2>&1); then
+  grep -a -E '^\[  FAILED  \]|Failure|error:' "$win/tests/unit.log" | head -40 >&2 || true
+  echo "the unit tests under Wine failed or hung; the last one started:" \
+    "$(grep -a '^\[ RUN      \]' "$win/tests/unit.log" | tail -1)" >&2
+  exit 1
+fi
+tail -1 "$win/tests/unit.log"
 (cd "$win/tests" && wine kestrum_codec_fuzz.exe 5)
 
 echo "== end to end under Wine: a Chinese-named package, Windows against Linux"
