@@ -92,7 +92,12 @@ DisplayStep ShowBaobeiState(RunTables& tables, baobeiStru& item, bool notify, St
       ++moved;
       // Counted as moved, but the seller must be able to tell these from transfers.
       const std::optional<ReuseMark> reused = ledger ? ledger->MarkOf(row, k) : std::nullopt;
-      if (image.removedByRepair) continue;
+      if (image.removedByRepair) {
+        notes += texts::kPictureOpen + image.url + ")" + texts::kPictureDeleted +
+                 (tables.replaceImageUrl.empty() ? texts::kDeletedFromDescription : texts::kDeletedForPlaceholder) +
+                 std::string(kCrLf);
+        continue;
+      }
       if (image.newUrl.empty())
         notes += texts::kPictureOpen + image.url + ")" + texts::kNoNewAddress + std::string(kCrLf);
       else if (reused)

@@ -29,6 +29,11 @@ extern const std::string
     kRepairAdvice2;  // "建议选择修复中的删除选项，删除掉出错的图片，或者继续下一步，维持出错的图片不做变化。"
 extern const std::string kSaveFailed;     // "保存数据包失败：" followed by the reason
 extern const std::string kNoNewAddress;   // "服务没有返回新地址，保留原地址"
+// After "删除错误图片": "已删除，" then "已换成占位图片", or without a
+// placeholder address "已从描述中去掉".
+extern const std::string kPictureDeleted;
+extern const std::string kDeletedForPlaceholder;
+extern const std::string kDeletedFromDescription;
 extern const std::string kReusedPicture;  // "沿用已搬家的图片：" followed by the new address
 extern const std::string kResumeOpen;     // "继续上次未完成的搬家：已搬家的 ", the count follows
 extern const std::string kResumeClose;    // " 张图片不再重复搬家"

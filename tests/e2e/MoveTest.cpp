@@ -255,7 +255,10 @@ TEST(CliMove, RepairAfterAStopCode) {
        4,
        {{kNew1 + kRemoved + kRemoved, kNew2 + kNewSummer + kLocal}},
        // The local picture the stop code held back keeps its address, and its item stays failed.
-       {failures, "删除错误图片\n宝贝(t1)，商品图片共3张 完成:3 出错:0\n共2个宝贝 完成:1 出错:1",
+       {failures,
+        "删除错误图片\n宝贝(t1)，商品图片共3张 完成:3 出错:0\n"
+        "图片({url}/pictures/gone.jpg)已删除，已换成占位图片\n"
+        "图片({url}/pictures/gone-2.jpg)已删除，已换成占位图片\n共2个宝贝 完成:1 出错:1",
         "宝贝(t2)，商品图片共3张 完成:2 出错:1\n"},
        "图片空间已满，请清理后再试。 (30019)"},
       // The retry ends on the stop code again, at the first item, which is

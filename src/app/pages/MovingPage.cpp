@@ -192,8 +192,9 @@ void MovingPage::StartMove(PackageLock held) {
   MoveOptions options;
   if (!settingsFile_.empty()) {
     std::string damagedCopy;
-    options.jobs = ReadMoveJobs(platform::SettingsStore(settingsFile_), &damagedCopy);
-    options.reuse = ReadMoveReuse(platform::SettingsStore(settingsFile_));
+    const platform::SettingsStore store(settingsFile_);
+    options.jobs = ReadMoveJobs(store, &damagedCopy);
+    options.reuse = ReadMoveReuse(store);
     // The store has kept the damaged file aside: the seller hears of it once.
     if (!damagedCopy.empty())
       Dialogs::Message(window(),
@@ -365,26 +366,9 @@ void MovingPage::SetStatusCell(const GridCell& cell) {
 
 void MovingPage::ShowDisplayStep(const DisplayStep& step) {
   RestartLog();
-  for (size_t i = 0; i < step.log.size(); ++i) {
-    AddLogLine(memo1, step.log[i]);
-    // A settled item's log opens with its summary. While a run goes on the
-    // tables are the worker's, and it never shows an item the repair settled.
-    if (i == 0 && step.cell && !IsMoving()) ShowDeletedPictures(step.cell->row);
-  }
+  for (const LogLine& line : step.log) AddLogLine(memo1, line);
   if (step.cell) SetStatusCell(*step.cell);
   if (step.totals) Label5->setText(ToScreen(*step.totals));
-}
-
-void MovingPage::ShowDeletedPictures(int row) {
-  if (row < 1 || static_cast<size_t>(row) > tables_.baobeiList.size()) return;
-  const baobeiStru& item = tables_.baobeiList[static_cast<size_t>(row - 1)];
-  const QString instead =
-      tables_.replaceImageUrl.empty() ? QStringLiteral("已从描述中去掉") : QStringLiteral("已换成占位图片");
-  memo1->setTextColor(Qt::black);
-  for (const imageStru& image : item.images)
-    if (image.removedByRepair)
-      memo1->append(QStringLiteral("图片(") + ToScreen(text::GbkText(image.url)) + QStringLiteral(")已删除，") +
-                    instead);
 }
 
 MessageAnswer MovingPage::ShowMessage(const MessageBoxRequest& box) {

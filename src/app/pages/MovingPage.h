@@ -89,9 +89,6 @@ class MovingPage : public QWidget, public MovingView {
   // A line that heads the log until the run ends.
   void ShowRunningLine(const QString& line);
   void DropStartLine();
-  // After the summary line of the item on grid row `row`: a line for each
-  // picture the repair has deleted, as the report tells them.
-  void ShowDeletedPictures(int row);
   void TrackSettled(int row, const std::string& cellText);
 
   RunTables& tables_;

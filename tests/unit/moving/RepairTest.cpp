@@ -102,7 +102,8 @@ TEST_F(RepairTest, DeleteSettlesAnItemTheNetworkGaveUpOn) {
   ASSERT_EQ(view.steps.size(), 2u);
   const DisplayStep& settled = view.steps[0];
   EXPECT_EQ(RecordingView::LogOf(settled),
-            (std::vector<std::string>{"black: 宝贝(t1)，商品图片共1张 完成:1 出错:0\r\n"}));
+            (std::vector<std::string>{"black: 宝贝(t1)，商品图片共1张 完成:1 出错:0\r\n",
+                                      "black: 图片(http://p/a)已删除，已换成占位图片\r\n"}));
   ASSERT_TRUE(settled.cell);
   EXPECT_EQ(test::CellEvent(*settled.cell), "cell 1 完成 blue");
   EXPECT_EQ(U(settled.totals.value_or(text::GbkText())), "共2个宝贝 完成:2 出错:0");
