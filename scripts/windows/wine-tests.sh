@@ -334,7 +334,10 @@ Prompted() {  # side, what is typed, then the tool's command; prints the exit st
   local out="$ask/$side.out"
   rm -f "$ask/typed" "$out"
   mkfifo "$ask/typed"
-  (cd "$ask" && exec script -qec "$(printf '%q ' "$@") move --service $url --user demo shop.csv" /dev/null \
+  # The terminal's shell execs the tool: a shell left waiting in the
+  # terminal's process group (dash does not exec on its own) would die of
+  # the terminal's interrupt itself and report 130, whatever the tool did.
+  (cd "$ask" && exec script -qec "exec $(printf '%q ' "$@") move --service $url --user demo shop.csv" /dev/null \
     <"$ask/typed" >"$out") &
   local cli=$!
   exec 4>"$ask/typed"
