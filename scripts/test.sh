@@ -9,8 +9,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# The Windows build's packages too, now: the early build below then runs no
+# apt-get beside the foreground's.
+bash scripts/windows/deps.sh --packages
 
 jobs=${KESTRUM_JOBS:-2}
+# Qt for Windows takes about 25 minutes on a machine that has not built it
+# yet. Started now, niced, with the other Windows libraries, it takes the
+# processor time the Linux build and tests leave idle; build.sh below waits
+# for it (both scripts hold a lock) and then finds it built. A failure here
+# shows again there, in the foreground.
+mkdir -p build-win
+setsid bash -c 'nice -n 19 bash scripts/windows/deps.sh && bash scripts/windows/qt.sh' \
+  >build-win/early-build.log 2>&1 </dev/null &
+early=$!
+trap 'kill -- -$early 2>/dev/null || true' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 echo "== build"

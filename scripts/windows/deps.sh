@@ -4,9 +4,18 @@
 # only when its source package's version changes (a stamp per library), so a
 # warm run takes seconds. Run as root (or through sudo).
 #
+#   bash scripts/windows/deps.sh             install the build's packages, build the libraries
+#   bash scripts/windows/deps.sh --packages  only install the packages (and the source entries)
+#
 #   KESTRUM_WIN_PREFIX  where the libraries go (default ~/.cache/kestrum-win64)
 #   KESTRUM_JOBS        parallel jobs (default 2)
 set -euo pipefail
+packages_only=""
+case ${1:-} in
+  "") ;;
+  --packages) packages_only=1 ;;
+  *) echo "usage: $0 [--packages]" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 prefix=${KESTRUM_WIN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrum-win64}
@@ -46,6 +55,7 @@ fi
 if [ -z "$updated" ] && ! apt-cache showsrc pugixml 2>/dev/null | grep -q '^Version:'; then
   $SUDO apt-get update -qq
 fi
+[ -z "$packages_only" ] || exit 0
 
 mkdir -p "$prefix"/{lib/pkgconfig,include,stamps} "$prefix/src"
 # One build at a time: two at once configure in the same source folders and
