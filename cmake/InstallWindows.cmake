@@ -29,4 +29,7 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME kestrum-mover-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+# The programs are signed once stripped, when a maker's certificate is given.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/SignWindowsFiles.cmake)
+set(CPACK_KESTRUM_SIGN_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/windows/sign.sh)
 include(CPack)

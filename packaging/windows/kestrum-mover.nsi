@@ -5,7 +5,7 @@
 ;
 ; makensis -INPUTCHARSET UTF8 -DVERSION=3.0.4 -DSTAGE=<folder with the
 ;   program's files> -DFILES=<install list> -DREMOVE=<uninstall list>
-;   -DOUTFILE=<setup.exe> kestrum-mover.nsi
+;   -DOUTFILE=<setup.exe> [-DSIGN=<sign.sh>] kestrum-mover.nsi
 ; scripts/windows/build.sh --installer writes both lists from the folder.
 
 ; A 64-bit installer for the 64-bit program (and Wine without 32-bit parts runs it).
@@ -22,6 +22,12 @@ ManifestDPIAware true
 
 Name "${NAME}"
 OutFile "${OUTFILE}"
+; -DSIGN=<scripts/windows/sign.sh>: the installer and its uninstaller are
+; signed as they are written.
+!ifdef SIGN
+  !finalize 'bash "${SIGN}" "%1"' = 0
+  !uninstfinalize 'bash "${SIGN}" "%1"' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\Kestrum"
 ; A second install goes where the first one went (/D= included).
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"

@@ -11,6 +11,10 @@
 #       with --test, its Windows sides, the seller's path through it (with
 #       screenshots into build-win/screenshots/windows) and the installer are
 #       tested under Wine
+# The programs, the archive's and the installer's, are Authenticode-signed
+# with a maker's certificate when one is given (scripts/windows/sign.sh);
+# --test without one signs with a certificate made for the run and checks
+# every signature.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -74,9 +78,23 @@ if [ -n "$run_tests" ]; then
   fi
 fi
 
+# Authenticode signatures with the maker's certificate (scripts/windows/sign.sh
+# says how to give it); a test run without one makes its own for the run, so
+# the signing and its checks run on every machine.
+if [ -n "$run_tests" ] && ! bash scripts/windows/sign.sh --signing; then
+  eval "$(bash scripts/windows/sign.sh --test-certificate build-win/sign-test)"
+fi
+
 echo "== portable archive"
 (cd build-win && cpack -G ZIP >/dev/null)
 zip_file=$(ls -t "$root"/build-win/kestrum-mover-*-win64.zip | head -1)
+if [ -n "$run_tests" ]; then
+  rm -rf build-win/archive-check
+  unzip -q "$zip_file" '*.exe' '*.dll' -d build-win/archive-check
+  mapfile -t signed < <(find build-win/archive-check -iname '*.exe' -o -iname '*.dll')
+  bash scripts/windows/sign.sh --verify "${signed[@]}"
+  echo "signatures: all ${#signed[@]} programs and libraries in the archive"
+fi
 # Signed like a release when the build made its own key (a maker's key has
 # a password: README says how to sign with it).
 if [ -f build-win/update-key/kestrum-update.key ]; then
@@ -88,6 +106,10 @@ echo "$zip_file"
 
 echo "== installer"
 setup=$(bash scripts/windows/installer.sh "$root/build-win" | tail -1)
+if [ -n "$run_tests" ]; then
+  bash scripts/windows/sign.sh --verify "$setup"
+  echo "signatures: the installer"
+fi
 if [ -f build-win/update-key/kestrum-update.key ]; then
   minisign -S -s build-win/update-key/kestrum-update.key -m "$setup" -t "$(basename "$setup")" </dev/null >/dev/null
   minisign -V -q -p build-win/update-key/kestrum-update.pub -m "$setup"

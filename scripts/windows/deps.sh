@@ -28,7 +28,7 @@ SUDO=""
 packages=(
   mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 cmake ninja-build pkg-config make autoconf automake libtool dpkg-dev ccache
-  nlohmann-json3-dev locales
+  nlohmann-json3-dev locales osslsigncode
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 # wizard): the folder's install rules fill a staging folder, the uninstaller
 # gets the list of exactly those files, and makensis (Debian's nsis) writes
 # BUILD-WIN/kestrum-mover-<version>-setup.exe, whose path is printed last.
+# With a maker's certificate (scripts/windows/sign.sh) every program and
+# library in it, the installer and its uninstaller are signed.
 #
 #   bash scripts/windows/installer.sh BUILD-WIN
 set -euo pipefail
@@ -15,6 +17,15 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
 stage=$win/installer-stage
 rm -rf "$stage"
 cmake --install "$win" --prefix "$stage" --strip >/dev/null
+# Signed after stripping (which would break a signature), before packing; the
+# installer and its uninstaller are signed as makensis writes them.
+sign=$root/scripts/windows/sign.sh
+signing=()
+if bash "$sign" --signing; then
+  mapfile -t programs < <(find "$stage" -iname '*.exe' -o -iname '*.dll')
+  bash "$sign" "${programs[@]}"
+  signing=(-DSIGN="$sign")
+fi
 
 # The uninstaller removes what was installed and nothing else: deepest
 # folders last, and a folder only when it has become empty.
@@ -33,5 +44,5 @@ printf '\xef\xbb\xbfFile /r "%s/*"\n' "$stage" >"$files"
 
 out=$win/kestrum-mover-$version-setup.exe
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$files" -DREMOVE="$remove" -DOUTFILE="$out" \
-  "$root/packaging/windows/kestrum-mover.nsi" >/dev/null
+  "${signing[@]}" "$root/packaging/windows/kestrum-mover.nsi" >/dev/null
 echo "$out"

@@ -85,6 +85,14 @@ while read -r f; do
 done < <(find "$programs" -iname '*.exe' -o -iname '*.dll')
 echo "every DLL the programs import is Windows' own or installed with them"
 
+# Signed with the maker's certificate (or the test run's): every program and
+# library installed, the uninstaller the installer wrote among them.
+if bash "$root/scripts/windows/sign.sh" --signing; then
+  mapfile -t signed < <(find "$programs" -iname '*.exe' -o -iname '*.dll')
+  bash "$root/scripts/windows/sign.sh" --verify "${signed[@]}" || Fail "installed files without a valid signature"
+  echo "signatures: all ${#signed[@]} installed programs and libraries, the uninstaller among them"
+fi
+
 if [ -z "$install_only" ]; then
   echo "== the installed wizard"
   StartStandIn "$root/demo/service/config.json"
