@@ -126,7 +126,7 @@ void CollectFolder(const fs::path& folder, const std::string& prefix, Collection
       CollectFolder(child, entryName + "/", c);
     } else if (info.st.regular) {
       if (SameFile(info, c.archive)) continue;
-      c.out.entries.push_back({entryName, false, source, info.st.size, info.st.modified});
+      c.out.entries.push_back({entryName, false, source, info.st.size, info.st.modified, c.root});
     }
     // Sockets, pipes and devices are the system's, not the seller's.
   }

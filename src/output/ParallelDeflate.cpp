@@ -20,10 +20,20 @@ std::string Quoted(const std::filesystem::path& p) {
 
 // Reads exactly `length` bytes at `offset`; the error text on failure.
 // Not through a link: the export checked where each file lies, and a name
-// turned into a link since then must not bring in another file.
-std::string ReadAt(const std::filesystem::path& path, uint64_t offset, char* into, uint64_t length) {
+// turned into a link since then (a folder on its way too, or on Windows a
+// link the system does not show as one) must not bring in another file.
+std::string ReadAt(const std::filesystem::path& path, const std::filesystem::path& within, uint64_t offset,
+                   char* into, uint64_t length) {
   const int fd = platform::OpenFile(path, platform::kOpenRead | platform::kOpenNoFollow);
   if (fd < 0) return "Cannot open file " + Quoted(path) + ". " + std::strerror(errno);
+  if (!within.empty()) {
+    const std::filesystem::path lies = platform::FinalPathOf(fd);
+    const std::filesystem::path rel = lies.lexically_relative(within);
+    if (!lies.empty() && (rel.empty() || rel == "." || *rel.begin() == "..")) {
+      platform::CloseFile(fd);
+      return "File " + Quoted(path) + " now leads out of the package, to " + Quoted(lies) + "; it was not packed.";
+    }
+  }
   std::string error;
   uint64_t done = 0;
   while (done < length) {
@@ -134,7 +144,7 @@ void ParallelDeflate::Work() {
     if (!ready) {
       result.error = "Out of memory while compressing " + Quoted(files_[job.file].path) + ".";
     } else {
-      result.error = ReadAt(files_[job.file].path, job.offset - primer, input.data(), input.size());
+      result.error = ReadAt(files_[job.file].path, files_[job.file].within, job.offset - primer, input.data(), input.size());
     }
     if (result.error.empty()) {
       deflateReset(&stream);

@@ -22,6 +22,9 @@ class ParallelDeflate {
   struct File {
     std::filesystem::path path;
     uint64_t size = 0;  // bytes to pack; the file must still hold them when it is read
+    // The folder the opened file must really lie in (every link on its way
+    // followed); empty: anywhere.
+    std::filesystem::path within{};
   };
 
   struct Options {

@@ -416,7 +416,7 @@ void WriteZipArchive(const std::vector<ArchiveEntry>& entries, const std::filesy
   state.progress = progress;
   for (const auto& e : entries) {
     if (e.directory) continue;
-    files.push_back({e.source, e.size});
+    files.push_back({e.source, e.size, e.within});
     state.totalBytes += e.size;
   }
   ParallelDeflate deflate(std::move(files), options);

@@ -23,6 +23,7 @@ struct ArchiveEntry {
   std::filesystem::path source{};  // the file to pack; unused for a directory
   uint64_t size = 0;             // bytes to pack
   std::time_t mtime = 0;
+  std::filesystem::path within{};  // the folder the source must really lie in when read; empty: anywhere
 };
 
 // Thrown when the archive may not replace an existing file and one is there.

@@ -103,6 +103,9 @@ bool IsLink(const std::filesystem::path& path);
 // cannot be opened (a dangling link, a loop). A file read through a link
 // that is not shown as one (Wine's links to files) is found out here.
 std::filesystem::path FinalPath(const std::filesystem::path& path);
+// Where the open file really lies, as FinalPath tells it; empty when the
+// system does not say (Wine past 260 characters, a file since removed).
+std::filesystem::path FinalPathOf(int fd);
 // Whether another program holds the file so that it cannot be replaced now:
 // 0, or -1 with EBUSY (Windows: a spreadsheet opens its file without delete
 // sharing) or with the error of the open; 0 where the system never blocks a

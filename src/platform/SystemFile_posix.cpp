@@ -169,6 +169,14 @@ std::filesystem::path FinalPath(const std::filesystem::path& path) {
   return final;
 }
 
+std::filesystem::path FinalPathOf(int fd) {
+  std::error_code ec;
+  std::filesystem::path final = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  // A file removed since it was opened, or no /proc: nothing to tell.
+  if (ec || final.empty() || final.native().front() != '/' || final.native().ends_with(" (deleted)")) return {};
+  return final;
+}
+
 // An open file never stops a rename over its name here.
 int CheckReplaceable(const std::filesystem::path&) { return 0; }
 

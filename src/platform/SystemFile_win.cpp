@@ -285,33 +285,46 @@ bool IsLink(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-std::filesystem::path FinalPath(const std::filesystem::path& path) {
-  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
+namespace {
+// The handle's final path, "\\?\C:\x" as "C:\x" and "\\?\UNC\server\share" as
+// "\\server\share"; empty when the system tells none (Wine past 260 characters).
+std::wstring FinalPathOfHandle(HANDLE h) {
   std::wstring final(32768, L'\0');  // the longest path there is: Wine never says how much it needs
   for (;;) {
     const DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
-    if (n == 0) {
-      // Wine tells no final path past 260 characters: the whole name then,
-      // without its links followed.
-      std::error_code ec;
-      final = std::filesystem::absolute(path, ec).make_preferred().wstring();
-      break;
-    }
+    if (n == 0) return {};
     if (n < final.size()) {
       final.resize(n);
       break;
     }
     final.resize(n + 1);
   }
-  ::CloseHandle(h);
-  // "\\?\C:\x" as "C:\x", "\\?\UNC\server\share" as "\\server\share".
   if (final.rfind(L"\\\\?\\UNC\\", 0) == 0)
     final = L"\\\\" + final.substr(8);
   else if (final.rfind(L"\\\\?\\", 0) == 0)
     final = final.substr(4);
   return final;
+}
+}  // namespace
+
+std::filesystem::path FinalPath(const std::filesystem::path& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::wstring final = FinalPathOfHandle(h);
+  ::CloseHandle(h);
+  if (final.empty()) {
+    // The whole name then, without its links followed.
+    std::error_code ec;
+    final = std::filesystem::absolute(path, ec).make_preferred().wstring();
+  }
+  return final;
+}
+
+std::filesystem::path FinalPathOf(int fd) {
+  const HANDLE h = HandleOf(fd);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  return FinalPathOfHandle(h);
 }
 
 namespace {

@@ -214,6 +214,15 @@ LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFol
       return refuse("a link is in the way: " + path);
     if (i + 1 < parts.size()) path += '/';
   }
+  // A link the system does not show as one (Wine's links to files) is found
+  // out where the name really leads.
+  if (checkLinks) {
+    const std::filesystem::path lies = platform::FinalPath(platform::PathFromUtf8(path));
+    const std::filesystem::path folder = platform::FinalPath(platform::PathFromUtf8(base));
+    const std::filesystem::path rel = lies.lexically_relative(folder);
+    if (!lies.empty() && !folder.empty() && (rel.empty() || rel == "." || *rel.begin() == ".."))
+      return refuse("a link is in the way: " + path);
+  }
   return {path, {}};
 }
 

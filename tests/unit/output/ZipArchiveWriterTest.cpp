@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "output/ZipArchiveWriter.h"
+#include "platform/SystemFile.h"
 
 namespace kestrum {
 namespace {
@@ -66,6 +67,50 @@ TEST(ZipArchiveWriter, FailureOrStopHalfWayLeavesTheOldArchive) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 31u) << c.name << ": something was left beside the archive";
+  }
+}
+
+// A file is packed only where it really lies in the folder the export found
+// it in, as the opened file tells: a name whose way leads elsewhere by the
+// time it is read (a folder on the way turned into a link after the files
+// were listed) fails the export, and nothing of the other file reaches an
+// archive.
+TEST(ZipArchiveWriter, PacksAFileOnlyFromTheFolderItMustLieIn) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* source;  // below the scratch folder
+    bool packed;
+  };
+  const Case cases[] = {
+      {"in the package", "package/sub/a.txt", true},
+      {"outside it", "outside/secret.txt", false},
+#ifndef _WIN32
+      {"through a folder that became a link", "package/swapped/secret.txt", false},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir / "package" / "sub");
+    fs::create_directories(dir / "outside");
+    WriteFile(dir / "package" / "sub" / "a.txt", "the seller's");
+    WriteFile(dir / "outside" / "secret.txt", "not the package's");
+#ifndef _WIN32
+    fs::create_directory_symlink(dir / "outside", dir / "package" / "swapped");
+#endif
+    const fs::path within = platform::FinalPath(dir / "package");
+    ASSERT_FALSE(within.empty());
+    const fs::path source = dir / c.source;
+    const std::vector<ArchiveEntry> entries = {{"package/x.txt", false, source, fs::file_size(source), 0, within}};
+    try {
+      WriteZipArchive(entries, dir / "out.zip", false);
+      EXPECT_TRUE(c.packed) << "packed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(c.packed) << e.what();
+      EXPECT_NE(std::string(e.what()).find("leads out of the package"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fs::exists(dir / "out.zip"), c.packed);
   }
 }
 
