@@ -48,14 +48,13 @@ CheckManifests "$win/src/upgrader4/upgrader4.exe" "$win/src/cli/kestrum-cli.exe"
 echo "manifests: asInvoker, Windows 10 and 11, long paths; the wizard's common controls 6 and DPI awareness"
 
 echo "== unit tests under Wine"
-# Cases that assume Linux itself: its folders (/usr, ~/.local), symbolic
-# links (Wine makes none), Info-ZIP's listing of Unicode names, and "C:name"
-# as a plain name.
+# Cases that assume Linux itself: its folders (/usr, ~/.local), a write
+# through a link, Info-ZIP's listing of Unicode names, and "C:name" as a
+# plain name.
 linux_only=(
   'WriteUnicodeText.WritesThroughALink'
   'PackageExport.EntryNamesInTheCodePageWithTheirUnicodePath'
   'PackageExport.FailureIsReportedAndLeavesNothingBroken'
-  'PackageExport.LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath'
   'PackageExport.RefusesAPackageWhoseNameIsAPath'
 )
 filter=$(IFS=:; echo "-${linux_only[*]}")

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Links.h"
 #include "TestSupport.h"
 #include "output/PackageExport.h"
 
@@ -421,17 +422,6 @@ TEST(PackageExport, FailureIsReportedAndLeavesNothingBroken) {
 
 // A symbolic link at `at` to `to` (relative to the link's folder unless
 // absolute); on Windows a folder's link is marked as one.
-void MakeLink(const fs::path& to, const fs::path& at) {
-#ifdef _WIN32
-  std::error_code ec;
-  const bool folder = fs::is_directory(to.is_absolute() ? to : at.parent_path() / to, ec);
-  const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
-  if (!::CreateSymbolicLinkW(at.c_str(), fs::path(to).make_preferred().c_str(), flags))
-    throw std::runtime_error("cannot make the link " + at.string());
-#else
-  fs::create_symlink(to, at);
-#endif
-}
 
 // What a link or a name could bring in from the rest of the disk, or put
 // outside the folder on another system. The package lies in "pkg", beside a
@@ -444,7 +434,8 @@ TEST(PackageExport, LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath) {
     std::map<std::string, std::string> packed;  // besides shop.csv and shop/a.jpg
     std::vector<std::pair<std::string, Reason>> leftOut;
   };
-  const auto link = [](const fs::path& to, const fs::path& at) { MakeLink(to, at); };
+  test::Links* links = nullptr;  // the case's own
+  const auto link = [&](const fs::path& to, const fs::path& at) { links->Make(to, at); };
   std::vector<Case> cases = {
       {"absolute link to a file outside",
        [&](const fs::path& shop, const fs::path& out) { link(out / "secret", shop / "passwd"); },
@@ -505,17 +496,24 @@ TEST(PackageExport, LeavesOutLinksThatLeaveThePackageAndNamesThatAreAPath) {
 #ifdef _WIN32
   // A name with a backslash is a path here.
   std::erase_if(cases, [](const Case& c) { return std::string_view(c.name).starts_with("backslashes"); });
-  {
+  // Wine lists no dangling link at all: nothing to pack and nothing to tell.
+  if (test::RunsUnderWine())
+    std::erase_if(cases, [](const Case& c) { return std::string_view(c.name).starts_with("a dangling link"); });
+  if (!test::RunsUnderWine()) {
     TempDir probe;
     WriteFile(probe / "a", "a");
-    // Wine says yes and makes none: its links come from Linux (wine-tests.sh).
-    if (!::CreateSymbolicLinkW((probe / "b").c_str(), L"a", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
-        !fs::exists(probe / "b"))
+    try {
+      test::Links probeLinks;
+      probeLinks.Make("a", probe / "b");
+    } catch (const std::exception&) {
       GTEST_SKIP() << "this system makes no symbolic links for this user";
+    }
   }
 #endif
   for (const auto& c : cases) {
     TempDir dir;
+    test::Links caseLinks;
+    links = &caseLinks;
     MakeTree(dir.path(), {{"secret", "the seller's secret"}, {"pkg/shop.csv", "x"}, {"pkg/shop/a.jpg", "picture a"}});
     c.make(dir / "pkg/shop", dir.path());
     const fs::path zip = dir / "out.zip";

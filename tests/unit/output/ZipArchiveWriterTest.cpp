@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Links.h"
 #include "TestSupport.h"
 #include "output/ZipArchiveWriter.h"
 #include "platform/SystemFile.h"
@@ -85,9 +86,7 @@ TEST(ZipArchiveWriter, PacksAFileOnlyFromTheFolderItMustLieIn) {
   const Case cases[] = {
       {"in the package", "package/sub/a.txt", true},
       {"outside it", "outside/secret.txt", false},
-#ifndef _WIN32
       {"through a folder that became a link", "package/swapped/secret.txt", false},
-#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,9 +95,8 @@ TEST(ZipArchiveWriter, PacksAFileOnlyFromTheFolderItMustLieIn) {
     fs::create_directories(dir / "outside");
     WriteFile(dir / "package" / "sub" / "a.txt", "the seller's");
     WriteFile(dir / "outside" / "secret.txt", "not the package's");
-#ifndef _WIN32
-    fs::create_directory_symlink(dir / "outside", dir / "package" / "swapped");
-#endif
+    test::Links links;
+    links.Make(dir / "outside", dir / "package" / "swapped");
     const fs::path within = platform::FinalPath(dir / "package");
     ASSERT_FALSE(within.empty());
     const fs::path source = dir / c.source;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "Links.h"
 #include "TestSupport.h"
 #include "package/PackageLock.h"
 #include "platform/AtomicFile.h"
@@ -53,23 +54,17 @@ TEST(PackageLock, OneHolderPerPackageWhateverTheSessionOrSpelling) {
       {"a roundabout name", dir / "run1" / ".." / "shop folder" / "summer package.csv", true},
       {"another package", dir / "shop folder" / "b.csv", false},
   };
-  std::error_code noLink;
-  fs::create_symlink(package, dir / "link.csv", noLink);
-  cases.push_back({"a link to the package", noLink ? fs::path() : dir / "link.csv", true});
+  test::Links links;
+  links.Make(package, dir / "link.csv");
+  cases.push_back({"a link to the package", dir / "link.csv", true});
+  // Links to folders are what Windows users meet.
+  links.Make(dir / "shop folder", dir / "linked");
+  cases.push_back({"a link to its folder", dir / "linked" / "summer package.csv", true});
 #ifdef _WIN32
-  // Links to folders are what Windows users meet; Wine 8 reports one made
-  // but makes none, so the case runs only where the link is there.
-  const bool folderLink = ::CreateSymbolicLinkW((dir / "linked").c_str(), (dir / "shop folder").c_str(),
-                                                SYMBOLIC_LINK_FLAG_DIRECTORY) != 0 &&
-                          fs::exists(dir / "linked");
   cases.push_back({"other case", OtherCase(package), true});
   cases.push_back({"the short name", ShortName(package), true});
   cases.push_back({"the short name of its folder", ShortName(dir / "shop folder") / "summer package.csv", true});
-#else
-  fs::create_directory_symlink(dir / "shop folder", dir / "linked", noLink);
-  const bool folderLink = !noLink;
 #endif
-  cases.push_back({"a link to its folder", folderLink ? dir / "linked" / "summer package.csv" : fs::path(), true});
 
   std::optional<PackageLock> held;
   {

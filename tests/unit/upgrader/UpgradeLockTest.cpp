@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Links.h"
 #include "TestSupport.h"
 #include "upgrader4/Replacement.h"
 
@@ -37,9 +38,10 @@ TEST(UpgradeLock, MetWhateverTheSessionOrSpelling) {
       {"a roundabout name", dir / "run1" / ".." / "Kestrum Mover", true},
       {"another install", dir / "other install", false},
   };
+  test::Links links;
+  links.Make(install, dir / "linked");
+  cases.push_back({"a link to the folder", dir / "linked", true});
 #ifdef _WIN32
-  const bool linked = ::CreateSymbolicLinkW((dir / "linked").c_str(), install.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
-                      fs::exists(dir / "linked");
   wchar_t shortName[MAX_PATH] = {};
   const DWORD n = ::GetShortPathNameW(install.c_str(), shortName, MAX_PATH);
   cases.push_back({"the short name",
@@ -47,12 +49,7 @@ TEST(UpgradeLock, MetWhateverTheSessionOrSpelling) {
   std::wstring upper = install.wstring();
   for (auto& c : upper) c = static_cast<wchar_t>(::towupper(c));
   cases.push_back({"other case", upper, true});
-#else
-  std::error_code noLink;
-  fs::create_directory_symlink(install, dir / "linked", noLink);
-  const bool linked = !noLink;
 #endif
-  cases.push_back({"a link to the folder", linked ? dir / "linked" : fs::path(), true});
 
   int held = -1;
   {

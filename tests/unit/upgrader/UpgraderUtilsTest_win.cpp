@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Links.h"
 #include "TestSupport.h"
 #include "platform/LoopDispatcher.h"
 #include "platform/Win32NameClashes.h"
@@ -85,6 +86,41 @@ TEST(UpgraderUtilsWindows, AttributesAndTimesThroughAChineseName) {
   const TDateTime written = EncodeDateTime(2026, 11, 30, 8, 15, 42);
   ASSERT_TRUE(SetFileTimes(file, -1, -1, written));
   EXPECT_DOUBLE_EQ(FileWriteTime(file), written);
+}
+
+// An update's file never lands through a link below its folder: a link to a
+// folder (a reparse point here) or to a file (under Wine seen only through
+// its final path), absolute or relative. A plain name lands.
+TEST(UpgraderUtilsWindows, FileEntryTargetsNeverGoThroughALink) {
+  const test::TempDir dir;
+  fs::create_directories(dir / "app");
+  fs::create_directories(dir / "outside");
+  test::WriteFile(dir / "outside" / "f", "the seller's");
+  test::Links links;
+  links.Make(dir / "outside", dir / "app" / "folder");
+  links.Make("../outside", dir / "app" / "relative folder");
+  links.Make(dir / "outside" / "f", dir / "app" / "file.txt");
+  links.Make("../outside/f", dir / "app" / "relative.txt");
+  const std::string app = Utf8Path(dir / "app") + "/";
+  const struct {
+    const char* local;
+    bool lands;
+  } cases[] = {
+      {"folder\\x.dll", false}, {"relative folder/x.dll", false}, {"file.txt", false},
+      {"relative.txt", false},    {"plain.txt", true},              {"sub\\plain.txt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.local);
+    const LocalTarget target = ResolveLocalPath(c.local, app);
+    if (c.lands) {
+      EXPECT_EQ(target.refusal, "");
+      EXPECT_FALSE(target.path.empty());
+    } else {
+      EXPECT_EQ(target.path, "");
+      EXPECT_NE(target.refusal.find("link"), std::string::npos) << target.refusal;
+    }
+  }
+  EXPECT_EQ(test::ReadFile(dir / "outside" / "f"), "the seller's");
 }
 
 TEST(UpgraderUtilsWindows, TheOnlineTestSeesTheLoopbackInterfaceAsLoopback) {
