@@ -132,13 +132,19 @@ bool StartReplacementProgram(const std::string& program, const std::vector<std::
   std::vector<std::string> env;
   // Ours are set below; one inherited from whoever started us must not pass.
   auto ours = [](std::string_view entry) {
-    for (const char* name : {replacement::kWaitPidVariable, replacement::kLockFdVariable})
+    for (const char* name :
+         {replacement::kWaitPidVariable, replacement::kWaitHandleVariable, replacement::kLockFdVariable})
       if (entry.rfind(std::string(name) + "=", 0) == 0) return true;
     return false;
   };
   for (char** e = environ; *e; ++e)
     if (!ours(*e)) env.emplace_back(*e);
   env.push_back(std::string(replacement::kWaitPidVariable) + "=" + std::to_string(::getpid()));
+  // And a descriptor of this very process, which no later process can take
+  // over as it can take over the id.
+  const int self = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
+  if (self >= 0 && ::fcntl(self, F_SETFD, 0) == 0)
+    env.push_back(std::string(replacement::kWaitHandleVariable) + "=" + std::to_string(self));
   // The replacement program takes the lock over with no gap in between.
   const bool shared = replacement::ShareLockWithChild(lock, true);
   if (shared) env.push_back(std::string(replacement::kLockFdVariable) + "=" + std::to_string(lock));
@@ -152,6 +158,7 @@ bool StartReplacementProgram(const std::string& program, const std::vector<std::
   const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   if (shared) replacement::ShareLockWithChild(lock, false);
+  if (self >= 0) ::close(self);
   if (rc != 0) *error = std::strerror(rc);
   return rc == 0;
 }

@@ -32,9 +32,9 @@ inline constexpr const char* kAttributesXattr = "user.kestrum.attributes";
 // Names a process whose end upgrader4 waits for, where a running program's
 // file is not reported busy.
 inline constexpr const char* kWaitPidVariable = "KESTRUM_UPGRADE_WAIT_PID";
-// On Windows, with it, the value of a handle to that process which the
-// replacement program inherits: an id alone may belong to another process
-// by the time it is opened.
+// With it, a handle to that process which the replacement program inherits
+// (Windows: the handle's value; Linux: a process descriptor's number): an id
+// alone may belong to another process by the time it is looked at.
 inline constexpr const char* kWaitHandleVariable = "KESTRUM_UPGRADE_WAIT_HANDLE";
 
 // "$XDG_RUNTIME_DIR/kestrum-upgrade/" or "/tmp/kestrum-upgrade-<uid>/",

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,10 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "upgrader4/Replacement.h"
@@ -197,27 +203,80 @@ long CurrentProcessId() {
   return static_cast<long>(::getpid());
 }
 
+namespace {
+
+// The process descriptor the program handed us, or -1. Not passed on to the
+// programs we start.
+int HandedProcess() {
+  const char* text = std::getenv(kWaitHandleVariable);
+  if (!text || !*text) return -1;
+  char* end = nullptr;
+  const long fd = std::strtol(text, &end, 10);
+  if (*end != '\0' || fd < 0 || fd > INT_MAX) return -1;
+  char target[64] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0 || std::string_view(target, static_cast<size_t>(n)) != "anon_inode:[pidfd]") return -1;
+  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(fd);
+}
+
+// When the process started, in clock ticks since boot; 0 when unknown.
+unsigned long long StartTicks(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  // The name in parentheses may hold spaces; the fields after it are plain.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  return 0;
+}
+
+}  // namespace
+
 // A running program's file reports ETXTBSY when opened for writing. Polls
 // from a thread of its own at the lowest priority: a program started later
 // inherits the priority of the thread that forks it.
 void WaitForRelease(const std::string& programPath, long waitFor) {
   std::thread waiter([&programPath, waitFor] {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-    if (!programPath.empty()) {
-      for (;;) {
-        const int fd = ::open(programPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) {
-          ::close(fd);
-          break;
-        }
-        // Only a busy file frees itself; waiting on any other failure would never end.
-        if (errno != ETXTBSY && errno != EINTR) break;
-        SleepOneMillisecond();
+    // The program ends within seconds of starting us; a bound all the same,
+    // so no process can keep the upgrade lock for as long as it runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = true;
+    if (const int handed = HandedProcess(); handed >= 0) {
+      pollfd process{handed, POLLIN, 0};
+      int rc = 0;
+      while ((rc = ::poll(&process, 1, 60000)) < 0 && errno == EINTR) {
+      }
+      ended = rc != 0;
+      ::close(handed);
+    } else if (waitFor > 0 && waitFor <= INT_MAX) {
+      // A process that started after us cannot be the one that started us:
+      // its id was taken over.
+      const auto pid = static_cast<pid_t>(waitFor);
+      const unsigned long long started = StartTicks(std::to_string(pid));
+      if (started == 0 || started <= StartTicks("self")) {
+        while ((::kill(pid, 0) == 0 || errno != ESRCH) && (ended = std::chrono::steady_clock::now() < until))
+          SleepOneMillisecond();
       }
     }
-    if (waitFor > 0 && waitFor <= INT_MAX) {
-      const auto pid = static_cast<pid_t>(waitFor);
-      while (::kill(pid, 0) == 0 || errno != ESRCH) SleepOneMillisecond();
+    if (!ended) std::fprintf(stderr, "upgrader4: process %ld has not ended within a minute; going on\n", waitFor);
+    if (programPath.empty()) return;
+    const auto fileUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const int fd = ::open(programPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (fd >= 0) {
+        ::close(fd);
+        break;
+      }
+      // Only a busy file frees itself; waiting on any other failure would never end.
+      if ((errno != ETXTBSY && errno != EINTR) || std::chrono::steady_clock::now() > fileUntil) break;
+      SleepOneMillisecond();
     }
   });
   waiter.join();

@@ -1,6 +1,7 @@
 // Runs the built upgrader4 against a fake application in a temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -225,6 +226,29 @@ TEST_F(Upgrader4Process, WaitsForTheRunningApplication) {
     }
     EXPECT_EQ(WaitForLines(out_, 1), "new 1:/afterupgrade\n");
   }
+}
+
+// The program that started upgrader4 has ended and its id now belongs to a
+// stranger that sleeps on: the handed process descriptor says the program is
+// gone, so the upgrade goes on at once.
+TEST_F(Upgrader4Process, AReusedProcessIdDoesNotHoldTheUpgrade) {
+  const pid_t stranger = Spawn({"/bin/sleep", "60"}, {});
+  const pid_t program = ::fork();
+  if (program == 0) ::_exit(0);
+  const int handed = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
+  ASSERT_GE(handed, 0) << std::strerror(errno);
+  ASSERT_EQ(WaitExit(program), 0);
+  ASSERT_EQ(::fcntl(handed, F_SETFD, 0), 0);
+  WriteExecutable(App(), Script(out_, "old"));
+  WriteMarker(false, {Download(App(), Script(out_, "new"))});
+  const pid_t upgrader = StartUpgrader('0', {std::string(kWaitPidVariable) + "=" + std::to_string(stranger),
+                                             std::string(kWaitHandleVariable) + "=" + std::to_string(handed)});
+  ::close(handed);
+  const int status = WaitExit(upgrader, 20s);
+  ::kill(stranger, SIGKILL);
+  WaitExit(stranger);
+  EXPECT_EQ(status, 0) << "upgrader4 waited for the stranger: " << Stderr();
+  EXPECT_EQ(WaitForLines(out_, 1), "new 1:/afterupgrade\n");
 }
 
 TEST_F(Upgrader4Process, ExternalSetupRunsToTheEndBeforeTheApplication) {
