@@ -364,9 +364,10 @@ Prompted() {  # side, what is typed, then the tool's command; prints the exit st
     sed -e 's/ *$//' -e 's/ *\^C$//' -e 's/logged in to .*/logged in/' || true
 }
 # What is typed, and what the prompt's run shows: a plain password; one
-# with a character taken back (a terminal sends DEL for Backspace); Ctrl-C
-# (the Linux prompt reads it once the line ends; Wine's console turns it into
-# an event at once, which the prompt takes as the character).
+# with a character taken back (a terminal sends DEL for Backspace); Ctrl-C,
+# which ends either prompt at once (Wine's console turns it into an event,
+# which the prompt takes as the character), so the Enter after it is read by
+# nobody.
 prompts=(
   'demo\r' $'0\npassword for demo:\nlogged in'
   'dex\x7fmo\r' $'0\npassword for demo:\nlogged in'

@@ -321,51 +321,67 @@ TEST(CliMove, PasswordFromTheEnvironmentOrTheTerminal) {
   const CliResult usage = RunCli({"move"});
   EXPECT_NE(usage.err.find("--password: visible to every user of this machine"), std::string::npos) << usage.err;
 
-  // On a terminal it is asked for, and what is typed is not shown.
-  standIn.WritePackage({kSpring1});
-  std::string program = standIn.Cli(), user = "seller", service = standIn.url(), package = standIn.Package().string();
-  std::vector<char*> argv = {program.data(),
-                             const_cast<char*>("move"),
-                             const_cast<char*>("--service"),
-                             service.data(),
-                             const_cast<char*>("--user"),
-                             user.data(),
-                             package.data(),
-                             nullptr};
-  std::vector<char*> envp;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind("KESTRUM_PASSWORD=", 0) != 0) envp.push_back(*e);
-  envp.push_back(nullptr);
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  std::string screen;
-  bool typed = false;
-  for (char buf[4096];;) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 60000) <= 0) break;  // a hung run fails below instead of blocking
-    const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    screen.append(buf, static_cast<size_t>(n));
-    if (!typed && screen.find("password for seller: ") != std::string::npos) {
-      ASSERT_EQ(::write(master, "secret\n", 7), 7);
-      typed = true;
+  // On a terminal it is asked for, and what is typed is not shown; the
+  // erase key takes a character back, and Ctrl-C ends the prompt at once,
+  // without waiting for Enter.
+  const struct {
+    const char* name;
+    std::string typed;
+    const char* hidden;  // never on the screen
+    int status;
+    bool loggedIn;
+  } cases[] = {
+      {"a password and Enter", "secret\n", "secret", 0, true},
+      {"a character taken back", "secrex\x7ft\r", "secrex", 0, true},
+      {"Ctrl-C, no Enter", "xyz\x03", "xyz", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standIn.WritePackage({kSpring1});
+    std::string program = standIn.Cli(), user = "seller", service = standIn.url(), package = standIn.Package().string();
+    std::vector<char*> argv = {program.data(),
+                               const_cast<char*>("move"),
+                               const_cast<char*>("--service"),
+                               service.data(),
+                               const_cast<char*>("--user"),
+                               user.data(),
+                               package.data(),
+                               nullptr};
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("KESTRUM_PASSWORD=", 0) != 0) envp.push_back(*e);
+    envp.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
     }
+    std::string screen;
+    bool typed = false;
+    for (char buf[4096];;) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 60000) <= 0) break;  // a hung run fails below instead of blocking
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      screen.append(buf, static_cast<size_t>(n));
+      if (!typed && screen.find("password for seller: ") != std::string::npos) {
+        ASSERT_EQ(::write(master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+        typed = true;
+      }
+    }
+    int raw = 0;
+    if (::waitpid(pid, &raw, WNOHANG) == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &raw, 0);
+    ::close(master);
+    EXPECT_TRUE(typed) << screen;
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == c.status) << screen;
+    EXPECT_EQ(screen.find("logged in to") != std::string::npos, c.loggedIn) << screen;
+    EXPECT_EQ(screen.find(c.hidden), std::string::npos) << "what was typed shows: " << screen;
   }
-  int raw = 0;
-  if (::waitpid(pid, &raw, WNOHANG) == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &raw, 0);
-  ::close(master);
-  EXPECT_TRUE(typed) << screen;
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << screen;
-  EXPECT_NE(screen.find("logged in to"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("secret"), std::string::npos) << screen;
 }
 
 TEST(CliMove, FailuresBeforeTheRunLeaveThePackageAlone) {
