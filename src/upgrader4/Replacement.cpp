@@ -390,6 +390,12 @@ FinishResult FinishPending(const std::string& appFolder) {
     return result;
   }
   Applied applied = ApplyListed(*marker, false);
+  // Finished here rather than by upgrader4: recorded for the installer all the same.
+  if (applied.moved > 0 && applied.errors.empty() && !applied.restored) {
+    std::vector<std::string> files;
+    for (const auto& file : marker->files) files.push_back(file.destination);
+    sys::RecordUpgrade(marker->appPath, files);
+  }
   result.moved = applied.moved;
   result.setupDiscarded = applied.setupDiscarded;
   result.restored = applied.restored;

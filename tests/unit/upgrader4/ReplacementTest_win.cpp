@@ -274,5 +274,22 @@ TEST_F(ReplacementWindows, ACompletedUpgradeIsRecordedForTheInstaller) {
   EXPECT_EQ(test::ReadFile(PathOfUtf8(folder + std::string(kUpgradedFilesName))), expected);
 }
 
+// An upgrade the program finishes at its next start (upgrader4 was stopped
+// half-way) is recorded as upgrader4 records it.
+TEST_F(ReplacementWindows, AnUpgradeFinishedAtTheNextStartIsRecordedToo) {
+  fs::create_directories(PathOfUtf8(folder + "plugins"));
+  std::string error;
+  ASSERT_TRUE(WritePendingMarker({app, false, {Download(app, "new program"), Download(folder + "plugins/added.dll", "x")}},
+                                 &error))
+      << error;
+  const FinishResult result = FinishPending(folder);
+  EXPECT_EQ(result.moved, 2);
+  EXPECT_TRUE(result.errors.empty());
+  const std::string line = "kestrum-mover.exe\r\nplugins\\added.dll\r\n";
+  std::string expected = "\xFF\xFE";
+  for (const char ch : line) expected += std::string{ch, '\0'};
+  EXPECT_EQ(test::ReadFile(PathOfUtf8(folder + std::string(kUpgradedFilesName))), expected);
+}
+
 }  // namespace
 }  // namespace kestrum::replacement
