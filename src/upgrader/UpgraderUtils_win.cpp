@@ -255,10 +255,17 @@ TauFileAttributes GetFileAttributes(const std::string& fileName) {
 }
 
 bool SetFileTimes(const std::string& fileName, TDateTime created, TDateTime accessed, TDateTime written) {
+  // The name itself: a link put there since gets no times, nor does what it points to.
   const HANDLE h = ::CreateFileW(Wide(fileName).c_str(), FILE_WRITE_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ::CloseHandle(h);
+    return false;
+  }
   FILETIME times[3];
   const TDateTime values[3] = {created, accessed, written};
   const FILETIME* given[3] = {};
