@@ -20,8 +20,8 @@ jobs=${KESTRUM_JOBS:-2}
 # for it (both scripts hold a lock) and then finds it built. A failure here
 # shows again there, in the foreground.
 mkdir -p build-win
-setsid flock build-win/.early-build.lock nice -n 19 \
-  bash -c 'bash scripts/windows/deps.sh && bash scripts/windows/qt.sh' >build-win/early-build.log 2>&1 </dev/null &
+setsid bash -c 'nice -n 19 bash scripts/windows/deps.sh && bash scripts/windows/qt.sh' \
+  >build-win/early-build.log 2>&1 </dev/null &
 early=$!
 trap 'kill -- -$early 2>/dev/null || true' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -32,43 +32,23 @@ cmake --build build -j"$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
-# The sanitizer builds, each in its folder under a lock, so the one started
-# early below and the legs at the end never build a folder at once.
-BuildAsan() {
-  mkdir -p build-asan
-  flock build-asan/.kestrum-build.lock bash -c '
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON -DKESTRUM_WERROR=ON \
-      -DKESTRUM_BUILD_GUI=OFF -DKESTRUM_BUILD_TOOLS=OFF >/dev/null &&
-    cmake --build build-asan -j"$1" --target kestrum_unit_tests kestrum_codec_fuzz' _ "$jobs"
-}
-BuildTsan() {
-  mkdir -p build-tsan
-  flock build-tsan/.kestrum-build.lock bash -c '
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_TSAN=ON -DKESTRUM_BUILD_GUI=OFF >/dev/null &&
-    cmake --build build-tsan -j"$1" --target kestrum_unit_tests kestrum_codec_fuzz kestrum_service_tests \
-      kestrum_e2e_tests kestrum-cli kestrum-photo-service' _ "$jobs"
-}
-# The Windows tests under Wine keep one core busy at most: once the early
-# build is done, the sanitizer builds take the other, niced. A failure there
-# shows again at the end, in the foreground.
-setsid nice -n 19 bash -c "$(declare -f BuildAsan BuildTsan); jobs=$jobs
-  flock build-win/.early-build.lock true; BuildAsan && BuildTsan" >build-win/early-sanitizers.log 2>&1 </dev/null &
-sanitizers=$!
-trap 'kill -- -$early 2>/dev/null || true; kill -- -$sanitizers 2>/dev/null || true' EXIT
-
 # The wizard for Windows needs Qt for Windows: on a machine whose cache does
 # not hold it yet, build.sh builds it first (about 25 minutes on two cores).
 echo "== Windows build with the wizard and its installer, their tests under Wine"
 bash scripts/windows/build.sh --installer --test
 
 echo "== sanitizer build (core and unit tests)"
-BuildAsan
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON -DKESTRUM_WERROR=ON \
+  -DKESTRUM_BUILD_GUI=OFF -DKESTRUM_BUILD_TOOLS=OFF >/dev/null
+cmake --build build-asan -j"$jobs" --target kestrum_unit_tests kestrum_codec_fuzz
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 -L unit
 
 echo "== ThreadSanitizer build (core, service and command line, with their tests)"
-BuildTsan
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_TSAN=ON -DKESTRUM_BUILD_GUI=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target kestrum_unit_tests kestrum_codec_fuzz kestrum_service_tests \
+  kestrum_e2e_tests kestrum-cli kestrum-photo-service
 echo "== unit, service and end-to-end tests under ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -L 'unit|service|e2e' -E CodecPiecesFuzz
