@@ -75,11 +75,6 @@ fs::path LinkTarget(const fs::path& link) {
   return ec ? fs::path() : target;
 }
 
-bool IsBelow(const fs::path& p, const fs::path& folder) {
-  const fs::path rel = p.lexically_relative(folder);
-  return !rel.empty() && rel != "." && *rel.begin() != "..";
-}
-
 struct Collection {
   fs::path root;  // the package folder, every link resolved
   FileInfo archive;
@@ -110,7 +105,7 @@ void CollectFolder(const fs::path& folder, const std::string& prefix, Collection
     fs::path source = child;
     fs::path target = platform::FinalPath(child);
     if (target.empty() && link) target = LinkTarget(child);  // dangling: where it would lead
-    if (!target.empty() && !IsBelow(target, c.root)) {
+    if (!target.empty() && !platform::LiesBelow(target, c.root)) {
       c.out.leftOut.push_back({entryName, LeftOutFile::Reason::LinkLeavesPackage});
       continue;
     }

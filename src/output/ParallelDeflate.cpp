@@ -28,8 +28,7 @@ std::string ReadAt(const std::filesystem::path& path, const std::filesystem::pat
   if (fd < 0) return "Cannot open file " + Quoted(path) + ". " + std::strerror(errno);
   if (!within.empty()) {
     const std::filesystem::path lies = platform::FinalPathOf(fd);
-    const std::filesystem::path rel = lies.lexically_relative(within);
-    if (!lies.empty() && (rel.empty() || rel == "." || *rel.begin() == "..")) {
+    if (!lies.empty() && !platform::LiesBelow(lies, within)) {
       platform::CloseFile(fd);
       return "File " + Quoted(path) + " now leads out of the package, to " + Quoted(lies) + "; it was not packed.";
     }

@@ -106,6 +106,11 @@ std::filesystem::path FinalPath(const std::filesystem::path& path);
 // Where the open file really lies, as FinalPath tells it; empty when the
 // system does not say (Wine past 260 characters, a file since removed).
 std::filesystem::path FinalPathOf(int fd);
+// Whether `path` lies below `folder`, by their text: both as FinalPath gives them.
+inline bool LiesBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::filesystem::path rel = path.lexically_relative(folder);
+  return !rel.empty() && rel != "." && *rel.begin() != "..";
+}
 // Whether another program holds the file so that it cannot be replaced now:
 // 0, or -1 with EBUSY (Windows: a spreadsheet opens its file without delete
 // sharing) or with the error of the open; 0 where the system never blocks a

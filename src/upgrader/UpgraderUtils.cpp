@@ -219,8 +219,7 @@ LocalTarget ResolveLocalPath(const std::string& local, const std::string& appFol
   if (checkLinks) {
     const std::filesystem::path lies = platform::FinalPath(platform::PathFromUtf8(path));
     const std::filesystem::path folder = platform::FinalPath(platform::PathFromUtf8(base));
-    const std::filesystem::path rel = lies.lexically_relative(folder);
-    if (!lies.empty() && !folder.empty() && (rel.empty() || rel == "." || *rel.begin() == ".."))
+    if (!lies.empty() && !folder.empty() && !platform::LiesBelow(lies, folder))
       return refuse("a link is in the way: " + path);
   }
   return {path, {}};
